@@ -1,0 +1,25 @@
+// Code pages: every 8-bit text of the program (files, keys, file names,
+// windows) is Windows-1252. This module maps it to Unicode and back, and
+// converts to and from the UTF-8 of the Linux file system and of Qt.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kv::platform {
+
+// The Unicode code point of a Windows-1252 byte. The five bytes that the code
+// page leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the C1 control
+// with the same value, as the system's own conversion does.
+char16_t Cp1252ToUnicode(uint8_t byte);
+
+// The Windows-1252 byte of a code point, or -1 when the code page has none.
+int UnicodeToCp1252(char32_t code_point);
+
+std::u16string Cp1252ToUtf16(std::string_view text);
+std::string Cp1252ToUtf8(std::string_view text);
+// Characters outside the code page become `replacement`.
+std::string Utf8ToCp1252(std::string_view utf8, char replacement = '?');
+
+}  // namespace kv::platform
