@@ -1,0 +1,109 @@
+// Fileblocks: a data file of fixed-length records, an index file holding every
+// index of those records, and a journal file of before-images, all addressed
+// by one name. This module owns the data file format, the in-memory
+// `FileBlock`, and the record operations.
+//
+// Data file: record n (n = 0, 1, ...) lies at n * RecordLength. Record 0 is
+// the header record; the DataHeader fills its first 21 bytes, the rest is
+// zero. Little-endian, two's complement.
+//
+//   OFFSET SIZE DESCRIPTION
+//        0    4 FreeHead: most recently deleted record, -1 when none
+//        4    4 FreeCount: number of deleted records
+//        8    4 RecordCount: highest record number ever allocated
+//       12    4 RecordLength: bytes per record, at least 21
+//       16    4 KeyCount: number of indexes, 0..100 (readers use the low byte)
+//       20    1 InUse: always 0; a file with another value is refused
+//
+// A deleted record holds the next link of the free chain (-1 or
+// 1..RecordCount) in its first 4 bytes; the rest keeps its old contents. An
+// active application record therefore starts with a 32-bit 0.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/counted_string.h"
+#include "platform/file_env.h"
+
+namespace kv::engine {
+
+constexpr uint32_t kFileBlockStamp = 0x11195851;
+constexpr int kMaxKeys = 100;
+constexpr int kMaxKeyLen = 30;
+constexpr int kPageSize = 62;  // items per index page
+constexpr int kMaxHeight = 8;  // deepest B-tree path
+constexpr int kDataHeaderSize = 21;
+constexpr int kKeyHeaderSize = 28;
+
+struct DataHeader {
+  int32_t free_head = -1;
+  int32_t free_count = 0;
+  int32_t record_count = 0;
+  int32_t record_length = 0;
+  int32_t key_count = 0;
+};
+
+// The per-index reading position: a path of (page, position) pairs from the
+// root down. Position p stands on item p of the page, 0 before item 1.
+struct KeyCursor {
+  struct Step {
+    int32_t page = 0;
+    int32_t pos = 0;
+  };
+  std::array<Step, kMaxHeight> path{};
+  int depth = 0;
+  bool valid = false;
+};
+
+// In-memory state of one index: its KeyHeader (see btree.h for the layout)
+// and what is derived from it.
+struct IndexState {
+  int32_t free_head = -1;
+  int32_t free_count = 0;
+  int32_t page_count = 0;
+  int32_t page_bytes = 0;
+  int32_t root_page = 0;
+  uint8_t allow_duplicates = 0;
+  uint8_t unused = 0;
+  int32_t entry_count = 0;
+  int16_t page_size = kPageSize;
+  bool header_dirty = false;
+
+  int key_len = 0;          // derived from page_bytes and page_size at open
+  int64_t slot_start = 0;   // offset of this index's slot inside a row
+  bool reused = false;      // the last page allocation came from the free chain
+  KeyCursor cursor;
+};
+
+// The file slots of a fileblock.
+struct FileSlot {
+  std::unique_ptr<platform::File> file;
+  std::string name;
+};
+
+struct FileBlock {
+  uint32_t stamp = 0;
+  FileSlot data;
+  FileSlot index;    // open only when key_count > 0
+  FileSlot journal;
+  bool journal_on = true;
+  bool read_only = false;
+
+  DataHeader header;
+  bool header_dirty = false;
+
+  std::vector<IndexState> keys;  // keys[0] is index 1
+  int64_t row_length = 0;        // sum of the PageBytes of all indexes
+  int32_t row_count = 0;         // rows of pages after row 0
+};
+
+// KeySpecTable: 100 entries of 2 bytes; entry i (i = 1..KeyCount, stored at
+// [i - 1]) holds KeyLen (1..30) in its first byte and AllowDuplicates (0 or 1)
+// in its second. Entries after KeyCount are not read.
+using KeySpecTable = std::array<std::array<uint8_t, 2>, kMaxKeys>;
+
+}  // namespace kv::engine
