@@ -1,0 +1,488 @@
+#include "engine/btree.h"
+
+#include <cstring>
+
+#include "engine/key_order.h"
+#include "engine/status.h"
+#include "platform/byte_order.h"
+
+namespace kv::engine {
+
+using platform::LoadLe16;
+using platform::LoadLeI32;
+using platform::StoreLe16;
+using platform::StoreLeI32;
+
+void PackPage(const Page& page, int key_len, uint8_t* out) {
+  StoreLe16(out, uint16_t(page.item_count));
+  StoreLeI32(out + 2, page.left_child);
+  uint8_t* p = out + kPageHeaderBytes;
+  for (int i = 1; i <= page.item_count; ++i) {
+    const Item& it = page.item(i);
+    StoreLeI32(p, it.data_ref);
+    StoreLeI32(p + 4, it.child);
+    // The length byte and KeyLen characters; a key from a page keeps the
+    // bytes it was read with, a new key is padded with zeros.
+    std::memcpy(p + 8, it.key.data(), size_t(key_len) + 1);
+    p += ItemBytes(key_len);
+  }
+}
+
+bool UnpackPage(const uint8_t* in, int key_len, int page_size, Page* out) {
+  int count = LoadLe16(in);
+  if (count > page_size || count > kPageSize) return false;
+  out->item_count = count;
+  out->left_child = LoadLeI32(in + 2);
+  const uint8_t* p = in + kPageHeaderBytes;
+  for (int i = 1; i <= count; ++i) {
+    Item& it = out->item(i);
+    it.data_ref = LoadLeI32(p);
+    it.child = LoadLeI32(p + 4);
+    if (p[8] > key_len) return false;
+    it.key = IsamKeyStr();
+    std::memcpy(it.key.data(), p + 8, size_t(key_len) + 1);
+    p += ItemBytes(key_len);
+  }
+  return true;
+}
+
+namespace {
+
+// Binary search of one page as the search does it: true when item *pos
+// equals the entry; otherwise the entry lies between item *pos and the next.
+bool SearchPage(const Page& page, std::string_view key, int32_t ref, bool dups, int* pos) {
+  int l = 1;
+  int r = page.item_count;
+  int k = 0;
+  while (l <= r) {
+    k = (l + r) / 2;
+    const Item& it = page.item(k);
+    int c = CompareEntries(key, ref, it.key.view(), it.data_ref, dups);
+    if (c <= 0) r = k - 1;
+    if (c >= 0) l = k + 1;
+  }
+  if (l - r > 1) {
+    *pos = k;
+    return true;
+  }
+  *pos = r;
+  return false;
+}
+
+// The items of two neighbour pages with their separator between them, in key
+// order, while they are spread anew.
+struct ItemRun {
+  std::array<Item, 2 * kPageSize + 2> v;
+  int n = 0;
+  void Add(const Item& it) { v[size_t(n++)] = it; }
+  void AddPage(const Page& p) {
+    for (int i = 1; i <= p.item_count; ++i) Add(p.item(i));
+  }
+  // Page p's items with `entry` put after item r.
+  void AddPageWith(const Page& p, int r, const Item& entry) {
+    for (int i = 1; i <= p.item_count; ++i) {
+      if (i == r + 1) Add(entry);
+      Add(p.item(i));
+    }
+    if (r == p.item_count) Add(entry);
+  }
+};
+
+// Left page `left` keeps the first left_n items of the run, the next one goes
+// up as the separator, the right page gets the rest. The separator's child
+// becomes the right page's LeftChild and the separator points at the right
+// page, as in a rotation.
+void Spread(const ItemRun& run, int left_n, Page* left, Page* right, int32_t right_no,
+            Item* separator) {
+  for (int i = 0; i < left_n; ++i) left->items[size_t(i)] = run.v[size_t(i)];
+  left->item_count = left_n;
+  *separator = run.v[size_t(left_n)];
+  right->left_child = separator->child;
+  separator->child = right_no;
+  int right_n = run.n - left_n - 1;
+  for (int i = 0; i < right_n; ++i) right->items[size_t(i)] = run.v[size_t(left_n + 1 + i)];
+  right->item_count = right_n;
+}
+
+void RemoveItem(Page* p, int k) {
+  for (int i = k; i < p->item_count; ++i) p->item(i) = p->item(i + 1);
+  --p->item_count;
+}
+
+}  // namespace
+
+int BTree::page_size() const {
+  // A stored 0 is read as 62; the open refuses anything above 62.
+  return st_.page_size <= 0 ? kPageSize : st_.page_size;
+}
+
+int BTree::Get(int32_t page_no, Page** page) {
+  if (page_no < 1 || page_no > st_.page_count) return kIndexDamaged;
+  return pages_.Fetch(page_no, page);
+}
+
+int BTree::GetForChange(int32_t page_no, Page** page) {
+  if (int e = Get(page_no, page)) return e;
+  return pages_.Change(page_no);
+}
+
+// ---------------------------------------------------------------------------
+// Search and the cursor
+
+int BTree::Search(const IsamKeyStr& key, int32_t ref, bool* found, int32_t* ref_out) {
+  KeyCursor& c = st_.cursor;
+  c.valid = false;
+  c.depth = 0;
+  *found = false;
+  int32_t page_no = st_.root_page;
+  while (page_no != 0 && !*found) {
+    if (c.depth >= kMaxHeight) return kIndexDamaged;
+    Page* p;
+    if (int e = Get(page_no, &p)) return e;
+    KeyCursor::Step& step = c.path[size_t(c.depth++)];
+    step.page = page_no;
+    int pos;
+    if (SearchPage(*p, key.view(), ref, dups(), &pos)) {
+      *found = true;
+      *ref_out = p->item(pos).data_ref;
+      step.pos = pos;
+    } else {
+      step.pos = pos;
+      page_no = p->child_at(pos);
+    }
+  }
+  if (!*found) {
+    while (c.depth > 0 && c.path[size_t(c.depth - 1)].pos == 0) --c.depth;
+  }
+  c.valid = true;
+  return 0;
+}
+
+int BTree::NextStep(IsamKeyStr* key, int32_t* ref) {
+  KeyCursor& c = st_.cursor;
+  if (!c.valid) {
+    bool found;
+    int32_t found_ref;
+    if (int e = Search(*key, *ref, &found, &found_ref)) return e;
+  }
+  // Descend to the leftmost leaf right of the current position.
+  int32_t child = st_.root_page;
+  if (c.depth > 0) {
+    const KeyCursor::Step& s = c.path[size_t(c.depth - 1)];
+    Page* p;
+    if (int e = Get(s.page, &p)) return e;
+    if (s.pos < 0 || s.pos > p->item_count) return kIndexDamaged;
+    child = p->child_at(s.pos);
+  }
+  while (child != 0) {
+    if (c.depth >= kMaxHeight) return kIndexDamaged;
+    Page* p;
+    if (int e = Get(child, &p)) return e;
+    c.path[size_t(c.depth++)] = {child, 0};
+    child = p->left_child;
+  }
+  c.valid = true;
+  if (c.depth == 0) return kNoEntry;  // the index is empty
+  for (;;) {
+    KeyCursor::Step& s = c.path[size_t(c.depth - 1)];
+    Page* p;
+    if (int e = Get(s.page, &p)) return e;
+    if (c.depth >= 2 && s.pos >= p->item_count) {
+      --c.depth;
+      continue;
+    }
+    if (s.pos < 0 || s.pos >= p->item_count) {
+      c.depth = 0;  // the last item of the root was passed
+      return kNoEntry;
+    }
+    ++s.pos;
+    *key = p->item(s.pos).key;
+    *ref = p->item(s.pos).data_ref;
+    return 0;
+  }
+}
+
+int BTree::Find(const IsamKeyStr& key, int32_t* ref_out) {
+  *ref_out = 0;
+  bool found;
+  int32_t ref = 0;
+  if (int e = Search(key, 0, &found, &ref)) return e;
+  if (found) {
+    *ref_out = ref;
+    return 0;
+  }
+  if (!dups()) return kNoEntry;
+  // With duplicates no entry has DataRef 0, so the search stops before the
+  // first entry with this key, if there is one.
+  IsamKeyStr next = key;
+  int32_t next_ref = 0;
+  if (int e = NextStep(&next, &next_ref)) return e;
+  if (next.view() != key.view()) return kNoEntry;
+  *ref_out = next_ref;
+  return 0;
+}
+
+int BTree::SearchAtOrAbove(IsamKeyStr* key, int32_t* ref) {
+  *ref = 0;
+  bool found;
+  int32_t found_ref = 0;
+  if (int e = Search(*key, 0, &found, &found_ref)) return e;
+  if (found) {
+    *ref = found_ref;
+    return 0;
+  }
+  return NextStep(key, ref);
+}
+
+int BTree::Next(IsamKeyStr* key, int32_t* ref) {
+  if (st_.cursor.depth == 0) Clear();
+  return NextStep(key, ref);
+}
+
+void BTree::Clear() {
+  st_.cursor.depth = 0;
+  st_.cursor.valid = true;
+}
+
+// ---------------------------------------------------------------------------
+// Insertion
+
+int BTree::Insert(const IsamKeyStr& key, int32_t ref) {
+  if (int(key.size()) > st_.key_len) return err::kKeyTooLong;
+  st_.cursor.valid = false;
+  Item entry;
+  entry.data_ref = ref;
+  entry.child = 0;
+  entry.key = IsamKeyStr(key.view());  // zero padding behind the characters
+  PassUp up;
+  if (int e = InsertBelow(st_.root_page, 1, 0, 0, entry, &up)) return e;
+  if (up.has) {
+    // The root split (or the index was empty): a new root above it.
+    int32_t root_no;
+    Page* root;
+    if (int e = pages_.Allocate(&root_no, &root)) return e;
+    root->item_count = 1;
+    root->left_child = st_.root_page;
+    root->item(1) = up.item;
+    st_.root_page = root_no;
+  }
+  ++st_.entry_count;
+  st_.header_dirty = true;
+  return 0;
+}
+
+int BTree::InsertBelow(int32_t page_no, int depth, int32_t parent_no, int parent_pos,
+                       const Item& entry, PassUp* up) {
+  if (page_no == 0) {
+    up->has = true;
+    up->item = entry;
+    return 0;
+  }
+  if (depth > kMaxHeight) return kIndexDamaged;
+  Page* p;
+  if (int e = Get(page_no, &p)) return e;
+  int r;
+  if (SearchPage(*p, entry.key.view(), entry.data_ref, dups(), &r)) return err::kAddKeyExists;
+  PassUp sub;
+  if (int e = InsertBelow(p->child_at(r), depth + 1, page_no, r, entry, &sub)) return e;
+  if (!sub.has) return 0;
+  return InsertInto(page_no, r, sub.item, parent_no, parent_pos, up);
+}
+
+int BTree::InsertInto(int32_t a_no, int r, const Item& entry, int32_t parent_no, int parent_pos,
+                      PassUp* up) {
+  up->has = false;
+  const int size = page_size();
+  Page* a;
+  if (int e = Get(a_no, &a)) return e;
+  if (a->item_count < size) {
+    if (int e = pages_.Change(a_no)) return e;
+    for (int i = a->item_count; i > r; --i) a->item(i + 1) = a->item(i);
+    a->item(r + 1) = entry;
+    ++a->item_count;
+    return 0;
+  }
+
+  if (parent_no != 0) {
+    // Try to move items into one sibling under the same parent: the right one
+    // unless this page is the parent's last child.
+    Page* parent;
+    if (int e = Get(parent_no, &parent)) return e;
+    if (parent->item_count > 0) {
+      bool a_is_left = parent_pos < parent->item_count;
+      int sep = a_is_left ? parent_pos + 1 : parent_pos;
+      int32_t sib_no = a_is_left ? parent->item(sep).child : parent->child_at(parent_pos - 1);
+      if (sib_no == a_no) return kIndexDamaged;
+      Page* sib;
+      if (int e = Get(sib_no, &sib)) return e;
+      if (sib->item_count < size) {
+        if (int e = Get(a_no, &a)) return e;
+        if (int e = Get(parent_no, &parent)) return e;
+        if (int e = Get(sib_no, &sib)) return e;
+        if (int e = pages_.Change(a_no)) return e;
+        if (int e = pages_.Change(sib_no)) return e;
+        if (int e = pages_.Change(parent_no)) return e;
+        Page* left = a_is_left ? a : sib;
+        Page* right = a_is_left ? sib : a;
+        int32_t right_no = a_is_left ? sib_no : a_no;
+        ItemRun run;
+        if (a_is_left) {
+          run.AddPageWith(*left, r, entry);
+        } else {
+          run.AddPage(*left);
+        }
+        Item down = parent->item(sep);
+        down.child = right->left_child;
+        run.Add(down);
+        if (a_is_left) {
+          run.AddPage(*right);
+        } else {
+          run.AddPageWith(*right, r, entry);
+        }
+        // The page that overflowed keeps ceil((T - 1) / 2) items.
+        int left_n = a_is_left ? run.n / 2 : (run.n - 1) / 2;
+        Spread(run, left_n, left, right, right_no, &parent->item(sep));
+        return 0;
+      }
+    }
+  }
+
+  // Split: this page keeps the first half, a new page the last, and the
+  // middle item goes up to the parent.
+  int32_t b_no;
+  Page* b;
+  if (int e = pages_.Allocate(&b_no, &b)) return e;
+  if (int e = Get(a_no, &a)) return e;
+  if (int e = pages_.Change(a_no)) return e;
+  ItemRun run;
+  run.AddPageWith(*a, r, entry);
+  Item middle;
+  Spread(run, size / 2, a, b, b_no, &middle);
+  up->has = true;
+  up->item = middle;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Deletion
+
+int BTree::Remove(const IsamKeyStr& key, int32_t ref) {
+  st_.cursor.valid = false;
+  Item entry;
+  entry.data_ref = ref;
+  entry.key = key;
+  bool underflow = false;
+  if (st_.root_page == 0) return err::kDeleteKeyNotFound;
+  if (int e = RemoveBelow(st_.root_page, 1, entry, &underflow)) return e;
+  Page* root;
+  if (int e = Get(st_.root_page, &root)) return e;
+  if (root->item_count == 0) {
+    int32_t old_root = st_.root_page;
+    st_.root_page = root->left_child;
+    if (int e = pages_.Free(old_root)) return e;
+  }
+  --st_.entry_count;
+  st_.header_dirty = true;
+  return 0;
+}
+
+int BTree::RemoveBelow(int32_t page_no, int depth, const Item& entry, bool* underflow) {
+  *underflow = false;
+  if (page_no == 0) return err::kDeleteKeyNotFound;
+  if (depth > kMaxHeight) return kIndexDamaged;
+  Page* p;
+  if (int e = Get(page_no, &p)) return e;
+  int pos;
+  bool h = false;
+  if (SearchPage(*p, entry.key.view(), entry.data_ref, dups(), &pos)) {
+    if (p->left_child == 0) {
+      if (int e = pages_.Change(page_no)) return e;
+      RemoveItem(p, pos);
+      *underflow = p->item_count < page_size() / 2;
+      return 0;
+    }
+    // Replace the item by its predecessor, the last item of the subtree left
+    // of it.
+    if (int e = RemovePredecessor(p->child_at(pos - 1), depth + 1, page_no, pos, &h)) return e;
+    if (h) return Underflow(page_no, pos - 1, underflow);
+    return 0;
+  }
+  if (int e = RemoveBelow(p->child_at(pos), depth + 1, entry, &h)) return e;
+  if (h) return Underflow(page_no, pos, underflow);
+  return 0;
+}
+
+int BTree::RemovePredecessor(int32_t q_no, int depth, int32_t p_no, int k, bool* underflow) {
+  *underflow = false;
+  if (depth > kMaxHeight) return kIndexDamaged;
+  Page* q;
+  if (int e = Get(q_no, &q)) return e;
+  int last = q->item_count;
+  if (last == 0) return kIndexDamaged;
+  int32_t child = q->item(last).child;
+  if (child != 0) {
+    bool h = false;
+    if (int e = RemovePredecessor(child, depth + 1, p_no, k, &h)) return e;
+    if (h) return Underflow(q_no, last, underflow);
+    return 0;
+  }
+  Page* p;
+  if (int e = GetForChange(q_no, &q)) return e;
+  if (int e = GetForChange(p_no, &p)) return e;
+  if (int e = Get(q_no, &q)) return e;
+  Item pred = q->item(last);
+  --q->item_count;
+  pred.child = p->item(k).child;
+  p->item(k) = pred;
+  *underflow = q->item_count < page_size() / 2;
+  return 0;
+}
+
+int BTree::Underflow(int32_t c_no, int s, bool* underflow) {
+  *underflow = false;
+  const int n = page_size() / 2;
+  Page* c;
+  if (int e = Get(c_no, &c)) return e;
+  if (c->item_count == 0 || s < 0 || s > c->item_count) return kIndexDamaged;
+  int32_t a_no = c->child_at(s);
+  bool a_is_left = s < c->item_count;
+  int sep = a_is_left ? s + 1 : s;
+  int32_t b_no = a_is_left ? c->item(sep).child : c->child_at(s - 1);
+  int32_t left_no = a_is_left ? a_no : b_no;
+  int32_t right_no = a_is_left ? b_no : a_no;
+  if (left_no == right_no) return kIndexDamaged;
+  Page* left;
+  Page* right;
+  if (int e = GetForChange(left_no, &left)) return e;
+  if (int e = Get(right_no, &right)) return e;
+  if (int e = GetForChange(c_no, &c)) return e;
+  if (int e = Get(left_no, &left)) return e;
+
+  int m = a_is_left ? right->item_count : left->item_count;
+  int a_count = a_is_left ? left->item_count : right->item_count;
+  int k = (m - n + 1) / 2;
+  ItemRun run;
+  run.AddPage(*left);
+  Item down = c->item(sep);
+  down.child = right->left_child;
+  run.Add(down);
+  run.AddPage(*right);
+
+  if (k > 0) {
+    // Borrow: the underflowing page ends with n - 1 + k items, the sibling
+    // with m - k.
+    if (int e = pages_.Change(right_no)) return e;
+    int left_n = a_is_left ? a_count + k : m - k;
+    Spread(run, left_n, left, right, right_no, &c->item(sep));
+    return 0;
+  }
+  // Merge the right page into the left one and drop the separator.
+  if (run.n > kPageSize) return kIndexDamaged;
+  for (int i = 0; i < run.n; ++i) left->items[size_t(i)] = run.v[size_t(i)];
+  left->item_count = run.n;
+  RemoveItem(c, sep);
+  *underflow = c->item_count < n;
+  return pages_.Free(right_no);
+}
+
+}  // namespace kv::engine

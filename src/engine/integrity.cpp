@@ -1,0 +1,251 @@
+#include "engine/integrity.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/btree.h"
+#include "engine/key_order.h"
+#include "platform/byte_order.h"
+
+namespace kv::engine {
+namespace {
+
+std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* fmt, ...) {
+  char buf[512];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  return buf;
+}
+
+// A key printed for a problem text: its characters, bytes outside ASCII as
+// \xNN, so that a damaged key cannot garble the output.
+std::string Printable(std::string_view key) {
+  std::string out;
+  for (char ch : key) {
+    auto b = uint8_t(ch);
+    if (b >= 0x20 && b < 0x7F) {
+      out += ch;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+struct Bound {
+  const Item* item = nullptr;  // nullptr: unbounded
+};
+
+class IndexChecker {
+ public:
+  IndexChecker(const ReadAtFn& read, int64_t row_length, int32_t row_count, const IndexState& st,
+               int index_no, std::vector<std::string>* problems)
+      : read_(read),
+        row_length_(row_length),
+        row_count_(row_count),
+        st_(st),
+        index_no_(index_no),
+        problems_(problems) {}
+
+  void Run() {
+    if (!CheckHeader()) return;
+    state_.assign(size_t(st_.page_count) + 1, kUnseen);
+    CheckFreeChain();
+    if (st_.root_page != 0) {
+      int64_t entries = 0;
+      int leaf_depth = -1;
+      Walk(st_.root_page, 1, Bound{}, Bound{}, &entries, &leaf_depth);
+      if (entries != st_.entry_count) {
+        Problem(Format("EntryCount är %d men trädet har %lld poster", st_.entry_count,
+                       static_cast<long long>(entries)));
+      }
+    } else if (st_.entry_count != 0) {
+      Problem(Format("EntryCount är %d men indexet är tomt", st_.entry_count));
+    }
+    for (int32_t p = 1; p <= st_.page_count; ++p) {
+      if (state_[size_t(p)] == kUnseen) {
+        Problem(Format("sida %d används inte och är inte fri", p));
+      }
+    }
+  }
+
+ private:
+  enum PageState : uint8_t { kUnseen, kFree, kInTree };
+
+  void Problem(const std::string& text) {
+    problems_->push_back(Format("index %d: ", index_no_) + text);
+  }
+
+  int page_size() const { return st_.page_size == 0 ? kPageSize : st_.page_size; }
+
+  bool CheckHeader() {
+    bool ok = true;
+    if (st_.page_size < 0 || st_.page_size > kPageSize) {
+      Problem(Format("PageSize %d är ogiltig", st_.page_size));
+      ok = false;
+    }
+    if (st_.key_len < 1 || st_.key_len > kMaxKeyLen ||
+        st_.page_bytes != ItemBytes(st_.key_len) * page_size() + 6) {
+      Problem(Format("PageBytes %d passar inte PageSize %d", st_.page_bytes, st_.page_size));
+      ok = false;
+    }
+    if (st_.allow_duplicates > 1) {
+      Problem(Format("AllowDuplicates är %d", st_.allow_duplicates));
+    }
+    if (st_.page_count < 0) {
+      Problem(Format("PageCount %d är negativ", st_.page_count));
+      ok = false;
+    } else if (st_.page_count > row_count_) {
+      Problem(Format("PageCount %d men filen har bara %d sidrader", st_.page_count, row_count_));
+      ok = false;
+    }
+    if (st_.root_page < 0 || st_.root_page > st_.page_count) {
+      Problem(Format("RootPage %d utanför 0..%d", st_.root_page, st_.page_count));
+      ok = false;
+    }
+    if (st_.entry_count < 0) Problem(Format("EntryCount %d är negativ", st_.entry_count));
+    if (st_.free_count < 0 || st_.free_count > st_.page_count) {
+      Problem(Format("FreeCount %d utanför 0..%d", st_.free_count, st_.page_count));
+    }
+    return ok;
+  }
+
+  int64_t SlotOffset(int32_t page) const { return int64_t(page) * row_length_ + st_.slot_start; }
+
+  void CheckFreeChain() {
+    int32_t link = st_.free_head;
+    int32_t count = 0;
+    while (link != -1) {
+      if (link < 1 || link > st_.page_count) {
+        Problem(Format("fria sidors kedja: länken %d utanför 1..%d", link, st_.page_count));
+        break;
+      }
+      if (state_[size_t(link)] == kFree) {
+        Problem(Format("fria sidors kedja: sidan %d nås två gånger (kedjan går i ring)", link));
+        break;
+      }
+      state_[size_t(link)] = kFree;
+      ++count;
+      uint8_t bytes[4];
+      if (!read_(SlotOffset(link), bytes, 4)) {
+        Problem(Format("fria sidors kedja: sidan %d kan inte läsas", link));
+        break;
+      }
+      link = platform::LoadLeI32(bytes);
+    }
+    if (count != st_.free_count && link == -1) {
+      Problem(Format("FreeCount är %d men kedjan har %d fria sidor", st_.free_count, count));
+    }
+  }
+
+  bool InOrder(const Item& a, const Item& b) const {
+    return CompareEntries(a.key.view(), a.data_ref, b.key.view(), b.data_ref,
+                          st_.allow_duplicates != 0) < 0;
+  }
+
+  void Walk(int32_t page_no, int depth, Bound low, Bound high, int64_t* entries, int* leaf_depth) {
+    if (depth > kMaxHeight) {
+      Problem(Format("sida %d ligger djupare än %d nivåer", page_no, kMaxHeight));
+      return;
+    }
+    if (page_no < 1 || page_no > st_.page_count) {
+      Problem(Format("sidnummer %d utanför 1..%d", page_no, st_.page_count));
+      return;
+    }
+    PageState& seen = state_[size_t(page_no)];
+    if (seen == kFree) {
+      Problem(Format("sida %d är både i trädet och fri", page_no));
+      return;
+    }
+    if (seen == kInTree) {
+      Problem(Format("sida %d nås två gånger", page_no));
+      return;
+    }
+    seen = kInTree;
+    std::vector<uint8_t> bytes(size_t(st_.page_bytes));
+    if (!read_(SlotOffset(page_no), bytes.data(), bytes.size())) {
+      Problem(Format("sida %d kan inte läsas", page_no));
+      return;
+    }
+    auto page = std::make_unique<Page>();
+    if (!UnpackPage(bytes.data(), st_.key_len, page_size(), page.get())) {
+      Problem(Format("sida %d: ItemCount %u eller en nyckellängd är för stor", page_no,
+                     unsigned(platform::LoadLe16(bytes.data()))));
+      return;
+    }
+    const Page& p = *page;
+    bool is_root = depth == 1;
+    if (p.item_count < 1 || (!is_root && p.item_count < page_size() / 2)) {
+      Problem(Format("sida %d har %d poster, minst %d krävs", page_no, p.item_count,
+                     is_root ? 1 : page_size() / 2));
+    }
+    *entries += p.item_count;
+    for (int i = 1; i <= p.item_count; ++i) {
+      const Item& it = p.item(i);
+      const Item* before = i == 1 ? low.item : &p.item(i - 1);
+      if (before && !InOrder(*before, it)) {
+        bool same_key = CompareKeys(before->key.view(), it.key.view()) == 0;
+        if (same_key && st_.allow_duplicates == 0) {
+          Problem(Format("sida %d: nyckeln \"%s\" finns två gånger i ett unikt index", page_no,
+                         Printable(it.key.view()).c_str()));
+        } else if (same_key && before->data_ref == it.data_ref) {
+          Problem(Format("sida %d: nyckeln \"%s\" med post %d finns två gånger", page_no,
+                         Printable(it.key.view()).c_str(), it.data_ref));
+        } else {
+          Problem(Format("sida %d: post %d (\"%s\") står i fel ordning", page_no, i,
+                         Printable(it.key.view()).c_str()));
+        }
+      }
+    }
+    if (p.item_count >= 1 && high.item && !InOrder(p.item(p.item_count), *high.item)) {
+      Problem(Format("sida %d: post %d (\"%s\") står i fel ordning", page_no, p.item_count,
+                     Printable(p.item(p.item_count).key.view()).c_str()));
+    }
+
+    bool leaf = p.left_child == 0;
+    for (int i = 1; i <= p.item_count; ++i) {
+      if ((p.item(i).child == 0) != leaf) {
+        Problem(Format("sida %d: blandar löv- och grenpekare", page_no));
+        return;
+      }
+    }
+    if (leaf) {
+      if (*leaf_depth < 0) *leaf_depth = depth;
+      if (*leaf_depth != depth) {
+        Problem(Format("lövet %d ligger på djup %d, andra löv på djup %d", page_no, depth,
+                       *leaf_depth));
+      }
+      return;
+    }
+    for (int i = 0; i <= p.item_count; ++i) {
+      Bound lo{i == 0 ? low.item : &p.item(i)};
+      Bound hi{i == p.item_count ? high.item : &p.item(i + 1)};
+      Walk(p.child_at(i), depth + 1, lo, hi, entries, leaf_depth);
+    }
+  }
+
+  const ReadAtFn& read_;
+  int64_t row_length_;
+  int32_t row_count_;
+  const IndexState& st_;
+  int index_no_;
+  std::vector<std::string>* problems_;
+  std::vector<PageState> state_;
+};
+
+}  // namespace
+
+void CheckIndex(const ReadAtFn& read, int64_t row_length, int32_t row_count,
+                const IndexState& state, int index_no, std::vector<std::string>* problems) {
+  IndexChecker(read, row_length, row_count, state, index_no, problems).Run();
+}
+
+}  // namespace kv::engine
