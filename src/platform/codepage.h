@@ -1,6 +1,7 @@
 // Code pages: every 8-bit text of the program (files, keys, file names,
 // windows) is Windows-1252. This module maps it to Unicode and back, and
-// converts to and from the UTF-8 of the Linux file system and of Qt.
+// converts to and from the UTF-8 of the Linux file system and of Qt. Old
+// text in the OEM code page 850 is converted to Windows-1252 here as well.
 #pragma once
 
 #include <cstdint>
@@ -21,5 +22,16 @@ std::u16string Cp1252ToUtf16(std::string_view text);
 std::string Cp1252ToUtf8(std::string_view text);
 // Characters outside the code page become `replacement`.
 std::string Utf8ToCp1252(std::string_view utf8, char replacement = '?');
+
+// The OEM code page of old data and of a few built-in texts is the DOS code
+// page 850 (Western European), fixed: it does not follow the machine's
+// settings. Bytes below 0x80 are ASCII.
+char16_t Cp850ToUnicode(uint8_t byte);
+
+// Converts code page 850 text to Windows-1252, byte for byte. The characters
+// that Windows-1252 lacks get a look-alike: box-drawing lines become '-', '|'
+// or '+', shades and blocks '#', the dotless i 'i' and the double low line
+// '='.
+std::string OemToAnsi(std::string_view oem);
 
 }  // namespace kv::platform
