@@ -69,10 +69,6 @@ constexpr int kItemFixedBytes = 9;
 inline int ItemBytes(int key_len) {
   return key_len + kItemFixedBytes;
 }
-// PageBytes of an index made by this program.
-inline int32_t PageBytesFor(int key_len) {
-  return ItemBytes(key_len) * kPageSize + 6;
-}
 // The bytes a page of n items occupies on disk.
 inline size_t PackedPageBytes(int item_count, int key_len) {
   return size_t(kPageHeaderBytes) + size_t(item_count) * size_t(ItemBytes(key_len));
