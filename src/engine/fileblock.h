@@ -59,7 +59,7 @@ struct KeyCursor {
   bool valid = false;
 };
 
-// In-memory state of one index: its KeyHeader (see btree.h for the layout)
+// In-memory state of one index: its KeyHeader (see index_file.h for the layout)
 // and what is derived from it.
 struct IndexState {
   int32_t free_head = -1;
@@ -73,9 +73,9 @@ struct IndexState {
   int16_t page_size = kPageSize;
   bool header_dirty = false;
 
-  int key_len = 0;          // derived from page_bytes and page_size at open
-  int64_t slot_start = 0;   // offset of this index's slot inside a row
-  bool reused = false;      // the last page allocation came from the free chain
+  int key_len = 0;         // derived from page_bytes and page_size at open
+  int64_t slot_start = 0;  // offset of this index's slot inside a row
+  bool reused = false;     // the last page allocation came from the free chain
   KeyCursor cursor;
 };
 
@@ -83,15 +83,21 @@ struct IndexState {
 struct FileSlot {
   std::unique_ptr<platform::File> file;
   std::string name;
+  bool read_only = false;  // opened for reading only
 };
 
 struct FileBlock {
   uint32_t stamp = 0;
   FileSlot data;
-  FileSlot index;    // open only when key_count > 0
+  FileSlot index;  // open only when key_count > 0
   FileSlot journal;
   bool journal_on = true;
   bool read_only = false;
+  // The journal holds images that were not replayed: a read-only open found
+  // it longer than its first byte, or a replay failed. A changing operation
+  // replays it before it changes anything.
+  bool needs_repair = false;
+  int64_t journal_length = -1;  // bytes in the journal file, -1 when unknown
 
   DataHeader header;
   bool header_dirty = false;
@@ -105,5 +111,51 @@ struct FileBlock {
 // [i - 1]) holds KeyLen (1..30) in its first byte and AllowDuplicates (0 or 1)
 // in its second. Entries after KeyCount are not read.
 using KeySpecTable = std::array<std::array<uint8_t, 2>, kMaxKeys>;
+
+// The three file names of a fileblock name "D" or "D;I" (text after a second
+// ";" is ignored): D.DAT, I.IX (D.IX without I) and D.DIA.
+struct FileBlockNames {
+  std::string data;
+  std::string index;
+  std::string journal;
+};
+FileBlockNames NamesOf(const std::string& name);
+// `part` with its extension replaced by `ext`: everything after a last "."
+// that no path separator follows is replaced, else "." and `ext` are added.
+std::string WithExtension(const std::string& part, const std::string& ext);
+
+void EncodeDataHeader(const DataHeader& header, uint8_t out[kDataHeaderSize]);
+// KeyCount is taken from its low byte only.
+DataHeader DecodeDataHeader(const uint8_t in[kDataHeaderSize]);
+// Writes the in-memory DataHeader (InUse 0) and clears the dirty flag.
+bool WriteDataHeader(FileBlock& fb);
+
+struct OpenOptions {
+  // Changing operations write before-images to the journal and repair the
+  // files from it when they fail.
+  bool journal = true;
+  // Opens the files for reading only: nothing is written, the journal is not
+  // replayed, and a journal that holds images sets FileBlock::needs_repair.
+  // Changing operations fail with 10140 (system code 5, access denied).
+  bool read_only = false;
+};
+
+// The fileblock operations. Each clears the engine status and runs the entry
+// check first; the outcome is in the status afterwards. A handle is a
+// FileBlock* that OpenFileBlock handed out; nullptr is none.
+void MakeFileBlock(const std::string& name, int32_t record_length, int16_t key_count,
+                   const KeySpecTable& key_specs);
+void OpenFileBlock(FileBlock*& fb, const std::string& name, const OpenOptions& options = {});
+void CloseFileBlock(FileBlock*& fb);
+void DeleteFileBlock(const std::string& name);
+// `buffer` holds at least RecordLength bytes.
+void AddRec(FileBlock* fb, int32_t& record, const void* buffer);
+void GetRec(FileBlock* fb, int32_t record, void* buffer);
+void PutRec(FileBlock* fb, int32_t record, const void* buffer);
+void DeleteRec(FileBlock* fb, int32_t record);
+// RecordCount + 1 (the header record counts); 0 when the entry check fails.
+int32_t FileLen(FileBlock* fb);
+// RecordCount - FreeCount; 0 when the entry check fails.
+int32_t UsedRecs(FileBlock* fb);
 
 }  // namespace kv::engine
