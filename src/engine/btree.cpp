@@ -1,8 +1,15 @@
 #include "engine/btree.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "engine/engine.h"
+#include "engine/file_access.h"
+#include "engine/index_file.h"
+#include "engine/journal.h"
 #include "engine/key_order.h"
+#include "engine/page_pool.h"
 #include "engine/status.h"
 #include "platform/byte_order.h"
 
@@ -483,6 +490,341 @@ int BTree::Underflow(int32_t c_no, int s, bool* underflow) {
   RemoveItem(c, sep);
   *underflow = c->item_count < n;
   return pages_.Free(right_no);
+}
+
+// ---------------------------------------------------------------------------
+// The operations on an open fileblock
+
+namespace {
+
+// The error number of a failed call whose status is set (a file access
+// failure); a failure that set none counts as a general one.
+int Failed() {
+  return IsamError() != 0 ? IsamError() : err::kSystemCall;
+}
+
+// The pages of one index of an open fileblock, through the page pool, for
+// the length of one operation. A changing operation journals every page
+// before its first change and the KeyHeader once, and Commit() writes what
+// changed in write-ahead order.
+class PoolPages : public PageAccess {
+ public:
+  PoolPages(PagePool& pool, FileBlock& fb, int index)
+      : pool_(pool), fb_(fb), index_(index), st_(fb.keys[size_t(index - 1)]), before_(st_) {}
+
+  int Fetch(int32_t page_no, Page** page) override {
+    PageBuffer* b = pool_.Fetch(fb_, index_, page_no);
+    if (!b) return Failed();
+    *page = &b->page;
+    return 0;
+  }
+
+  int Change(int32_t page_no) override {
+    PageBuffer* b = pool_.Find(&fb_, index_, page_no);
+    if (!b) return kIndexDamaged;
+    if (int e = JournalPage(b)) return e;
+    b->dirty = true;
+    return 0;
+  }
+
+  int Allocate(int32_t* page_no, Page** page) override {
+    PageBuffer* b = pool_.Take();
+    if (!b) return Failed();
+    int32_t no;
+    int32_t restore = kNoRestoreLink;
+    bool reused = st_.free_head != -1;
+    if (reused) {
+      if (st_.free_head < 1 || st_.free_head > st_.page_count) return err::kFreeChain;
+      uint8_t link_bytes[4];
+      if (!FileRead(fb_.index, PageOffset(fb_, index_, st_.free_head), link_bytes, 4)) {
+        return Failed();
+      }
+      int32_t link = platform::LoadLeI32(link_bytes);
+      if (link != -1 && (link < 1 || link > st_.page_count)) return err::kFreeChain;
+      restore = link;
+      no = st_.free_head;
+    } else {
+      no = st_.page_count + 1;
+    }
+    // The header image goes to the journal before the header changes.
+    if (fb_.journal_on && !header_journaled_) {
+      if (!JournalAppendKeyHeader(fb_, index_, before_, restore)) return Failed();
+      header_journaled_ = true;
+      restore_link_ = restore;
+      wrote_ = true;
+    }
+    if (reused) {
+      st_.free_head = restore;
+      --st_.free_count;
+    } else {
+      st_.page_count = no;
+      if (no > fb_.row_count) {
+        if (!FileWriteZeros(fb_.index, (int64_t(fb_.row_count) + 1) * fb_.row_length,
+                            fb_.row_length)) {
+          --st_.page_count;
+          return Failed();
+        }
+        ++fb_.row_count;
+      }
+    }
+    st_.reused = reused;
+    st_.header_dirty = true;
+    wrote_ = true;
+    allocated_.push_back(no);
+    b->owner = &fb_;
+    b->index = index_;
+    b->page_no = no;
+    b->dirty = true;
+    b->page.item_count = 0;
+    b->page.left_child = 0;
+    *page_no = no;
+    *page = &b->page;
+    return 0;
+  }
+
+  int Free(int32_t page_no) override {
+    PageBuffer* b = pool_.Find(&fb_, index_, page_no);
+    if (!b) {
+      b = pool_.Fetch(fb_, index_, page_no);
+      if (!b) return Failed();
+    }
+    if (int e = JournalPage(b)) return e;
+    freed_.push_back({page_no, st_.free_head});
+    st_.free_head = page_no;
+    ++st_.free_count;
+    st_.header_dirty = true;
+    wrote_ = true;
+    pool_.Release(b);
+    return 0;
+  }
+
+  // Without a journal a failed operation cannot be undone on disk; the
+  // in-memory header at least goes back to what the file's header says.
+  void ForgetHeaderChanges() {
+    KeyCursor cursor = st_.cursor;
+    st_ = before_;
+    st_.cursor = cursor;
+  }
+
+  // DeleteKey journals the KeyHeader before it starts.
+  int JournalHeaderNow() {
+    if (!fb_.journal_on || header_journaled_) return 0;
+    if (!JournalAppendKeyHeader(fb_, index_, before_, kNoRestoreLink)) return Failed();
+    header_journaled_ = true;
+    wrote_ = true;
+    return 0;
+  }
+
+  // The end of a changing operation that ended without error: the journal is
+  // flushed, then the pages, the links of freed pages and the key headers are
+  // written, the index file is flushed and the journal emptied. An operation
+  // that journaled and changed nothing has nothing to do.
+  int Commit() {
+    if (!wrote_ && !st_.header_dirty) return 0;
+    if (fb_.journal_on) {
+      if (!header_journaled_) {
+        if (!JournalAppendKeyHeader(fb_, index_, before_, kNoRestoreLink)) return Failed();
+        header_journaled_ = true;
+      }
+      if (!JournalFlush(fb_)) return Failed();
+      pool_.ClearJournalPending();
+    }
+    if (!pool_.WriteAll(fb_)) return Failed();
+    for (const auto& [page_no, link] : freed_) {
+      uint8_t bytes[4];
+      platform::StoreLeI32(bytes, link);
+      if (!FileWrite(fb_.index, PageOffset(fb_, index_, page_no), bytes, 4)) return Failed();
+    }
+    for (size_t k = 0; k < fb_.keys.size(); ++k) {
+      if (fb_.keys[k].header_dirty && !WriteKeyHeader(fb_, int(k + 1))) return Failed();
+    }
+    if (!FileFlush(fb_.index)) return Failed();
+    emptying_ = true;
+    if (fb_.journal_on && !JournalEmpty(fb_)) return Failed();
+    return 0;
+  }
+
+  // After a failure in emptying the journal, the journal may already have
+  // lost the images that the replay needs: the copies kept here put the
+  // pages and the header back all the same.
+  bool RestoreAfterEmptying() {
+    if (!emptying_ || !fb_.journal_on) return true;
+    for (const auto& [page_no, bytes] : images_) {
+      if (!FileWrite(fb_.index, PageOffset(fb_, index_, page_no), bytes.data(), bytes.size())) {
+        return false;
+      }
+    }
+    if (header_journaled_) {
+      if (restore_link_ != kNoRestoreLink) {
+        uint8_t link[4];
+        platform::StoreLeI32(link, restore_link_);
+        if (!FileWrite(fb_.index, PageOffset(fb_, index_, before_.free_head), link, 4)) {
+          return false;
+        }
+      }
+      KeyCursor cursor = st_.cursor;
+      st_ = before_;
+      st_.cursor = cursor;
+      st_.header_dirty = true;
+      if (!WriteKeyHeader(fb_, index_)) return false;
+    }
+    return FileFlush(fb_.index);
+  }
+
+ private:
+  int JournalPage(PageBuffer* b) {
+    if (!fb_.journal_on) return 0;
+    if (std::find(journaled_.begin(), journaled_.end(), b->page_no) != journaled_.end()) return 0;
+    // A page allocated in this operation has no before-image: the header
+    // image gives it back.
+    if (std::find(allocated_.begin(), allocated_.end(), b->page_no) != allocated_.end()) return 0;
+    if (b->page.item_count < 1) return kIndexDamaged;  // no image can hold it
+    const int key_len = st_.key_len;
+    items_.resize(PackedPageBytes(b->page.item_count, key_len));
+    PackPage(b->page, key_len, items_.data());
+    if (!JournalAppendPage(fb_, index_, b->page_no, b->page.item_count, b->page.left_child,
+                           items_.data() + kPageHeaderBytes)) {
+      return Failed();
+    }
+    b->journal_pending = true;
+    journaled_.push_back(b->page_no);
+    images_.emplace_back(b->page_no, items_);
+    wrote_ = true;
+    return 0;
+  }
+
+  PagePool& pool_;
+  FileBlock& fb_;
+  int index_;
+  IndexState& st_;
+  const IndexState before_;  // the header image
+  bool header_journaled_ = false;
+  int32_t restore_link_ = kNoRestoreLink;
+  bool wrote_ = false;
+  bool emptying_ = false;
+  // The before-images journaled, as the pages lay on disk.
+  std::vector<std::pair<int32_t, std::vector<uint8_t>>> images_;
+  std::vector<int32_t> journaled_;
+  std::vector<int32_t> allocated_;
+  std::vector<std::pair<int32_t, int32_t>> freed_;  // page, link to write into it
+  std::vector<uint8_t> items_;
+};
+
+// Refuses a changing operation on a fileblock opened for reading.
+bool Writable(const FileBlock* fb) {
+  if (!fb->read_only) return true;
+  IsamSetError(err::kSystemCall);
+  IsamSetDosError(platform::winerr::kAccessDenied);
+  return false;
+}
+
+PagePool* Pool() {
+  PagePool* pool = ThePagePool();
+  if (!pool) IsamSetError(err::kNotInitialized);
+  return pool;
+}
+
+// Ends a changing operation: on success (or a plain "exists"/"not found")
+// commits, else replays the journal. A failure that the replay repaired is
+// reported as `repaired`, except damage found in the index, which keeps its
+// own number; a failed replay gives 10180.
+void Finish(FileBlock& fb, PoolPages& pages, int error, int repaired) {
+  bool plain = error == 0 || error == err::kAddKeyExists || error == err::kDeleteKeyNotFound;
+  if (plain) {
+    int e = pages.Commit();
+    if (e == 0) {
+      if (error) IsamSetError(error);
+      return;
+    }
+    error = e;
+  }
+  int dos = IsamDosError();
+  if (!fb.journal_on) {
+    // Nothing to replay from: the pages in memory go, the error stays.
+    DropPages(&fb);
+    pages.ForgetHeaderChanges();
+    IsamSetError(error);
+    return;
+  }
+  if (JournalReplay(fb) && pages.RestoreAfterEmptying()) {
+    IsamClearStatus();
+    IsamSetError(error == kIndexDamaged ? error : repaired);
+  } else {
+    IsamSetError(err::kReplayFailed);
+  }
+  if (dos) IsamSetDosError(uint32_t(dos));
+}
+
+}  // namespace
+
+void AddKey(FileBlock* fb, int index, int32_t data_ref, const IsamKeyStr& key) {
+  if (!EnterIndex(fb, index)) return;
+  IndexState& st = fb->keys[size_t(index - 1)];
+  if (int(key.size()) > st.key_len) {
+    IsamSetError(err::kKeyTooLong);
+    return;
+  }
+  PagePool* pool = Pool();
+  if (!pool || !Writable(fb) || !JournalRepairPending(*fb)) return;
+  st.cursor.valid = false;
+  PoolPages pages(*pool, *fb, index);
+  BTree tree(pages, st);
+  int e = tree.Insert(key, data_ref);
+  Finish(*fb, pages, e, err::kAddKeyRepaired);
+}
+
+void DeleteKey(FileBlock* fb, int index, int32_t data_ref, const IsamKeyStr& key) {
+  if (!EnterIndex(fb, index)) return;
+  IndexState& st = fb->keys[size_t(index - 1)];
+  st.cursor.valid = false;
+  PagePool* pool = Pool();
+  if (!pool || !Writable(fb) || !JournalRepairPending(*fb)) return;
+  PoolPages pages(*pool, *fb, index);
+  int e = pages.JournalHeaderNow();
+  if (e == 0) {
+    BTree tree(pages, st);
+    e = tree.Remove(key, data_ref);
+  }
+  Finish(*fb, pages, e, err::kDeleteKeyRepaired);
+}
+
+void FindKey(FileBlock* fb, int index, int32_t& data_ref, const IsamKeyStr& key) {
+  data_ref = 0;
+  if (!EnterIndex(fb, index)) return;
+  PagePool* pool = Pool();
+  if (!pool) return;
+  PoolPages pages(*pool, *fb, index);
+  int e = BTree(pages, fb->keys[size_t(index - 1)]).Find(key, &data_ref);
+  if (e == BTree::kNoEntry || (e >= 10200 && e <= 10299)) e = err::kFindKeyNotFound;
+  if (e) IsamSetError(e);
+}
+
+void SearchKey(FileBlock* fb, int index, int32_t& data_ref, IsamKeyStr& key) {
+  data_ref = 0;
+  if (!EnterIndex(fb, index)) return;
+  PagePool* pool = Pool();
+  if (!pool) return;
+  PoolPages pages(*pool, *fb, index);
+  int e = BTree(pages, fb->keys[size_t(index - 1)]).SearchAtOrAbove(&key, &data_ref);
+  if (e == BTree::kNoEntry || (e >= 10200 && e <= 10299)) e = err::kSearchKeyNotFound;
+  if (e) IsamSetError(e);
+}
+
+void NextKey(FileBlock* fb, int index, int32_t& data_ref, IsamKeyStr& key) {
+  if (!EnterIndex(fb, index)) return;
+  PagePool* pool = Pool();
+  if (!pool) return;
+  PoolPages pages(*pool, *fb, index);
+  int e = BTree(pages, fb->keys[size_t(index - 1)]).Next(&key, &data_ref);
+  if (e == BTree::kNoEntry) e = err::kNextKeyNone;
+  if (e) IsamSetError(e);
+}
+
+void ClearKey(FileBlock* fb, int index) {
+  if (!EnterIndex(fb, index)) return;
+  KeyCursor& c = fb->keys[size_t(index - 1)].cursor;
+  c.depth = 0;
+  c.valid = true;
 }
 
 }  // namespace kv::engine

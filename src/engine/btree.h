@@ -176,4 +176,28 @@ class BTree {
   IndexState& st_;
 };
 
+// The index operations. Each clears the engine status and runs the entry
+// check first (10455, 10445, 10164 for an index outside 1..KeyCount); the
+// outcome is in the status afterwards. `index` is 1..KeyCount.
+//
+// AddKey inserts the entry: 10125 when the key is longer than KeyLen (before
+// anything changes), 10230 when the entry exists.
+void AddKey(FileBlock* fb, int index, int32_t data_ref, const IsamKeyStr& key);
+// DeleteKey removes the entry (in a unique index the one with this key,
+// whatever DataRef is given): 10220 when it is absent.
+void DeleteKey(FileBlock* fb, int index, int32_t data_ref, const IsamKeyStr& key);
+// FindKey: the DataRef of the entry with this key (with duplicates, of the
+// first one); 10200 when there is none.
+void FindKey(FileBlock* fb, int index, int32_t& data_ref, const IsamKeyStr& key);
+// SearchKey: the first entry at or above the key, with its key and DataRef;
+// 10210 when there is none.
+void SearchKey(FileBlock* fb, int index, int32_t& data_ref, IsamKeyStr& key);
+// NextKey: the entry after the reading position (after ClearKey, or after it
+// ran off the end, the first one); 10250 after the last entry. After AddKey
+// or DeleteKey on the index it goes on from the key and DataRef passed in,
+// which are those the previous call returned.
+void NextKey(FileBlock* fb, int index, int32_t& data_ref, IsamKeyStr& key);
+// ClearKey: the reading position goes before the first entry.
+void ClearKey(FileBlock* fb, int index);
+
 }  // namespace kv::engine

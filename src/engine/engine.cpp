@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "engine/page_pool.h"
 #include "engine/status.h"
 
 namespace kv::engine {
@@ -34,10 +35,14 @@ int InitIsam(int net_mode, int page_buffers) {
   }
   g_engine.open.clear();
   g_engine.net_mode = net_mode;
-  // page pool: allocate `page_buffers` buffers one by one until the number is
-  // reached or memory runs out; with fewer than kMinPageBuffers release them
-  // and fail with err::kTooFewBuffers (10000). For now the number is kept.
-  g_engine.page_buffers = page_buffers;
+  // The page pool: buffers one by one until the number is reached or memory
+  // runs out; with fewer than kMinPageBuffers none are kept.
+  g_engine.page_buffers = CreatePagePool(page_buffers);
+  if (g_engine.page_buffers < kMinPageBuffers) {
+    g_engine.page_buffers = 0;
+    IsamSetError(err::kTooFewBuffers);
+    return 0;
+  }
   g_engine.initialized = true;
   return g_engine.page_buffers;
 }
@@ -68,7 +73,7 @@ void ExitIsam() {
     if (first_dos) IsamSetDosError(uint32_t(first_dos));
     return;
   }
-  // page pool: release every buffer.
+  ReleasePagePool();
   g_engine.page_buffers = 0;
   g_engine.initialized = false;
 }

@@ -9,6 +9,7 @@
 #include "engine/file_access.h"
 #include "engine/index_file.h"
 #include "engine/journal.h"
+#include "engine/page_pool.h"
 #include "engine/status.h"
 #include "platform/byte_order.h"
 
@@ -313,8 +314,9 @@ void CloseFileBlock(FileBlock*& fb) {
   if (!EnterFileBlock(fb)) return;
   bool ok = true;
   if (fb->journal.file) ok = FileClose(fb->journal) && ok;
-  // page pool: drop the pages of `fb` without writing them (every operation
-  // has written its changes before it returned).
+  // Every operation has written its changes before it returned: the pages
+  // go without being written.
+  DropPages(fb);
   if (fb->index.file) ok = FileClose(fb->index) && ok;
   ok = FileClose(fb->data) && ok;
   if (!UnregisterFileBlock(fb)) ok = false;

@@ -1,5 +1,7 @@
 #include "engine/integrity.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
@@ -7,6 +9,8 @@
 #include <vector>
 
 #include "engine/btree.h"
+#include "engine/index_file.h"
+#include "engine/journal.h"
 #include "engine/key_order.h"
 #include "platform/byte_order.h"
 
@@ -246,6 +250,173 @@ class IndexChecker {
 void CheckIndex(const ReadAtFn& read, int64_t row_length, int32_t row_count,
                 const IndexState& state, int index_no, std::vector<std::string>* problems) {
   IndexChecker(read, row_length, row_count, state, index_no, problems).Run();
+}
+
+namespace {
+
+// Reads through the file handle itself, so that the check never touches the
+// engine status.
+bool ReadSlot(FileSlot& slot, int64_t offset, uint8_t* buf, size_t n) {
+  if (!slot.file || offset < 0) return false;
+  size_t got = 0;
+  return slot.file->Read(uint64_t(offset), buf, n, &got) == 0 && got == n;
+}
+
+int64_t LengthOf(FileSlot& slot) {
+  uint64_t length = 0;
+  if (!slot.file || slot.file->Length(&length) != 0) return -1;
+  return int64_t(length);
+}
+
+void CheckData(FileBlock& fb, std::vector<std::string>* problems) {
+  auto problem = [&](const std::string& text) { problems->push_back("datafilen: " + text); };
+  uint8_t bytes[kDataHeaderSize];
+  if (!ReadSlot(fb.data, 0, bytes, sizeof bytes)) {
+    problem("huvudet kan inte läsas");
+    return;
+  }
+  DataHeader h = DecodeDataHeader(bytes);
+  if (bytes[20] != 0) problem(Format("InUse-byten är %u, inte 0", unsigned(bytes[20])));
+  const DataHeader& m = fb.header;
+  if (h.free_head != m.free_head || h.free_count != m.free_count ||
+      h.record_count != m.record_count || h.record_length != m.record_length ||
+      h.key_count != m.key_count) {
+    problem("huvudet i filen skiljer sig från huvudet i minnet");
+  }
+  if (h.record_length < kDataHeaderSize) {
+    problem(Format("RecordLength %d är mindre än %d", h.record_length, kDataHeaderSize));
+    return;
+  }
+  if (h.key_count > kMaxKeys) problem(Format("KeyCount %d är större än %d", h.key_count, kMaxKeys));
+  int64_t length = LengthOf(fb.data);
+  if (h.record_count < 0) {
+    problem(Format("RecordCount %d är negativ", h.record_count));
+    return;
+  }
+  if (length < (int64_t(h.record_count) + 1) * h.record_length) {
+    problem(Format("filen har %lld byte men RecordCount %d kräver %lld",
+                   static_cast<long long>(length), h.record_count,
+                   static_cast<long long>((int64_t(h.record_count) + 1) * h.record_length)));
+    return;
+  }
+  // The free chain of records.
+  std::vector<bool> seen(size_t(h.record_count) + 1, false);
+  int32_t link = h.free_head;
+  int32_t count = 0;
+  while (link != -1) {
+    if (link < 1 || link > h.record_count) {
+      problem(Format("raderade posters kedja: länken %d utanför 1..%d", link, h.record_count));
+      return;
+    }
+    if (seen[size_t(link)]) {
+      problem(Format("raderade posters kedja: post %d nås två gånger (kedjan går i ring)", link));
+      return;
+    }
+    seen[size_t(link)] = true;
+    ++count;
+    uint8_t next[4];
+    if (!ReadSlot(fb.data, int64_t(link) * h.record_length, next, 4)) {
+      problem(Format("raderade posters kedja: post %d kan inte läsas", link));
+      return;
+    }
+    link = platform::LoadLeI32(next);
+  }
+  if (count != h.free_count) {
+    problem(Format("FreeCount är %d men kedjan har %d raderade poster", h.free_count, count));
+  }
+}
+
+void CheckIndexes(FileBlock& fb, std::vector<std::string>* problems) {
+  if (fb.keys.empty()) return;
+  if (!fb.index.file) {
+    problems->push_back("indexfilen är inte öppen");
+    return;
+  }
+  int64_t length = LengthOf(fb.index);
+  if (fb.row_length <= 0 || length < fb.row_length) {
+    problems->push_back("indexfilen är kortare än sin första rad");
+    return;
+  }
+  int32_t rows = int32_t(std::min<int64_t>(length / fb.row_length - 1, INT32_MAX));
+  if (length % fb.row_length != 0) {
+    problems->push_back(Format("indexfilen: längden %lld är inte ett helt antal rader om %lld byte",
+                               static_cast<long long>(length),
+                               static_cast<long long>(fb.row_length)));
+  }
+  ReadAtFn read = [&fb](int64_t offset, uint8_t* buf, size_t n) {
+    return ReadSlot(fb.index, offset, buf, n);
+  };
+  for (size_t k = 0; k < fb.keys.size(); ++k) {
+    const IndexState& m = fb.keys[k];
+    int index_no = int(k + 1);
+    uint8_t bytes[kKeyHeaderSize];
+    if (!ReadSlot(fb.index, m.slot_start, bytes, sizeof bytes)) {
+      problems->push_back(Format("index %d: huvudet kan inte läsas", index_no));
+      continue;
+    }
+    IndexState h;
+    DecodeKeyHeader(bytes, &h);
+    h.slot_start = m.slot_start;
+    if (DeriveKeyLen(&h) != 0) h.key_len = 0;  // reported by CheckIndex
+    if (h.free_head != m.free_head || h.free_count != m.free_count ||
+        h.page_count != m.page_count || h.page_bytes != m.page_bytes ||
+        h.root_page != m.root_page || h.allow_duplicates != m.allow_duplicates ||
+        h.entry_count != m.entry_count) {
+      problems->push_back(
+          Format("index %d: huvudet i filen skiljer sig från huvudet i minnet", index_no));
+    }
+    CheckIndex(read, fb.row_length, rows, h, index_no, problems);
+  }
+}
+
+void CheckJournal(FileBlock& fb, std::vector<std::string>* problems) {
+  int64_t length = LengthOf(fb.journal);
+  if (length < 0) {
+    problems->push_back("journalen kan inte läsas");
+  } else if (length == 0) {
+    problems->push_back("journalen är 0 byte lång och kan inte läsas");
+  } else if (length > 1) {
+    int images = 0;
+    int64_t pos = 1;
+    while (pos + 2 <= length) {
+      uint8_t code_bytes[4];
+      if (!ReadSlot(fb.journal, pos, code_bytes, 4)) break;
+      int code = platform::LoadLe16(code_bytes);
+      if (code == kHeaderImageCode) {
+        pos += kHeaderImageSize;
+      } else if (code >= 1 && code <= kPageSize) {
+        int index = platform::LoadLe16(code_bytes + 2);
+        if (index < 1 || index > int(fb.keys.size())) {
+          problems->push_back(
+              Format("journalen: sidbild för index %d som inte finns, vid byte %lld", index,
+                     static_cast<long long>(pos)));
+          return;
+        }
+        pos += int64_t(code) * ItemBytes(fb.keys[size_t(index - 1)].key_len) + kPageImageFixedSize;
+      } else if (code == kEndMarkCode) {
+        break;
+      } else {
+        problems->push_back(Format("journalen: okänd kod %d vid byte %lld, den kan inte spelas upp",
+                                   code, static_cast<long long>(pos)));
+        return;
+      }
+      ++images;
+    }
+    problems->push_back(
+        Format("journalen har %d bilder (%lld byte) som ska spelas upp: "
+               "reparation behövs",
+               images, static_cast<long long>(length)));
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> CheckFileBlock(FileBlock& fb) {
+  std::vector<std::string> problems;
+  CheckData(fb, &problems);
+  CheckIndexes(fb, &problems);
+  CheckJournal(fb, &problems);
+  return problems;
 }
 
 }  // namespace kv::engine

@@ -27,4 +27,11 @@ using ReadAtFn = std::function<bool(int64_t offset, uint8_t* buf, size_t n)>;
 void CheckIndex(const ReadAtFn& read, int64_t row_length, int32_t row_count,
                 const IndexState& state, int index_no, std::vector<std::string>* problems);
 
+// Checks an open fileblock (opened for reading only or the normal way): the
+// headers as they lie on disk, and that they agree with the fileblock's
+// in-memory copies, then everything listed at the top. Reads the files
+// directly, never through the page pool, and leaves the engine status alone.
+// Returns the problems found; empty when the fileblock is sound.
+std::vector<std::string> CheckFileBlock(FileBlock& fb);
+
 }  // namespace kv::engine

@@ -4,6 +4,7 @@
 
 #include "engine/file_access.h"
 #include "engine/index_file.h"
+#include "engine/page_pool.h"
 #include "engine/status.h"
 #include "platform/byte_order.h"
 
@@ -65,8 +66,8 @@ bool ReplayPage(FileBlock& fb, int code, int64_t pos, int64_t length, int64_t* n
   if (page_no < 1 || page_no > fb.row_count || 6 + item_bytes > s.page_bytes) return Damaged();
   StoreLe16(page.data(), uint16_t(code));
   StoreLeI32(page.data() + 2, left);
-  // page pool: the buffer that would carry this page is released; no dirty
-  // buffer of this fileblock exists during a replay.
+  // The replay dropped the fileblock's pages from the pool before it began,
+  // so no buffer holds this page.
   if (!FileWrite(fb.index, PageOffset(fb, index, page_no), page.data(), size_t(6 + item_bytes))) {
     return false;
   }
@@ -194,7 +195,7 @@ bool JournalEmpty(FileBlock& fb) {
 }
 
 bool JournalReplay(FileBlock& fb) {
-  // page pool: drop every page of `fb` from the pool without writing it.
+  DropPages(&fb);
   for (IndexState& s : fb.keys) {
     s.cursor.valid = false;
     s.cursor.depth = 0;

@@ -41,6 +41,7 @@ class IndexModel {
   IndexModel(bool dups, int key_len) : dups_(dups), key_len_(key_len), set_(Less{dups}) {}
 
   size_t size() const { return set_.size(); }
+  std::vector<Entry> Entries() const { return {set_.begin(), set_.end()}; }
   bool dups() const { return dups_; }
   const Entry* AnyEntry(std::mt19937& rng) const {
     if (set_.empty()) return nullptr;

@@ -1,0 +1,287 @@
+// The index operations on real files: the operations with their entry checks
+// and status numbers, the index file byte for byte, the page pool with 200
+// and with 8 buffers, and a long random run against the reference model with
+// the integrity check after the changes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "btree_model.h"
+#include "btree_test_env.h"
+#include "engine/btree.h"
+#include "engine/engine.h"
+#include "engine/engine_fixture.h"
+#include "engine/fileblock.h"
+#include "engine/integrity.h"
+#include "engine/status.h"
+#include "platform/byte_order.h"
+
+namespace kv::engine {
+namespace {
+
+using platform::LoadLe16;
+using platform::LoadLeI32;
+
+// An index of an open fileblock, answering through the engine operations.
+class FileIndex : public testing::IndexApi {
+ public:
+  FileIndex(FileBlock*& fb, int index) : fb_(fb), index_(index) {}
+  int AddKey(const std::string& key, int32_t ref) override {
+    engine::AddKey(fb_, index_, ref, IsamKeyStr(key));
+    return IsamError();
+  }
+  int DeleteKey(const std::string& key, int32_t ref) override {
+    engine::DeleteKey(fb_, index_, ref, IsamKeyStr(key));
+    return IsamError();
+  }
+  int FindKey(const std::string& key, int32_t* ref) override {
+    engine::FindKey(fb_, index_, *ref, IsamKeyStr(key));
+    return IsamError();
+  }
+  int SearchKey(std::string* key, int32_t* ref) override {
+    IsamKeyStr k(*key);
+    engine::SearchKey(fb_, index_, *ref, k);
+    *key = k.str();
+    return IsamError();
+  }
+  int NextKey(std::string* key, int32_t* ref) override {
+    IsamKeyStr k(*key);
+    engine::NextKey(fb_, index_, *ref, k);
+    *key = k.str();
+    return IsamError();
+  }
+  void ClearKey() override { engine::ClearKey(fb_, index_); }
+  std::vector<std::string> Check() override { return CheckFileBlock(*fb_); }
+
+ private:
+  FileBlock*& fb_;
+  int index_;
+};
+
+class BTreeFileTest : public test::EngineTest {
+ protected:
+  void SetUp() override {
+    test::EngineTest::SetUp();
+    platform::SetCurrentEnv(&no_sync_);
+  }
+
+  // A fileblock with index 1 (KeyLen 8, unique) and index 2 (KeyLen 30,
+  // duplicates as asked), so that index 2's slot does not start a row.
+  // With `page_size2` below 62 index 2 gets that PageSize and the PageBytes
+  // that fit it, as a file written elsewhere may hold; small pages make deep
+  // trees out of few keys.
+  void Make(bool dups2 = false, int key_len1 = 8, int page_size2 = kPageSize) {
+    KeySpecTable specs{};
+    specs[0] = {uint8_t(key_len1), 0};
+    specs[1] = {30, uint8_t(dups2 ? 1 : 0)};
+    MakeFileBlock(Path("T"), 64, 2, specs);
+    ASSERT_TRUE(IsamSucceeded()) << IsamError();
+    if (page_size2 != kPageSize) {
+      auto ix = IndexBytes();
+      const size_t slot1 = size_t(62 * key_len1 + 564);
+      std::vector<uint8_t> header2(ix.begin() + long(slot1), ix.begin() + long(slot1) + 28);
+      platform::StoreLeI32(&header2[12], 39 * page_size2 + 6);
+      platform::StoreLeI16(&header2[26], int16_t(page_size2));
+      ix.assign(slot1 + size_t(39 * page_size2 + 6), 0);
+      std::copy(header2.begin(), header2.end(), ix.begin() + long(slot1));
+      // Index 1's header is at the start of the row; rebuild it from a fresh
+      // file of one index.
+      KeySpecTable one{};
+      one[0] = specs[0];
+      MakeFileBlock(Path("one"), 64, 1, one);
+      auto first = ReadFileBytes(Path("one.IX"));
+      std::copy(first.begin(), first.begin() + 28, ix.begin());
+      DeleteFileBlock(Path("one"));
+      WriteFileBytes(Path("T.IX"), ix);
+    }
+    Open();
+  }
+  void Open() {
+    OpenFileBlock(fb_, Path("T"));
+    ASSERT_TRUE(IsamSucceeded()) << IsamError();
+  }
+  void Close() {
+    CloseFileBlock(fb_);
+    ASSERT_TRUE(IsamSucceeded()) << IsamError();
+  }
+  void Restart(int buffers) {
+    if (fb_) Close();
+    ExitIsam();
+    ASSERT_EQ(InitIsam(0, buffers), buffers);
+  }
+  std::vector<uint8_t> IndexBytes() { return ReadFileBytes(Path("T.IX")); }
+  int64_t JournalLength() { return int64_t(ReadFileBytes(Path("T.DIA")).size()); }
+  void ExpectSound() {
+    auto problems = CheckFileBlock(*fb_);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+  }
+
+  static std::string Key(int i) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "k%05d", i);
+    return buf;
+  }
+
+  testing::NoSyncEnv no_sync_;
+  FileBlock* fb_ = nullptr;
+};
+
+TEST_F(BTreeFileTest, EntryChecksAndPlainAnswers) {
+  Make();
+  int32_t ref = 7;
+  IsamKeyStr key("A");
+  for (int index : {0, 3}) {
+    AddKey(fb_, index, 1, key);
+    EXPECT_ISAM_ERROR(err::kIndexNumber);
+    FindKey(fb_, index, ref, key);
+    EXPECT_ISAM_ERROR(err::kIndexNumber);
+  }
+  FindKey(fb_, 2, ref, key);
+  EXPECT_ISAM_ERROR(err::kFindKeyNotFound);
+  EXPECT_EQ(ref, 0);
+  SearchKey(fb_, 2, ref, key);
+  EXPECT_ISAM_ERROR(err::kSearchKeyNotFound);
+  NextKey(fb_, 2, ref, key);
+  EXPECT_ISAM_ERROR(err::kNextKeyNone);
+  DeleteKey(fb_, 2, 1, key);
+  EXPECT_ISAM_ERROR(err::kDeleteKeyNotFound);
+  EXPECT_EQ(JournalLength(), 1);
+
+  FileBlock* closed = fb_;
+  Close();
+  AddKey(closed, 1, 1, key);
+  EXPECT_ISAM_ERROR(err::kBadHandle);
+}
+
+TEST_F(BTreeFileTest, TooLongKeyIsRefusedBeforeAnythingChanges) {
+  Make(false, 4);
+  AddKey(fb_, 1, 1, IsamKeyStr("abcd"));
+  ASSERT_TRUE(IsamSucceeded());
+  auto before = IndexBytes();
+  AddKey(fb_, 1, 2, IsamKeyStr("abcde"));
+  EXPECT_ISAM_ERROR(err::kKeyTooLong);
+  EXPECT_EQ(IndexBytes(), before);
+  EXPECT_EQ(JournalLength(), 1);
+  int32_t ref = 0;
+  FindKey(fb_, 1, ref, IsamKeyStr("abcd"));
+  EXPECT_ISAM_OK();
+  EXPECT_EQ(ref, 1);
+}
+
+TEST_F(BTreeFileTest, SplitOfThe63rdKeyOnDisk) {
+  Make();
+  for (int i = 1; i <= 63; ++i) {
+    AddKey(fb_, 2, i, IsamKeyStr(Key(i)));
+    ASSERT_TRUE(IsamSucceeded()) << IsamError();
+    ASSERT_EQ(JournalLength(), 1);
+  }
+  auto ix = IndexBytes();
+  const int64_t slot1 = 62 * 8 + 564;
+  const int64_t row = slot1 + 62 * 30 + 564;
+  ASSERT_EQ(int64_t(ix.size()), 4 * row);  // row 0 and three pages
+  const uint8_t* h = &ix[size_t(slot1)];   // index 2's KeyHeader
+  EXPECT_EQ(LoadLeI32(h + 0), -1);         // FreeHead
+  EXPECT_EQ(LoadLeI32(h + 8), 3);          // PageCount
+  EXPECT_EQ(LoadLeI32(h + 12), 62 * 30 + 564);
+  EXPECT_EQ(LoadLeI32(h + 16), 3);  // RootPage: the new root
+  EXPECT_EQ(LoadLeI32(h + 22), 63);
+  EXPECT_EQ(LoadLe16(h + 26), 62);
+  auto page = [&](int n) { return &ix[size_t(n * row + slot1)]; };
+  EXPECT_EQ(LoadLe16(page(1)), 31);
+  EXPECT_EQ(LoadLe16(page(2)), 31);
+  const uint8_t* root = page(3);
+  EXPECT_EQ(LoadLe16(root), 1);
+  EXPECT_EQ(LoadLeI32(root + 2), 1);   // LeftChild
+  EXPECT_EQ(LoadLeI32(root + 6), 32);  // DataRef of item 1
+  EXPECT_EQ(LoadLeI32(root + 10), 2);  // ChildPage of item 1
+  EXPECT_EQ(root[14], 6);              // key length
+  EXPECT_EQ(std::string(root + 15, root + 21), Key(32));
+  EXPECT_EQ(root[21], 0);  // zero padding
+  // Only ItemCount * (KeyLen + 9) + 6 bytes of a page are written: the root's
+  // slot is zero after its one item, index 1's slots are untouched.
+  EXPECT_EQ(root[6 + 39], 0);
+  EXPECT_EQ(LoadLe16(&ix[size_t(3 * row)]), 0);
+  ExpectSound();
+}
+
+TEST_F(BTreeFileTest, ReadOnlyFileblockRefusesChanges) {
+  Make();
+  AddKey(fb_, 1, 1, IsamKeyStr("a"));
+  Close();
+  OpenOptions ro;
+  ro.read_only = true;
+  OpenFileBlock(fb_, Path("T"), ro);
+  ASSERT_TRUE(IsamSucceeded());
+  AddKey(fb_, 1, 2, IsamKeyStr("b"));
+  EXPECT_ISAM_ERROR(err::kSystemCall);
+  int32_t ref = 0;
+  FindKey(fb_, 1, ref, IsamKeyStr("a"));
+  EXPECT_ISAM_OK();
+  EXPECT_EQ(ref, 1);
+}
+
+TEST_F(BTreeFileTest, PagesOfAClosedFileblockLeaveThePool) {
+  Make();
+  for (int i = 1; i <= 200; ++i) AddKey(fb_, 2, i, IsamKeyStr(Key(i)));
+  Close();
+  // Another fileblock may get the same address; its pages must not be found.
+  KeySpecTable specs{};
+  specs[0] = {8, 0};
+  specs[1] = {30, 0};
+  MakeFileBlock(Path("U"), 64, 2, specs);
+  FileBlock* other = nullptr;
+  OpenFileBlock(other, Path("U"));
+  ASSERT_TRUE(IsamSucceeded());
+  int32_t ref = 0;
+  FindKey(other, 2, ref, IsamKeyStr(Key(5)));
+  EXPECT_ISAM_ERROR(err::kFindKeyNotFound);
+  CloseFileBlock(other);
+  Open();
+  FindKey(fb_, 2, ref, IsamKeyStr(Key(5)));
+  EXPECT_ISAM_OK();
+  EXPECT_EQ(ref, 5);
+}
+
+// Unique or duplicates; page buffers; PageSize of the index under test.
+class BTreeFileModelTest : public BTreeFileTest,
+                           public ::testing::WithParamInterface<std::tuple<bool, int, int>> {};
+
+TEST_P(BTreeFileModelTest, RandomCallsMatchTheModel) {
+  auto [dups, buffers, page_size] = GetParam();
+  Restart(buffers);
+  Make(dups, 8, page_size);
+  // Index 1 holds entries of its own the whole time.
+  for (int i = 1; i <= 100; ++i) AddKey(fb_, 1, i, IsamKeyStr(Key(i)));
+  FileIndex ix(fb_, 2);
+  testing::IndexModel model(dups, 30);
+  testing::RunModel(ix, model, 4000, dups ? 21 : 22, 25);
+  if (page_size < 10) {
+    EXPECT_GE(fb_->keys[1].page_count, 100);  // the tree grew deep
+  }
+  // Everything is on disk: the reopened fileblock holds the model's entries.
+  Close();
+  Open();
+  ExpectSound();
+  std::vector<testing::Entry> found;
+  IsamKeyStr key;
+  int32_t ref = 0;
+  ClearKey(fb_, 2);
+  for (NextKey(fb_, 2, ref, key); IsamSucceeded(); NextKey(fb_, 2, ref, key)) {
+    found.push_back({key.str(), ref});
+  }
+  EXPECT_ISAM_ERROR(err::kNextKeyNone);
+  auto expect = model.Entries();
+  ASSERT_EQ(found.size(), expect.size());
+  for (size_t i = 0; i < found.size(); ++i) {
+    EXPECT_EQ(found[i].key, expect[i].key);
+    EXPECT_EQ(found[i].ref, expect[i].ref);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(UniqueAndDuplicates, BTreeFileModelTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(200, 8),
+                                            ::testing::Values(kPageSize, 4)));
+
+}  // namespace
+}  // namespace kv::engine
