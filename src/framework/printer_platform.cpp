@@ -112,4 +112,17 @@ std::string PrinterPlatform::PdfOutputPath(std::string_view title,
   return path;
 }
 
+namespace {
+class NoSystemPrinters : public PrinterPlatform {
+ protected:
+  std::vector<PrinterInfo> SystemPrinters() override { return {}; }
+  std::string SystemDefaultPrinter() override { return {}; }
+};
+}  // namespace
+
+PrinterPlatform& PdfOnlyPrinters() {
+  static NoSystemPrinters platform;
+  return platform;
+}
+
 }  // namespace kv::framework

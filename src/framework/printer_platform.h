@@ -115,4 +115,7 @@ class PrinterPlatform {
   std::string pdf_folder_;
 };
 
+// A printer platform without system printers: only "PDF".
+PrinterPlatform& PdfOnlyPrinters();
+
 }  // namespace kv::framework

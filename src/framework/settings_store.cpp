@@ -360,6 +360,10 @@ void SettingsStore::Message(int code, std::string_view text) {
     common::MsgBox(code, text);
 }
 
+PrinterPlatform* SettingsStore::printer_platform() {
+  return printers_ ? printers_ : &PdfOnlyPrinters();
+}
+
 platform::Env* SettingsStore::env() {
   return env_ ? env_ : platform::CurrentEnv();
 }
@@ -403,13 +407,13 @@ void SettingsStore::Start(uint8_t app, bool file_enabled) {
   const MessageFn message = [this](int code, std::string_view text) { Message(code, text); };
 
   startup_profil_ = std::make_unique<SkrivarProfil>();
-  gettheprinter(printers_, startup_profil_.get());
+  gettheprinter(printer_platform(), startup_profil_.get());
   konfig_ = std::make_unique<KonfigRec>();
   etikett_ = std::make_unique<EtikettInstRec>();
   utskrift_ = std::make_unique<UtskriftInstRec>();
   comm_.fill(0);
   default_profil_ = std::make_unique<SkrivarProfil>();
-  getdefdevmode(printers_, default_profil_.get(), message);
+  getdefdevmode(printer_platform(), default_profil_.get(), message);
 
   // The settings folder.
   settings_path_.clear();
@@ -432,7 +436,7 @@ void SettingsStore::Start(uint8_t app, bool file_enabled) {
     default_data_dir_ = Join(folder, "data");
     MakeFolder(default_data_dir_);
   }
-  if (printers_) printers_->set_pdf_folder(text_dir_);
+  printer_platform()->set_pdf_folder(text_dir_);
 
   bool loaded = file_enabled_ && LoadFile();
   if (!loaded) ResetFile();
@@ -468,9 +472,9 @@ bool SettingsStore::LoadFile() {
 
   // The printer of the current print setting. When it is gone the settings
   // are kept and the printer selected at start stays selected.
-  if (printers_) {
+  {
     PrinterSelection s = SelectionFromProfile(utskrift_->profil());
-    if (!printers_->Select(s))
+    if (!printer_platform()->Select(s))
       Message(1, "Skrivaren \"" + utskrift_->profil().device_name() + "\"" +
                      Utf8ToCp1252(" finns inte, standardskrivaren används"));
   }
@@ -539,7 +543,7 @@ void SettingsStore::Exit() {
   utskrift_.reset();
   default_profil_.reset();
   if (startup_profil_)
-    Setdefdevmode(printers_, *startup_profil_,
+    Setdefdevmode(printer_platform(), *startup_profil_,
                   [this](int code, std::string_view text) { Message(code, text); });
   startup_profil_.reset();
 }

@@ -501,9 +501,12 @@ class SettingsStore {
   SettingsStore& operator=(const SettingsStore&) = delete;
 
   // Services; unset ones are the program's own: the current Env, the message
-  // service, and no printer platform (the program sets the Qt one).
+  // service, and a printer platform with the PDF printer only (the program
+  // sets the Qt one, which adds the system's printers).
   void set_env(platform::Env* env) { env_ = env; }
   void set_printer_platform(PrinterPlatform* p) { printers_ = p; }
+  // The printer platform in use; the print engine selects its printers here.
+  PrinterPlatform* printer_platform();
   void set_messages(MessageFn fn) { messages_ = std::move(fn); }
 
   // Start: builds the paths, makes the folders, loads the file (or makes it

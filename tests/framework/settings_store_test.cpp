@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "framework/printer_profile.h"
 #include "platform/codepage.h"
 #include "platform/file_env.h"
+#include "platform/memory.h"
 #include "support/fake_printers.h"
 
 namespace kv::framework {
@@ -355,20 +357,40 @@ TEST_F(SettingsStoreTest, DataDirectoryThatCannotBeEnteredIsReplacedByWorkingDir
   again->Exit();
 }
 
-// Without a message sink of its own the store speaks through the message
-// service: code 1 puts the text on the message line.
-TEST_F(SettingsStoreTest, MessagesGoThroughTheMessageService) {
+// Without services of its own the store speaks through the message service
+// (code 1 puts the text on the message line) and prints to the PDF printer.
+TEST_F(SettingsStoreTest, DefaultServices) {
   SettingsStore store;
-  store.set_printer_platform(&printers_);
   common::MyMsg() = MyMsgStrng("");
   store.Start(kKundApp, true);
+  EXPECT_EQ(store.utskrift().profil().device_name(), "PDF");
+  EXPECT_TRUE(store.utskrift().profil().device_mode_present());
+  EXPECT_EQ(store.printer_platform()->pdf_folder(), (docs() / "text").string());
   store.konfig().set_saved_data_dir(kKundApp, "");
   store.Exit();
   SettingsStore again;
-  again.set_printer_platform(&printers_);
   again.Start(kKundApp, true);
   EXPECT_EQ(common::MyMsg().str().rfind("Kan ej byta till biblioteket \"\"", 0), 0u);
   again.Exit();
+}
+
+TEST_F(SettingsStoreTest, OutOfMemoryAtStartEndsTheProgramWithCode8) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        platform::SetMemoryQuery([](platform::MemoryStatus* m) {
+          *m = platform::MemoryStatus{};
+          m->available_virtual = 1000;
+          return true;
+        });
+        auto store = NewStore();
+        store->set_messages([](int code, std::string_view text) {
+          if (code == 201 && text == "Minnesbrist!!") std::fputs("Minnesbrist", stderr);
+        });
+        store->Start(kKundApp, true);
+      },
+      ::testing::ExitedWithCode(8), "Minnesbrist");
+  EXPECT_FALSE(fs::exists(settings_file()));
 }
 
 TEST_F(SettingsStoreTest, SettingsFolderThatCannotBeMadeIsReported) {
