@@ -72,24 +72,27 @@ bool CheckExtents(FileBlock& fb) {
 }
 
 // After a failed write of AddRec or DeleteRec: the in-memory header goes back
-// to `before`, `undo` puts back what the operation wrote into the data file,
-// and the journal replay restores the files. The status ends as
-// `repaired_error` when all of that worked, else 10180; the system error code
-// of the first failure is kept. Without the journal the header is written
-// back directly and the failure keeps its own number.
-template <typename Undo>
-void Repair(FileBlock& fb, const DataHeader& before, int repaired_error, Undo undo) {
+// to `before`, `undo` (when the data file was written) is kept for the
+// replay, and the journal replay restores the files. The status ends as
+// `repaired_error` when that worked, else 10180 (the journal and the undo are
+// then kept for the next changing operation or open); the system error code
+// of the first failure is kept. Without the journal the header and the undo
+// are written back directly and the failure keeps its own number.
+void Repair(FileBlock& fb, const DataHeader& before, int repaired_error, RecordUndo undo) {
   int error = IsamError();
   int dos = IsamDosError();
   fb.header = before;
   fb.header_dirty = true;
-  bool undone = undo();
-  bool repaired;
+  if (undo.active) fb.undo = std::move(undo);
+  bool repaired = false;
   if (fb.journal_on) {
-    repaired = JournalReplay(fb) && undone;
-  } else {
+    repaired = JournalReplay(fb);
+  } else if (!fb.undo.active ||
+             (fb.undo.truncate ? FileTruncate(fb.data, fb.undo.offset)
+                               : FileWrite(fb.data, fb.undo.offset, fb.undo.bytes.data(),
+                                           fb.undo.bytes.size()))) {
+    fb.undo = RecordUndo{};
     if (WriteDataHeader(fb)) FileFlush(fb.data);
-    repaired = false;
   }
   IsamClearStatus();
   if (!fb.journal_on) {
@@ -344,13 +347,7 @@ void AddRec(FileBlock* fb, int32_t& record, const void* buffer) {
   // Allocate the record number: from the free chain, or a new one at the end.
   int32_t rec = 0;
   int32_t restore_link = kNoRestoreLink;
-  std::vector<uint8_t> old_record;  // a reused record as it was
-  bool record_written = false;
-  auto undo = [&] {
-    if (!record_written) return true;
-    if (old_record.empty()) return FileTruncate(fb->data, int64_t(rec) * length);
-    return FileWrite(fb->data, int64_t(rec) * length, old_record.data(), old_record.size());
-  };
+  RecordUndo undo;  // becomes active once the record is written
   if (h.free_head == -1) {
     if ((int64_t(h.record_count) + 2) * length > kMaxFileSize) {
       IsamSetError(err::kSystemCall);
@@ -358,21 +355,24 @@ void AddRec(FileBlock* fb, int32_t& record, const void* buffer) {
       return;
     }
     rec = ++h.record_count;
+    undo.truncate = true;
+    undo.offset = int64_t(rec) * length;
   } else {
     if (h.free_head < 1 || h.free_head > h.record_count) {
       IsamSetError(err::kFreeChain);
       return;
     }
     try {
-      old_record.resize(size_t(length));
+      undo.bytes.resize(size_t(length));
     } catch (const std::bad_alloc&) {
       IsamSetError(err::kNoMemoryOpen);
       return;
     }
-    if (!FileRead(fb->data, int64_t(h.free_head) * length, old_record.data(), old_record.size())) {
-      return Repair(*fb, before, err::kAddRecRepaired, undo);
+    undo.offset = int64_t(h.free_head) * length;
+    if (!FileRead(fb->data, undo.offset, undo.bytes.data(), undo.bytes.size())) {
+      return Repair(*fb, before, err::kAddRecRepaired, RecordUndo{});
     }
-    int32_t link = LoadLeI32(old_record.data());
+    int32_t link = LoadLeI32(undo.bytes.data());
     if (link == 0 || link < -1 || link > h.record_count) {
       IsamSetError(err::kFreeChain);
       return;
@@ -386,17 +386,17 @@ void AddRec(FileBlock* fb, int32_t& record, const void* buffer) {
 
   if (fb->journal_on &&
       (!JournalAppendDataHeader(*fb, before, restore_link) || !JournalFlush(*fb))) {
-    return Repair(*fb, before, err::kAddRecRepaired, undo);
+    return Repair(*fb, before, err::kAddRecRepaired, RecordUndo{});
   }
-  record_written = true;
+  undo.active = true;
   if (!FileWrite(fb->data, int64_t(rec) * length, buffer, size_t(length)) ||
       !WriteDataHeader(*fb) || !FileFlush(fb->data)) {
-    return Repair(*fb, before, err::kAddRecRepaired, undo);
+    return Repair(*fb, before, err::kAddRecRepaired, std::move(undo));
   }
   // Until the journal is empty, the next open would undo this record: an
   // error here is a failed operation, not a success.
   if (fb->journal_on && !JournalEmpty(*fb)) {
-    return Repair(*fb, before, err::kAddRecRepaired, undo);
+    return Repair(*fb, before, err::kAddRecRepaired, std::move(undo));
   }
   record = rec;
 }
@@ -426,34 +426,32 @@ void DeleteRec(FileBlock* fb, int32_t record) {
   }
   if (!Writable(fb) || !JournalRepairPending(*fb)) return;
   const DataHeader before = fb->header;
-  const int64_t offset = int64_t(record) * before.record_length;
-  uint8_t old_status[4] = {};
-  bool link_written = false;
-  auto undo = [&] {
-    return !link_written || FileWrite(fb->data, offset, old_status, sizeof old_status);
-  };
-  // The first 4 bytes are kept so that a failed delete can put them back.
-  if (!FileRead(fb->data, offset, old_status, sizeof old_status)) {
-    return Repair(*fb, before, err::kDeleteRecRepaired, undo);
+  // The first 4 bytes are kept so that a failed delete can put them back:
+  // the journal restores only the header.
+  RecordUndo undo;
+  undo.offset = int64_t(record) * before.record_length;
+  undo.bytes.resize(4);
+  if (!FileRead(fb->data, undo.offset, undo.bytes.data(), undo.bytes.size())) {
+    return Repair(*fb, before, err::kDeleteRecRepaired, RecordUndo{});
   }
   if (fb->journal_on &&
       (!JournalAppendDataHeader(*fb, before, kNoRestoreLink) || !JournalFlush(*fb))) {
-    return Repair(*fb, before, err::kDeleteRecRepaired, undo);
+    return Repair(*fb, before, err::kDeleteRecRepaired, RecordUndo{});
   }
   uint8_t link[4];
   StoreLeI32(link, before.free_head);
-  link_written = true;
-  if (!FileWrite(fb->data, offset, link, sizeof link)) {
-    return Repair(*fb, before, err::kDeleteRecRepaired, undo);
+  undo.active = true;
+  if (!FileWrite(fb->data, undo.offset, link, sizeof link)) {
+    return Repair(*fb, before, err::kDeleteRecRepaired, std::move(undo));
   }
   fb->header.free_head = record;
   ++fb->header.free_count;
   fb->header_dirty = true;
   if (!WriteDataHeader(*fb) || !FileFlush(fb->data)) {
-    return Repair(*fb, before, err::kDeleteRecRepaired, undo);
+    return Repair(*fb, before, err::kDeleteRecRepaired, std::move(undo));
   }
   if (fb->journal_on && !JournalEmpty(*fb)) {
-    return Repair(*fb, before, err::kDeleteRecRepaired, undo);
+    return Repair(*fb, before, err::kDeleteRecRepaired, std::move(undo));
   }
 }
 

@@ -86,6 +86,17 @@ struct FileSlot {
   bool read_only = false;  // opened for reading only
 };
 
+// What a failed record operation must put back into the data file besides
+// what the journal restores (the journal holds no record contents): the old
+// bytes of a reused or deleted record, or the length the file had before a
+// record was appended. Kept until a replay has applied it.
+struct RecordUndo {
+  bool active = false;
+  bool truncate = false;  // cut the data file back to `offset`
+  int64_t offset = 0;
+  std::vector<uint8_t> bytes;  // else: write these at `offset`
+};
+
 struct FileBlock {
   uint32_t stamp = 0;
   FileSlot data;
@@ -98,6 +109,7 @@ struct FileBlock {
   // replays it before it changes anything.
   bool needs_repair = false;
   int64_t journal_length = -1;  // bytes in the journal file, -1 when unknown
+  RecordUndo undo;              // applied by the next replay
 
   DataHeader header;
   bool header_dirty = false;

@@ -153,6 +153,16 @@ bool ReplayImages(FileBlock& fb) {
   return true;
 }
 
+// Puts back what a failed record operation wrote into the data file.
+bool ApplyRecordUndo(FileBlock& fb) {
+  RecordUndo& u = fb.undo;
+  if (!u.active) return true;
+  bool ok = u.truncate ? FileTruncate(fb.data, u.offset)
+                       : FileWrite(fb.data, u.offset, u.bytes.data(), u.bytes.size());
+  if (ok) u = RecordUndo{};
+  return ok;
+}
+
 }  // namespace
 
 bool JournalAppendDataHeader(FileBlock& fb, const DataHeader& before, int32_t restore_link) {
@@ -200,7 +210,7 @@ bool JournalReplay(FileBlock& fb) {
     s.cursor.valid = false;
     s.cursor.depth = 0;
   }
-  bool ok = ReplayImages(fb);
+  bool ok = ApplyRecordUndo(fb) && ReplayImages(fb);
   if (ok) {
     IsamClearStatus();
     ok = JournalEmpty(fb);

@@ -143,12 +143,21 @@ void PowerLossEnv::Crash(Tear tear, uint32_t seed) {
       case Tear::kKeepAll:
         keep = pending.size();
         break;
-      case Tear::kTorn:
-        keep = rng() % (pending.size() + 1);
-        if (keep < pending.size() && !pending[keep].truncate) {
-          partial = rng() % (pending[keep].data.size() + 1);
+      case Tear::kTorn: {
+        // A cut at a random byte of the pending changes (a truncation
+        // counts as one byte): everything before it reaches the disk.
+        size_t total = 0;
+        for (const Change& c : pending) total += c.truncate ? 1 : c.data.size();
+        size_t cut = rng() % (total + 1);
+        while (keep < pending.size()) {
+          size_t size = pending[keep].truncate ? 1 : pending[keep].data.size();
+          if (cut < size) break;
+          cut -= size;
+          ++keep;
         }
+        if (keep < pending.size() && !pending[keep].truncate) partial = cut;
         break;
+      }
     }
     if (keep == 0 && partial == 0) continue;
     std::unique_ptr<platform::File> f;
