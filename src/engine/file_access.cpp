@@ -133,6 +133,7 @@ bool FileLength(FileSlot& slot, int64_t* length) {
 
 bool FileFlush(FileSlot& slot) {
   if (!slot.file) return NoHandle();
+  if (slot.deferred_flush) return true;
   uint32_t code = slot.file->Flush();
   if (code == winerr::kTooManyOpenFiles) {
     // Out of handles: close the file and open it again, then flush the new

@@ -220,7 +220,7 @@ void OpenFileBlock(FileBlock*& out, const std::string& name, const OpenOptions& 
   }
   std::unique_ptr<FileBlock> fb(raw);
   fb->read_only = options.read_only;
-  fb->journal_on = options.journal && !options.read_only;
+  fb->journal_on = options.journal && !options.read_only && !options.deferred_flush;
   bool journal_made = false;
   bool registered = false;
   auto fail = [&] { Abandon(*fb, registered, journal_made); };
@@ -309,6 +309,7 @@ void OpenFileBlock(FileBlock*& out, const std::string& name, const OpenOptions& 
   if (!(fb->read_only && fb->needs_repair) && !CheckExtents(*fb)) return fail();
 
   // 7. The handle.
+  fb->data.deferred_flush = fb->index.deferred_flush = options.deferred_flush && !fb->read_only;
   fb->stamp = kFileBlockStamp;
   out = fb.release();
 }
@@ -320,6 +321,12 @@ void CloseFileBlock(FileBlock*& fb) {
   // Every operation has written its changes before it returned: the pages
   // go without being written.
   DropPages(fb);
+  for (FileSlot* slot : {&fb->index, &fb->data}) {
+    if (slot->file && slot->deferred_flush) {
+      slot->deferred_flush = false;
+      ok = FileFlush(*slot) && ok;
+    }
+  }
   if (fb->index.file) ok = FileClose(fb->index) && ok;
   ok = FileClose(fb->data) && ok;
   if (!UnregisterFileBlock(fb)) ok = false;

@@ -83,7 +83,8 @@ struct IndexState {
 struct FileSlot {
   std::unique_ptr<platform::File> file;
   std::string name;
-  bool read_only = false;  // opened for reading only
+  bool read_only = false;       // opened for reading only
+  bool deferred_flush = false;  // flushes wait for the close of the fileblock
 };
 
 // What a failed record operation must put back into the data file besides
@@ -150,6 +151,10 @@ struct OpenOptions {
   // replayed, and a journal that holds images sets FileBlock::needs_repair.
   // Changing operations fail with 10140 (system code 5, access denied).
   bool read_only = false;
+  // For a fileblock being built anew while its data is safe elsewhere (the
+  // index rebuild): no journal, and the data and index files are flushed once,
+  // by CloseFileBlock, instead of after every operation.
+  bool deferred_flush = false;
 };
 
 // The fileblock operations. Each clears the engine status and runs the entry
