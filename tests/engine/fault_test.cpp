@@ -304,6 +304,76 @@ TEST_F(FaultTest, MakeAndOpenFailuresLeaveNoFilesBehind) {
   }
 }
 
+TEST_F(FaultTest, AReplayingOpenSurvivesAFaultAtEveryCall) {
+  // The files as a failed AddRec of a reused record leaves them when nothing
+  // could be repaired: the record written, the journal full.
+  MakeFixture(true);
+  platform::SetCurrentEnv(&env_);
+  FileBlock* fb = Open();
+  env_.ResetCounts();
+  env_.FailNth(test::IoKind::kFlush, 2, platform::winerr::kWriteFault, true);
+  int32_t nr = 0;
+  AddRec(fb, nr, Record(0x77).data());
+  ASSERT_EQ(IsamError(), err::kReplayFailed);
+  env_.ClearFaults();
+  CloseFileBlock(fb);
+  const auto crashed_dat = ReadFileBytes(Path("Kund.DAT"));
+  const auto crashed_dia = ReadFileBytes(Path("Kund.DIA"));
+  ASSERT_GT(crashed_dia.size(), 1u);
+
+  env_.ResetCounts();
+  fb = Open();
+  const int calls = env_.total();
+  CloseFileBlock(fb);
+  for (bool lasting : {false, true}) {
+    for (int i = 1; i <= calls; ++i) {
+      std::string what =
+          std::string(lasting ? "lasting" : "passing") + " fault at call " + std::to_string(i);
+      WriteFileBytes(Path("Kund.DAT"), crashed_dat);
+      WriteFileBytes(Path("Kund.DIA"), crashed_dia);
+      env_.ClearFaults();
+      env_.ResetCounts();
+      env_.FailNthCall(i, platform::winerr::kGenFailure, lasting);
+      fb = nullptr;
+      OpenFileBlock(fb, Path("Kund"));
+      EXPECT_EQ(fb, nullptr) << what;
+      EXPECT_FALSE(IsamSucceeded()) << what;
+      EXPECT_TRUE(OpenFileBlocks().empty()) << what;
+      env_.ClearFaults();
+      fb = Open();  // the journal was kept: this open repairs
+      ASSERT_NE(fb, nullptr) << what;
+      EXPECT_EQ(UsedRecs(fb), 4) << what;
+      CloseFileBlock(fb);
+      ExpectSameState(dat_, ReadFileBytes(Path("Kund.DAT")), what);
+      EXPECT_EQ(ReadFileBytes(Path("Kund.DIA")).size(), 1u) << what;
+    }
+  }
+}
+
+TEST_F(FaultTest, WithoutTheJournalAFailureKeepsItsOwnNumber) {
+  MakeFixture(true);
+  platform::SetCurrentEnv(&env_);
+  FileBlock* fb = nullptr;
+  OpenOptions options;
+  options.journal = false;
+  OpenFileBlock(fb, Path("Kund"), options);
+  ASSERT_NE(fb, nullptr);
+  env_.ResetCounts();
+  env_.FailNth(test::IoKind::kWrite, 2, platform::winerr::kDiskFull);  // the header write
+  int32_t nr = 0;
+  AddRec(fb, nr, Record(0x77).data());
+  EXPECT_ISAM_ERROR(err::kSystemCall);
+  EXPECT_EQ(IsamDosError(), 112);
+  EXPECT_EQ(env_.count(test::IoKind::kWrite), 4);  // record, header, record back, header back
+  EXPECT_EQ(ReadFileBytes(Path("Kund.DAT")), dat_);
+  EXPECT_EQ(ReadFileBytes(Path("Kund.DIA")), dia_);  // never written
+  env_.ClearFaults();
+  AddRec(fb, nr, Record(0x77).data());
+  EXPECT_ISAM_OK();
+  EXPECT_EQ(nr, 4);
+  CloseFileBlock(fb);
+}
+
 // A run of adds and deletes with a power loss at every flush point: the files
 // must open, repair, and hold every record whose operation succeeded, with a
 // sound free chain. KV_CRASH_OPS sets the length of the run.

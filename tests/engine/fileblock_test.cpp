@@ -441,6 +441,27 @@ TEST_F(FileBlockTest, DeleteFileBlockReportsTheDataFile) {
   CloseFileBlock(fb);
 }
 
+TEST_F(FileBlockTest, FilesStayBelowTwoGigabytes) {
+  // Records of 1 GiB: record 1 would end at 2 GiB, past the largest offset.
+  std::vector<uint8_t> header(kDataHeaderSize, 0);
+  StoreLeI32(header.data() + 0, -1);
+  StoreLeI32(header.data() + 12, 1 << 30);
+  WriteFileBytes(Path("Huge.DAT"), header);
+  std::filesystem::resize_file(Path("Huge.DAT"), 1u << 30);  // sparse
+  FileBlock* fb = Open(Path("Huge"));
+  ASSERT_NE(fb, nullptr) << IsamError();
+  int32_t nr = 5;
+  uint8_t small[kDataHeaderSize] = {};  // never read: the call is refused first
+  AddRec(fb, nr, small);
+  EXPECT_ISAM_ERROR(err::kSystemCall);
+  EXPECT_EQ(IsamDosError(), 112);
+  EXPECT_EQ(nr, 0);
+  EXPECT_EQ(FileLen(fb), 1);
+  CloseFileBlock(fb);
+  EXPECT_EQ(std::filesystem::file_size(Path("Huge.DAT")), 1u << 30);
+  EXPECT_EQ(ReadFileBytes(Path("Huge.DIA")).size(), 1u);
+}
+
 TEST_F(FileBlockTest, ReadOnlyOpenNeverWrites) {
   FileBlock* fb = MakeWithRecords(2);
   CloseFileBlock(fb);
