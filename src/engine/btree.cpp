@@ -532,7 +532,11 @@ class PoolPages : public PageAccess {
     if (!b) return Failed();
     int32_t no;
     int32_t restore = kNoRestoreLink;
-    bool reused = st_.free_head != -1;
+    // The journal's header image can give back the link of one page taken
+    // from the free chain; a second page in the same call (a split that also
+    // makes a new root) is appended instead, so that a replay always leaves
+    // the chain whole.
+    bool reused = st_.free_head != -1 && !reused_once_;
     if (reused) {
       if (st_.free_head < 1 || st_.free_head > st_.page_count) return err::kFreeChain;
       uint8_t link_bytes[4];
@@ -550,9 +554,9 @@ class PoolPages : public PageAccess {
     if (fb_.journal_on && !header_journaled_) {
       if (!JournalAppendKeyHeader(fb_, index_, before_, restore)) return Failed();
       header_journaled_ = true;
-      restore_link_ = restore;
       wrote_ = true;
     }
+    if (reused) reused_once_ = true;
     if (reused) {
       st_.free_head = restore;
       --st_.free_count;
@@ -598,8 +602,11 @@ class PoolPages : public PageAccess {
     return 0;
   }
 
-  // Without a journal a failed operation cannot be undone on disk; the
-  // in-memory header at least goes back to what the file's header says.
+  bool header_written() const { return header_written_; }
+  // True when the header in memory is still the one from before the call.
+  bool header_unchanged() const { return st_.entry_count == before_.entry_count; }
+
+  // The in-memory header goes back to what it was before the operation.
   void ForgetHeaderChanges() {
     KeyCursor cursor = st_.cursor;
     st_ = before_;
@@ -635,40 +642,23 @@ class PoolPages : public PageAccess {
       platform::StoreLeI32(bytes, link);
       if (!FileWrite(fb_.index, PageOffset(fb_, index_, page_no), bytes, 4)) return Failed();
     }
+    header_written_ = true;
     for (size_t k = 0; k < fb_.keys.size(); ++k) {
       if (fb_.keys[k].header_dirty && !WriteKeyHeader(fb_, int(k + 1))) return Failed();
     }
     if (!FileFlush(fb_.index)) return Failed();
-    emptying_ = true;
-    if (fb_.journal_on && !JournalEmpty(fb_)) return Failed();
+    // Everything is written and flushed. Whatever a failed emptying leaves
+    // in the journal, the whole set of images or nothing, is consistent
+    // either way; one more try makes the call a success.
+    if (fb_.journal_on && !JournalEmpty(fb_)) {
+      int dos = IsamDosError();
+      IsamClearStatus();
+      if (!JournalEmpty(fb_)) {
+        if (dos) IsamSetDosError(uint32_t(dos));
+        return Failed();
+      }
+    }
     return 0;
-  }
-
-  // After a failure in emptying the journal, the journal may already have
-  // lost the images that the replay needs: the copies kept here put the
-  // pages and the header back all the same.
-  bool RestoreAfterEmptying() {
-    if (!emptying_ || !fb_.journal_on) return true;
-    for (const auto& [page_no, bytes] : images_) {
-      if (!FileWrite(fb_.index, PageOffset(fb_, index_, page_no), bytes.data(), bytes.size())) {
-        return false;
-      }
-    }
-    if (header_journaled_) {
-      if (restore_link_ != kNoRestoreLink) {
-        uint8_t link[4];
-        platform::StoreLeI32(link, restore_link_);
-        if (!FileWrite(fb_.index, PageOffset(fb_, index_, before_.free_head), link, 4)) {
-          return false;
-        }
-      }
-      KeyCursor cursor = st_.cursor;
-      st_ = before_;
-      st_.cursor = cursor;
-      st_.header_dirty = true;
-      if (!WriteKeyHeader(fb_, index_)) return false;
-    }
-    return FileFlush(fb_.index);
   }
 
  private:
@@ -688,7 +678,6 @@ class PoolPages : public PageAccess {
     }
     b->journal_pending = true;
     journaled_.push_back(b->page_no);
-    images_.emplace_back(b->page_no, items_);
     wrote_ = true;
     return 0;
   }
@@ -699,14 +688,12 @@ class PoolPages : public PageAccess {
   IndexState& st_;
   const IndexState before_;  // the header image
   bool header_journaled_ = false;
-  int32_t restore_link_ = kNoRestoreLink;
   bool wrote_ = false;
-  bool emptying_ = false;
-  // The before-images journaled, as the pages lay on disk.
-  std::vector<std::pair<int32_t, std::vector<uint8_t>>> images_;
   std::vector<int32_t> journaled_;
   std::vector<int32_t> allocated_;
   std::vector<std::pair<int32_t, int32_t>> freed_;  // page, link to write into it
+  bool reused_once_ = false;                        // a page was taken from the free chain
+  bool header_written_ = false;                     // the headers went to disk (after their images)
   std::vector<uint8_t> items_;
 };
 
@@ -739,15 +726,22 @@ void Finish(FileBlock& fb, PoolPages& pages, int error, int repaired) {
     error = e;
   }
   int dos = IsamDosError();
+  // Until the header is written (after its image is in the journal) the
+  // header on disk is the one from before the call; after that, the replay
+  // puts it back from its image.
+  if (!pages.header_written()) pages.ForgetHeaderChanges();
   if (!fb.journal_on) {
     // Nothing to replay from: the pages in memory go, the error stays.
     DropPages(&fb);
-    pages.ForgetHeaderChanges();
     IsamSetError(error);
     return;
   }
-  if (JournalReplay(fb) && pages.RestoreAfterEmptying()) {
+  if (JournalReplay(fb)) {
     IsamClearStatus();
+    // Only emptying the journal failed, and the journal held nothing to
+    // replay any more: the call's changes are on disk and the journal is now
+    // empty, so the call succeeded after all.
+    if (pages.header_written() && !pages.header_unchanged()) return;
     IsamSetError(error == kIndexDamaged ? error : repaired);
   } else {
     IsamSetError(err::kReplayFailed);

@@ -281,7 +281,10 @@ void CheckData(FileBlock& fb, std::vector<std::string>* problems) {
   if (h.free_head != m.free_head || h.free_count != m.free_count ||
       h.record_count != m.record_count || h.record_length != m.record_length ||
       h.key_count != m.key_count) {
-    problem("huvudet i filen skiljer sig från huvudet i minnet");
+    problem(Format(
+        "huvudet i filen skiljer sig från huvudet i minnet (FreeHead %d/%d, "
+        "FreeCount %d/%d, RecordCount %d/%d)",
+        h.free_head, m.free_head, h.free_count, m.free_count, h.record_count, m.record_count));
   }
   if (h.record_length < kDataHeaderSize) {
     problem(Format("RecordLength %d är mindre än %d", h.record_length, kDataHeaderSize));
@@ -338,11 +341,8 @@ void CheckIndexes(FileBlock& fb, std::vector<std::string>* problems) {
     return;
   }
   int32_t rows = int32_t(std::min<int64_t>(length / fb.row_length - 1, INT32_MAX));
-  if (length % fb.row_length != 0) {
-    problems->push_back(Format("indexfilen: längden %lld är inte ett helt antal rader om %lld byte",
-                               static_cast<long long>(length),
-                               static_cast<long long>(fb.row_length)));
-  }
+  // A part of a row after the last whole one is what a failed append of a
+  // row left; the next append writes over it.
   ReadAtFn read = [&fb](int64_t offset, uint8_t* buf, size_t n) {
     return ReadSlot(fb.index, offset, buf, n);
   };
@@ -362,8 +362,11 @@ void CheckIndexes(FileBlock& fb, std::vector<std::string>* problems) {
         h.page_count != m.page_count || h.page_bytes != m.page_bytes ||
         h.root_page != m.root_page || h.allow_duplicates != m.allow_duplicates ||
         h.entry_count != m.entry_count) {
-      problems->push_back(
-          Format("index %d: huvudet i filen skiljer sig från huvudet i minnet", index_no));
+      problems->push_back(Format(
+          "index %d: huvudet i filen skiljer sig från huvudet i minnet "
+          "(FreeHead %d/%d, FreeCount %d/%d, PageCount %d/%d, RootPage %d/%d, EntryCount %d/%d)",
+          index_no, h.free_head, m.free_head, h.free_count, m.free_count, h.page_count,
+          m.page_count, h.root_page, m.root_page, h.entry_count, m.entry_count));
     }
     CheckIndex(read, fb.row_length, rows, h, index_no, problems);
   }

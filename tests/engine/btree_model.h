@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -34,6 +35,10 @@ class IndexApi {
 struct Entry {
   std::string key;
   int32_t ref = 0;
+  friend bool operator==(const Entry& a, const Entry& b) {
+    return a.key == b.key && a.ref == b.ref;
+  }
+  friend void PrintTo(const Entry& e, std::ostream* os) { *os << e.key << "/" << e.ref; }
 };
 
 class IndexModel {
