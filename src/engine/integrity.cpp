@@ -373,7 +373,19 @@ void CheckIndexes(FileBlock& fb, std::vector<std::string>* problems) {
 }
 
 void CheckJournal(FileBlock& fb, std::vector<std::string>* problems) {
-  int64_t length = LengthOf(fb.journal);
+  // A fileblock opened for reading only does not hold its journal open.
+  FileSlot own;
+  if (!fb.journal.file) {
+    own.name = WithExtension(fb.data.name, "DIA");
+    platform::Env* env = platform::CurrentEnv();
+    if (!env->FileExists(own.name)) return;  // made by the next open
+    if (env->OpenFile(own.name, platform::OpenMode::kReadOnly, &own.file) != 0) {
+      problems->push_back("journalen kan inte öppnas");
+      return;
+    }
+  }
+  FileSlot& journal = fb.journal.file ? fb.journal : own;
+  int64_t length = LengthOf(journal);
   if (length < 0) {
     problems->push_back("journalen kan inte läsas");
   } else if (length == 0) {
@@ -383,7 +395,7 @@ void CheckJournal(FileBlock& fb, std::vector<std::string>* problems) {
     int64_t pos = 1;
     while (pos + 2 <= length) {
       uint8_t code_bytes[4];
-      if (!ReadSlot(fb.journal, pos, code_bytes, 4)) break;
+      if (!ReadSlot(journal, pos, code_bytes, 4)) break;
       int code = platform::LoadLe16(code_bytes);
       if (code == kHeaderImageCode) {
         pos += kHeaderImageSize;

@@ -1,5 +1,6 @@
 // The integrity check: reads a fileblock's files and lists every problem it
-// finds, in Swedish, one text per problem. It never writes and never stops at
+// finds, one text per problem, in Swedish (UTF-8; the bytes of keys outside
+// ASCII are shown as \xNN). It never writes and never stops at
 // damage: a damaged file is what it is there to describe.
 //
 // It checks the data header and the free chain of records, every KeyHeader,

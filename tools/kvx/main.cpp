@@ -1,16 +1,128 @@
 // kvx: the command-line companion of the customer and invoice register, for
 // scripting and support.
+//
+//   kvx check [--repair] PATH...
+//
+// checks each fileblock named (a name as the engine opens it, "D" or "D;I",
+// or a directory: then every fileblock in it, found by its data file). Without
+// --repair the files are opened for reading only and a journal that holds
+// images is reported as needing repair; with --repair they are opened the
+// normal way, so that such a journal is replayed first. One line per problem
+// and a summary line; exit status 0 when everything is sound, 1 when problems
+// were found, 2 when a file could not be opened.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/fileblock.h"
+#include "engine/integrity.h"
+#include "engine/status.h"
+#include "platform/codepage.h"
+#include "platform/file_env.h"
 
 namespace {
+
+namespace engine = kv::engine;
+namespace platform = kv::platform;
 
 void PrintHelp() {
   std::puts(
       "kvx - kommandoradsverktyg för kund- och fakturaregistret KundVX64\n"
       "\n"
       "Användning:\n"
-      "  kvx --help               visa denna hjälp");
+      "  kvx check [--repair] SÖKVÄG...\n"
+      "                           kontrollera filblock (namn som \"Kund01\" eller en mapp:\n"
+      "                           då alla filblock i den); --repair spelar först upp\n"
+      "                           en journal som behöver det\n"
+      "  kvx --help               visa denna hjälp\n"
+      "\n"
+      "Slutstatus för check: 0 allt i ordning, 1 problem hittades, 2 en fil kunde inte öppnas.");
+}
+
+bool EndsWithDat(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string ext = name.substr(name.size() - 4);
+  for (char& c : ext) c = char(std::toupper(uint8_t(c)));
+  return ext == ".DAT";
+}
+
+// The fileblock names a path stands for (in the program's 8-bit code page).
+std::vector<std::string> FileBlocksOf(const std::string& path) {
+  platform::Env* env = platform::CurrentEnv();
+  if (!env->DirectoryExists(path)) return {path};
+  std::vector<std::string> names;
+  if (env->ListDirectory(path, &names) != 0) return {};
+  std::vector<std::string> blocks;
+  for (const std::string& n : names) {
+    if (EndsWithDat(n)) blocks.push_back(path + "/" + n.substr(0, n.size() - 4));
+  }
+  std::sort(blocks.begin(), blocks.end());
+  return blocks;
+}
+
+struct Totals {
+  int checked = 0;
+  int problems = 0;
+  int unopened = 0;
+};
+
+void CheckOne(const std::string& name, bool repair, Totals* totals) {
+  std::string shown = platform::Cp1252ToUtf8(name);
+  engine::OpenOptions options;
+  options.read_only = !repair;
+  engine::FileBlock* fb = nullptr;
+  engine::OpenFileBlock(fb, name, options);
+  if (!engine::IsamSucceeded()) {
+    std::printf("%s: kan inte öppnas (fel %d)\n", shown.c_str(), engine::IsamError());
+    ++totals->unopened;
+    return;
+  }
+  ++totals->checked;
+  std::vector<std::string> problems = engine::CheckFileBlock(*fb);
+  if (fb->needs_repair && problems.empty()) {
+    problems.push_back("journalen behöver spelas upp (kör kvx check --repair)");
+  }
+  for (const std::string& p : problems) std::printf("%s: %s\n", shown.c_str(), p.c_str());
+  totals->problems += int(problems.size());
+  engine::CloseFileBlock(fb);
+}
+
+int Check(int argc, char** argv) {
+  bool repair = false;
+  std::vector<std::string> paths;
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--repair") == 0) {
+      repair = true;
+    } else {
+      paths.push_back(platform::Utf8ToCp1252(argv[i]));
+    }
+  }
+  if (paths.empty()) {
+    std::fprintf(stderr, "kvx check: ange minst en sökväg (se kvx --help)\n");
+    return 2;
+  }
+  if (engine::InitIsam(0, 200) == 0) {
+    std::fprintf(stderr, "kvx: lagringsmotorn kan inte startas (fel %d)\n", engine::IsamError());
+    return 2;
+  }
+  Totals totals;
+  for (const std::string& path : paths) {
+    std::vector<std::string> blocks = FileBlocksOf(path);
+    if (blocks.empty()) {
+      std::printf("%s: inga filblock hittades\n", platform::Cp1252ToUtf8(path).c_str());
+      ++totals.unopened;
+    }
+    for (const std::string& b : blocks) CheckOne(b, repair, &totals);
+  }
+  engine::ExitIsam();
+  std::printf("%d filblock kontrollerade, %d problem, %d kunde inte öppnas\n", totals.checked,
+              totals.problems, totals.unopened);
+  if (totals.unopened) return 2;
+  return totals.problems ? 1 : 0;
 }
 
 }  // namespace
@@ -20,6 +132,7 @@ int main(int argc, char** argv) {
     PrintHelp();
     return argc < 2 ? 2 : 0;
   }
+  if (std::strcmp(argv[1], "check") == 0) return Check(argc, argv);
   std::fprintf(stderr, "kvx: okänt kommando \"%s\" (se kvx --help)\n", argv[1]);
   return 2;
 }
