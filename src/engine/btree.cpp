@@ -579,6 +579,10 @@ class PoolPages : public PageAccess {
     b->index = index_;
     b->page_no = no;
     b->dirty = true;
+    // A page from the free chain holds the chain's next link until the
+    // journal's header image with its restore link is on disk: it is written
+    // only after a flush of the journal, like a page with a before-image.
+    b->journal_pending = reused && fb_.journal_on;
     b->page.item_count = 0;
     b->page.left_child = 0;
     *page_no = no;

@@ -1,0 +1,177 @@
+// A byte-level review of the engine against its file formats and its write
+// order: each test here shows a fault that the review found (and that is now
+// mended), on small hand-made files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/btree.h"
+#include "engine/engine.h"
+#include "engine/engine_fixture.h"
+#include "engine/fileblock.h"
+#include "engine/integrity.h"
+#include "engine/status.h"
+#include "platform/byte_order.h"
+
+namespace kv::engine {
+namespace {
+
+using platform::LoadLeI32;
+using platform::StoreLeI16;
+using platform::StoreLeI32;
+
+bool EndsWith(const std::string& s, const char* tail) {
+  std::string t(tail);
+  return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
+}
+
+// Watches the write-ahead order: remembers whether the journal holds bytes
+// written since its last flush, and counts the writes into watched byte
+// ranges of the index file made while it does. Flushes return at once.
+class WalEnv : public platform::EnvWrapper {
+ public:
+  WalEnv() : EnvWrapper(platform::Env::Default()) {}
+
+  struct Range {
+    int64_t from, to;
+  };
+  std::vector<Range> watched;
+  int early_writes = 0;
+
+  uint32_t OpenFile(const std::string& path, platform::OpenMode mode,
+                    std::unique_ptr<platform::File>* result) override {
+    std::unique_ptr<platform::File> f;
+    uint32_t e = target()->OpenFile(path, mode, &f);
+    if (e == 0) *result = std::make_unique<WalFile>(this, std::move(f));
+    return e;
+  }
+
+ private:
+  class WalFile : public platform::File {
+   public:
+    WalFile(WalEnv* env, std::unique_ptr<platform::File> f)
+        : env_(env),
+          f_(std::move(f)),
+          journal_(EndsWith(f_->path(), ".DIA")),
+          index_(EndsWith(f_->path(), ".IX")) {}
+    uint32_t Read(uint64_t o, void* b, size_t n, size_t* got) override {
+      return f_->Read(o, b, n, got);
+    }
+    uint32_t Write(uint64_t o, const void* b, size_t n, size_t* w) override {
+      if (journal_) env_->journal_dirty_ = true;
+      if (index_ && env_->journal_dirty_) {
+        for (const Range& r : env_->watched) {
+          if (int64_t(o) < r.to && int64_t(o + n) > r.from) ++env_->early_writes;
+        }
+      }
+      return f_->Write(o, b, n, w);
+    }
+    uint32_t Truncate(uint64_t l) override {
+      if (journal_) env_->journal_dirty_ = true;
+      return f_->Truncate(l);
+    }
+    uint32_t Length(uint64_t* l) override { return f_->Length(l); }
+    uint32_t Flush() override {
+      if (journal_) env_->journal_dirty_ = false;
+      return 0;
+    }
+    uint32_t Close() override { return f_->Close(); }
+    const std::string& path() const override { return f_->path(); }
+
+   private:
+    WalEnv* env_;
+    std::unique_ptr<platform::File> f_;
+    bool journal_;
+    bool index_;
+  };
+
+  bool journal_dirty_ = false;
+};
+
+class ConformanceTest : public test::EngineTest {
+ protected:
+  void TearDown() override {
+    if (fb_ && IsOpenFileBlock(fb_)) CloseFileBlock(fb_);
+    test::EngineTest::TearDown();
+  }
+
+  // A fileblock "T" of 40-byte records and one unique index of KeyLen 8
+  // whose pages hold `page_size` items (a small PageSize, as a file written
+  // elsewhere may hold, makes deep trees out of few keys).
+  void MakeSmallPages(int page_size) {
+    KeySpecTable specs{};
+    specs[0] = {8, 0};
+    MakeFileBlock(Path("T"), 40, 1, specs);
+    ASSERT_TRUE(IsamSucceeded()) << IsamError();
+    auto ix = ReadFileBytes(Path("T.IX"));
+    const int32_t page_bytes = (8 + 9) * page_size + 6;
+    ix.resize(size_t(page_bytes));
+    StoreLeI32(ix.data() + 12, page_bytes);
+    StoreLeI16(ix.data() + 26, int16_t(page_size));
+    WriteFileBytes(Path("T.IX"), ix);
+  }
+
+  void Open() {
+    OpenFileBlock(fb_, Path("T"));
+    ASSERT_TRUE(IsamSucceeded()) << IsamError();
+  }
+
+  static std::string Key(int i) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "k%05d", i);
+    return buf;
+  }
+
+  FileBlock* fb_ = nullptr;
+};
+
+// A page taken from the free chain still holds the chain's next link in its
+// first 4 bytes; only the journal's header image (its restore link) can give
+// it back. With few page buffers a long cascade of splits pushes the new page
+// out of the pool before the operation ends: it must not reach the index file
+// before the journal holding that image has been flushed.
+TEST_F(ConformanceTest, AReusedPageIsWrittenOnlyAfterItsRestoreLinkIsFlushed) {
+  ExitIsam();
+  ASSERT_EQ(InitIsam(0, 8), 8);
+  const int page_size = 4;
+  MakeSmallPages(page_size);
+  WalEnv wal;
+  platform::SetCurrentEnv(&wal);
+  Open();
+  std::mt19937 rng(7);
+  std::vector<int> keys(1500);
+  for (int i = 0; i < int(keys.size()); ++i) keys[size_t(i)] = i * 2;
+  std::shuffle(keys.begin(), keys.end(), rng);
+  const IndexState& st = fb_->keys[0];
+  const int64_t page_bytes = st.page_bytes;
+  int reused = 0;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    // Every third key out again, so that the free chain keeps pages.
+    wal.watched.clear();
+    if (i % 3 == 2) {
+      DeleteKey(fb_, 1, 0, IsamKeyStr(Key(keys[i - 1])));
+      ASSERT_TRUE(IsamSucceeded()) << IsamError();
+    }
+    for (int32_t p = st.free_head; p > 0;) {
+      wal.watched.push_back({p * page_bytes, p * page_bytes + 4});
+      auto ix = ReadFileBytes(Path("T.IX"));
+      p = LoadLeI32(ix.data() + p * page_bytes);
+    }
+    int32_t free_before = st.free_count;
+    AddKey(fb_, 1, int32_t(i + 1), IsamKeyStr(Key(keys[i])));
+    ASSERT_TRUE(IsamSucceeded()) << IsamError();
+    if (st.free_count < free_before) ++reused;
+  }
+  EXPECT_GT(reused, 0);
+  EXPECT_EQ(wal.early_writes, 0);
+  auto problems = CheckFileBlock(*fb_);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+}  // namespace
+}  // namespace kv::engine
