@@ -206,10 +206,11 @@ bool JournalEmpty(FileBlock& fb) {
 
 bool JournalReplay(FileBlock& fb) {
   DropPages(&fb);
-  for (IndexState& s : fb.keys) {
-    s.cursor.valid = false;
-    s.cursor.depth = 0;
-  }
+  // The replay may put pages back under a reading position: every cursor
+  // becomes invalid, so that NextKey finds its place again from the key and
+  // DataRef it returned last. Its depth stays, so that a position in the
+  // middle of an index is not taken for one before the first entry.
+  for (IndexState& s : fb.keys) s.cursor.valid = false;
   bool ok = ApplyRecordUndo(fb) && ReplayImages(fb);
   if (ok) {
     IsamClearStatus();

@@ -17,6 +17,7 @@
 #include "engine/integrity.h"
 #include "engine/status.h"
 #include "platform/byte_order.h"
+#include "support/fault_env.h"
 
 namespace kv::engine {
 namespace {
@@ -171,6 +172,70 @@ TEST_F(ConformanceTest, AReusedPageIsWrittenOnlyAfterItsRestoreLinkIsFlushed) {
   EXPECT_EQ(wal.early_writes, 0);
   auto problems = CheckFileBlock(*fb_);
   EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+// A call that fails and is repaired from the journal leaves the indexes as
+// they were, so the reading position of every index goes on where it was:
+// NextKey, given the key and DataRef it returned last, returns the next
+// entry, not the first one again.
+TEST_F(ConformanceTest, ARepairedCallKeepsEveryReadingPosition) {
+  struct Case {
+    const char* what;
+    int repaired;
+  } cases[] = {
+      {"AddRec", err::kAddRecRepaired},
+      {"DeleteRec", err::kDeleteRecRepaired},
+      {"AddKey", err::kAddKeyRepaired},
+      {"DeleteKey of the entry read last", err::kDeleteKeyRepaired},
+  };
+  WalEnv no_sync;
+  test::FaultEnv faults(&no_sync);
+  platform::SetCurrentEnv(&faults);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeySpecTable specs{};
+    specs[0] = {8, 0};
+    MakeFileBlock(Path("T"), 40, 1, specs);
+    Open();
+    std::vector<uint8_t> rec(40, 0);
+    for (const char* k : {"a", "b", "c", "d"}) {
+      int32_t nr = 0;
+      AddRec(fb_, nr, rec.data());
+      AddKey(fb_, 1, nr, IsamKeyStr(k));
+      ASSERT_TRUE(IsamSucceeded()) << IsamError();
+    }
+    IsamKeyStr key;
+    int32_t ref = 0;
+    ClearKey(fb_, 1);
+    NextKey(fb_, 1, ref, key);
+    NextKey(fb_, 1, ref, key);
+    ASSERT_EQ(key.str(), "b");
+
+    faults.FailNth(test::IoKind::kWrite, faults.count(test::IoKind::kWrite) + 1,
+                   platform::winerr::kWriteFault);
+    int32_t nr = 0;
+    switch (c.repaired) {
+      case err::kAddRecRepaired:
+        AddRec(fb_, nr, rec.data());
+        break;
+      case err::kDeleteRecRepaired:
+        DeleteRec(fb_, 1);
+        break;
+      case err::kAddKeyRepaired:
+        AddKey(fb_, 1, 9, IsamKeyStr("bb"));
+        break;
+      default:
+        DeleteKey(fb_, 1, ref, key);
+        break;
+    }
+    faults.ClearFaults();
+    EXPECT_ISAM_ERROR(c.repaired);
+
+    NextKey(fb_, 1, ref, key);
+    EXPECT_ISAM_OK();
+    EXPECT_EQ(key.str(), "c");
+    CloseFileBlock(fb_);
+  }
 }
 
 }  // namespace
