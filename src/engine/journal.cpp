@@ -48,6 +48,15 @@ bool Damaged() {
   return false;
 }
 
+// An image that names a record or page past the end of its file is damaged:
+// the replay writes only inside the files. False (with the status set) when
+// `n` bytes at `offset` do not all lie in the file.
+bool InsideFile(FileSlot& slot, int64_t offset, int64_t n) {
+  int64_t length = 0;
+  if (!FileLength(slot, &length)) return false;
+  return offset + n <= length || Damaged();
+}
+
 bool ReplayPage(FileBlock& fb, int code, int64_t pos, int64_t length, int64_t* next) {
   uint8_t head[4];
   if (pos + 6 > length) return true;  // cut off: the normal end
@@ -68,7 +77,9 @@ bool ReplayPage(FileBlock& fb, int code, int64_t pos, int64_t length, int64_t* n
   StoreLeI32(page.data() + 2, left);
   // The replay dropped the fileblock's pages from the pool before it began,
   // so no buffer holds this page.
-  if (!FileWrite(fb.index, PageOffset(fb, index, page_no), page.data(), size_t(6 + item_bytes))) {
+  const int64_t offset = PageOffset(fb, index, page_no);
+  if (!InsideFile(fb.index, offset, 6 + item_bytes) ||
+      !FileWrite(fb.index, offset, page.data(), size_t(6 + item_bytes))) {
     return false;
   }
   *next = pos + 6 + item_bytes + 8;
@@ -89,7 +100,9 @@ bool ReplayHeader(FileBlock& fb, const uint8_t* image) {
       uint8_t bytes[4];
       StoreLeI32(bytes, link);
       int64_t offset = int64_t(h.free_head) * h.record_length;
-      if (!FileWrite(fb.data, offset, bytes, sizeof bytes)) return false;
+      if (!InsideFile(fb.data, offset, 4) || !FileWrite(fb.data, offset, bytes, sizeof bytes)) {
+        return false;
+      }
     }
     fb.header = h;
     fb.header_dirty = true;
@@ -104,7 +117,8 @@ bool ReplayHeader(FileBlock& fb, const uint8_t* image) {
     if (h.free_head < 1 || h.free_head > h.page_count) return Damaged();
     uint8_t bytes[4];
     StoreLeI32(bytes, link);
-    if (!FileWrite(fb.index, PageOffset(fb, section, h.free_head), bytes, sizeof bytes)) {
+    const int64_t offset = PageOffset(fb, section, h.free_head);
+    if (!InsideFile(fb.index, offset, 4) || !FileWrite(fb.index, offset, bytes, sizeof bytes)) {
       return false;
     }
   }

@@ -14,7 +14,9 @@
 #include "engine/engine.h"
 #include "engine/engine_fixture.h"
 #include "engine/fileblock.h"
+#include "engine/index_file.h"
 #include "engine/integrity.h"
+#include "engine/journal.h"
 #include "engine/status.h"
 #include "platform/byte_order.h"
 #include "support/fault_env.h"
@@ -235,6 +237,82 @@ TEST_F(ConformanceTest, ARepairedCallKeepsEveryReadingPosition) {
     EXPECT_ISAM_OK();
     EXPECT_EQ(key.str(), "c");
     CloseFileBlock(fb_);
+  }
+}
+
+// A journal image whose restore link or page lies past the end of its file
+// (a damaged journal, or a damaged header beside it) fails the replay: the
+// replay never writes outside the files, which keep their length.
+TEST_F(ConformanceTest, AReplayNeverWritesPastTheEndOfAFile) {
+  KeySpecTable specs{};
+  specs[0] = {8, 0};
+  const int64_t row = PageBytesFor(8);
+  struct Case {
+    const char* what;
+    int section;            // 0: data header image, 1: index 1, -1: page image
+    int32_t count, target;  // RecordCount or PageCount, and the record or page
+  } cases[] = {
+      {"data image, restore link into record 90000", 0, 100000, 90000},
+      {"key header image, restore link into page 4000", 1, 5000, 4000},
+      {"page image of page 4000, PageCount 5000 on disk", -1, 5000, 4000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeFileBlock(Path("T"), 40, 1, specs);
+    Open();
+    std::vector<uint8_t> rec(40, 0);
+    int32_t nr = 0;
+    AddRec(fb_, nr, rec.data());
+    AddKey(fb_, 1, nr, IsamKeyStr("a"));
+    CloseFileBlock(fb_);
+    ASSERT_TRUE(IsamSucceeded());
+
+    std::vector<uint8_t> image(1, 0);  // the filler byte
+    auto u16 = [&](int v) {
+      image.push_back(uint8_t(v));
+      image.push_back(uint8_t(v >> 8));
+    };
+    auto i32 = [&](int32_t v) {
+      for (int i = 0; i < 4; ++i) image.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+    };
+    uint8_t header[kKeyHeaderSize] = {};
+    if (c.section == 0) {
+      EncodeDataHeader({c.target, 1, c.count, 40, 1}, header);
+    } else {
+      IndexState s;
+      s.free_head = c.target;
+      s.free_count = 1;
+      s.page_count = c.count;
+      s.page_bytes = int32_t(row);
+      s.root_page = 1;
+      s.entry_count = 1;
+      EncodeKeyHeader(s, header);
+    }
+    if (c.section >= 0) {
+      u16(kHeaderImageCode);
+      u16(c.section);
+      image.insert(image.end(), header, header + kKeyHeaderSize);
+      i32(-1);
+    } else {
+      auto ix = ReadFileBytes(Path("T.IX"));
+      StoreLeI32(ix.data() + 8, c.count);
+      WriteFileBytes(Path("T.IX"), ix);
+      u16(1);
+      u16(1);
+      u16(0);
+      image.insert(image.end(), 8 + 9, 0);
+      i32(c.target);
+      i32(0);
+    }
+    WriteFileBytes(Path("T.DIA"), image);
+    const size_t dat = ReadFileBytes(Path("T.DAT")).size();
+    const size_t ix = ReadFileBytes(Path("T.IX")).size();
+
+    OpenFileBlock(fb_, Path("T"));
+    EXPECT_ISAM_ERROR(err::kReplayFailed);
+    EXPECT_EQ(ReadFileBytes(Path("T.DAT")).size(), dat);
+    EXPECT_EQ(ReadFileBytes(Path("T.IX")).size(), ix);
+    EXPECT_EQ(ReadFileBytes(Path("T.DIA")).size(), image.size());
   }
 }
 
