@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QKeyEvent>
 
+#include "common/messages.h"
 #include "platform/codepage.h"
 #include "shell/form_scale.h"
 #include "shell/pictures.h"
@@ -142,7 +143,10 @@ void OpenCounter(QWidget* owner, bool cancellable, int lines, std::string_view c
   } catch (const std::bad_alloc&) {
     form = nullptr;
   }
-  if (!form) return;
+  if (!form) {
+    common::MsgBox(1, "Kan ej skapa dialog");
+    return;
+  }
   s.windows[s.level - 1] = form;
   form->repaint();
 }

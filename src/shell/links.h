@@ -30,7 +30,7 @@ struct LinkConfig {
   const char* support_mail = "support@kundvx.example";
   const char* second_mail = "info@kundvx.example";
   const char* manual_path = "doc/ulvo.pdf";
-  const char* program_page = "program/kundregister.html";
+  const char* program_page = "kund.html";
 };
 const LinkConfig& Links();
 

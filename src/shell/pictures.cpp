@@ -117,8 +117,11 @@ QPixmap SplashPicture(int n, QSize size) {
   } else {
     g.fillRect(p.rect(), QColor(240, 251, 255));
     DrawSheet(g, QRectF(w * 0.1, h * 0.1, w * 0.8, h * 0.8), QColor(255, 250, 220), 5);
-    g.setPen(QPen(QColor(200, 40, 40), 2));
-    g.drawText(QRectF(w * 0.1, h * 0.1, w * 0.8, h * 0.25), Qt::AlignCenter, "kr");
+    // A coin on the invoice.
+    g.setPen(QPen(QColor(150, 110, 20), 1));
+    g.setBrush(QColor(240, 200, 80));
+    const double r = std::min(w, h) * 0.16;
+    g.drawEllipse(QPointF(w * 0.75, h * 0.72), r, r);
   }
   return p;
 }
@@ -155,6 +158,8 @@ QPixmap ToolbarPicture(int index, int side) {
 }
 
 QPixmap LogoPicture(QSize size) {
+  // A blue disc with a white sheet and a red tick: drawn without text, so
+  // that the program's first pictures need no font.
   QPixmap p = Blank(size);
   QPainter g(&p);
   g.setRenderHint(QPainter::Antialiasing);
@@ -165,12 +170,11 @@ QPixmap LogoPicture(QSize size) {
   g.setBrush(grad);
   g.setPen(Qt::NoPen);
   g.drawEllipse(QRectF(1, 1, w - 2, h - 2));
-  QFont f = g.font();
-  f.setBold(true);
-  f.setPixelSize(std::max(6, int(h * 0.38)));
-  g.setFont(f);
-  g.setPen(Qt::white);
-  g.drawText(QRectF(0, 0, w, h), Qt::AlignCenter, "KV");
+  g.setBrush(Qt::white);
+  g.drawRect(QRectF(w * 0.3, h * 0.22, w * 0.4, h * 0.52));
+  g.setPen(QPen(QColor(200, 40, 40), std::max(1.0, w / 16)));
+  g.drawLine(QPointF(w * 0.38, h * 0.5), QPointF(w * 0.47, h * 0.6));
+  g.drawLine(QPointF(w * 0.47, h * 0.6), QPointF(w * 0.64, h * 0.36));
   return p;
 }
 

@@ -1,0 +1,118 @@
+// startup_bench: how long the program takes from process start to its main
+// window shown, against a bare Qt Widgets window started the same way.
+// Both run on the offscreen platform with private settings and data folders;
+// each is started several times and the medians are printed with their
+// ratio. Target: the program within 1.5 times the bare window.
+//
+//   startup_bench [RUNS] [PATH_TO_KundVX64]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QWidget>
+
+namespace {
+
+// The bare window: a plain top-level widget, shown, reported, closed. With
+// `text`, it also shows one line of text, so that it pays the start of the
+// font system as every window with text does.
+int RunBare(int argc, char** argv, bool text) {
+  QApplication app(argc, argv);
+  QWidget w;
+  w.resize(545, 312);
+  if (text) (new QLabel("kund- och fakturaregister", &w))->move(16, 16);
+  w.show();
+  QApplication::processEvents();
+  std::fputs("shown\n", stdout);
+  std::fflush(stdout);
+  return 0;
+}
+
+// Milliseconds from starting `program` until it reports its window shown;
+// negative when it did not.
+double TimeOne(const QString& program, const QStringList& args, const QProcessEnvironment& env) {
+  QProcess p;
+  p.setProcessEnvironment(env);
+  QElapsedTimer t;
+  t.start();
+  p.start(program, args);
+  double shown = -1;
+  while (p.waitForReadyRead(30000)) {
+    if (p.readAllStandardOutput().contains("shown")) {
+      shown = double(t.nsecsElapsed()) / 1e6;
+      break;
+    }
+  }
+  if (!p.waitForFinished(30000)) p.kill();
+  return shown;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--bare") == 0) return RunBare(argc, argv, false);
+  if (argc > 1 && std::strcmp(argv[1], "--bare-text") == 0) return RunBare(argc, argv, true);
+  QCoreApplication app(argc, argv);
+  int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+  QString program = argc > 2 ? QString::fromLocal8Bit(argv[2])
+                             : QCoreApplication::applicationDirPath() + "/../../src/shell/KundVX64";
+  if (!QFileInfo::exists(program)) {
+    std::fprintf(stderr, "startup_bench: %s finns inte\n", qPrintable(program));
+    return 2;
+  }
+
+  QTemporaryDir home;
+  QDir(home.path()).mkpath("runtime");
+  QFile::setPermissions(home.path() + "/runtime",
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("HOME", home.path());
+  env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+  env.insert("XDG_RUNTIME_DIR", home.path() + "/runtime");
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("KUNDVX_EXIT_WHEN_SHOWN", "1");
+
+  // A first start makes the settings file and the data folders, as a user's
+  // first start does; the measured starts find them in place.
+  TimeOne(program, {}, env);
+
+  std::vector<double> prog, bare, bare_text;
+  const QString self = QCoreApplication::applicationFilePath();
+  for (int i = 0; i < runs; ++i) {
+    double a = TimeOne(program, {}, env);
+    double b = TimeOne(self, {"--bare"}, env);
+    double c = TimeOne(self, {"--bare-text"}, env);
+    if (a < 0 || b < 0 || c < 0) {
+      std::fprintf(stderr, "startup_bench: ett fönster visades inte\n");
+      return 1;
+    }
+    prog.push_back(a);
+    bare.push_back(b);
+    bare_text.push_back(c);
+  }
+  double mp = Median(prog), mb = Median(bare), mt = Median(bare_text);
+  std::printf("runs                          %d\n", runs);
+  std::printf("KundVX64 median               %.1f ms\n", mp);
+  std::printf("bare window median            %.1f ms\n", mb);
+  std::printf("bare window with text median  %.1f ms\n", mt);
+  std::printf("ratio to bare window          %.2f (target at most 1.50)\n", mp / mb);
+  std::printf("ratio to bare window w. text  %.2f\n", mp / mt);
+  return 0;
+}

@@ -1,0 +1,74 @@
+// KundVX64, the customer and invoice register: process start. One copy runs
+// at a time; the start-up window shows while the main window is created and
+// runs the start-up sequence; the event loop runs until the main window is
+// closed, whose destruction runs the shutdown sequence.
+#include <cstdio>
+#include <memory>
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "common/messages.h"
+#include "common/user_interaction.h"
+#include "framework/printer_qt.h"
+#include "framework/settings_store.h"
+#include "shell/links.h"
+#include "shell/main_form.h"
+#include "shell/pictures.h"
+#include "shell/program_data.h"
+#include "shell/qt_user_interaction.h"
+#include "shell/single_instance.h"
+#include "shell/splash_screen.h"
+#include "shell/store_settings.h"
+
+int main(int argc, char** argv) {
+  // Before any window: the single-instance check.
+  kv::shell::SingleInstance instance;
+  QApplication app(argc, argv);
+  kv::shell::QtUserInteraction ui;
+  kv::common::SetUserInteraction(&ui);
+  if (!instance.first()) {
+    QMessageBox box(QMessageBox::NoIcon, "info", kv::shell::kAlreadyRunningText, QMessageBox::Ok);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.exec();
+    kv::common::SetUserInteraction(nullptr);
+    return 0;
+  }
+  app.setWindowIcon(kv::shell::ProgramIcon());
+
+  int rc = 0;
+  {
+    auto splash = std::make_unique<kv::shell::TSplashScreen>();
+    splash->show();
+    splash->repaint();
+    QApplication::processEvents();
+
+    kv::framework::SettingsStore& store = kv::framework::Settings();
+    store.set_printer_platform(&kv::framework::QtPrinters());
+    store.set_messages([](int code, std::string_view text) { kv::common::MsgBox(code, text); });
+    kv::shell::StoreSettings settings(store);
+    std::unique_ptr<kv::shell::DataSession> data = kv::shell::MakeProgramDataSession(settings);
+    std::unique_ptr<kv::shell::TMainForm> main_form;
+    try {
+      main_form = std::make_unique<kv::shell::TMainForm>(*data, settings,
+                                                         kv::shell::ProgramCommands(*data));
+    } catch (...) {
+      splash.reset();
+      throw;
+    }
+    splash.reset();
+    main_form->show();
+    if (qEnvironmentVariableIsSet("KUNDVX_EXIT_WHEN_SHOWN")) {
+      // For the start-up benchmark: report the shown window and end normally.
+      QApplication::processEvents();
+      std::fputs("shown\n", stdout);
+      std::fflush(stdout);
+      main_form->close();
+    } else {
+      rc = app.exec();
+    }
+    main_form.reset();
+  }
+  kv::common::SetUserInteraction(nullptr);
+  return rc;
+}

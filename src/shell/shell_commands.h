@@ -1,0 +1,42 @@
+// The commands the main window dispatches to windows outside the shell
+// (registers, printouts, settings dialog, giro and label registers), and the
+// shell's own dialogs, as replaceable functions. A command whose function is
+// empty stays disabled: so the menus show every entry of the program while
+// the windows behind them are plugged in one by one, and tests replace the
+// modal dialogs with doubles.
+#pragma once
+
+#include <functional>
+#include <string>
+
+class QWidget;
+
+namespace kv::shell {
+
+class ProgramStarter;
+
+// The giro form kinds, numbered as the giro registers number them.
+enum class GiroKind : int { kPlusgiro = 0, kPostgiro = 1, kBankgiro = 3 };
+
+struct ShellCommands {
+  using WindowFn = std::function<void(QWidget* owner)>;
+
+  WindowFn settings_dialog;
+  std::function<void(QWidget* owner, GiroKind kind)> giro_register;
+  WindowFn label_register;
+  WindowFn customer_register;
+  WindowFn invoice_register;
+  WindowFn customer_labels;    // rapporter > kunder > etiketter
+  WindowFn customer_list;      // rapporter > kunder > lista
+  WindowFn customer_invoices;  // rapporter > kunder > fakturor
+  WindowFn invoice_printout;   // rapporter > fakturor
+
+  // The shell's own dialogs; left empty, the main window uses the real ones.
+  std::function<bool(QWidget* owner, bool add)> company_dialog;
+  std::function<std::string(QWidget* owner, const std::string& caption, const std::string& dir)>
+      choose_directory;
+  WindowFn about_box;
+  ProgramStarter* starter = nullptr;
+};
+
+}  // namespace kv::shell
