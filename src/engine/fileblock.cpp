@@ -61,7 +61,13 @@ bool CheckExtents(FileBlock& fb) {
   }
   if (fb.index.file) {
     fb.row_count = 0;
-    for (const IndexState& s : fb.keys) fb.row_count = std::max(fb.row_count, s.page_count);
+    for (const IndexState& s : fb.keys) {
+      if (s.page_count < 0) {  // would make the next page number 0: row 0
+        IsamSetError(err::kShortRead);
+        return false;
+      }
+      fb.row_count = std::max(fb.row_count, s.page_count);
+    }
     if (!FileLength(fb.index, &length)) return false;
     if ((int64_t(fb.row_count) + 1) * fb.row_length > length) {
       IsamSetError(err::kShortRead);

@@ -316,5 +316,23 @@ TEST_F(ConformanceTest, AReplayNeverWritesPastTheEndOfAFile) {
   }
 }
 
+// An index whose KeyHeader holds a negative PageCount names no page of the
+// file; it is refused at open like a negative RecordCount. (Opened, its
+// first AddKey took page number 0, wrote row 0 over every KeyHeader and
+// reported success.)
+TEST_F(ConformanceTest, ANegativePageCountIsRefusedAtOpen) {
+  KeySpecTable specs{};
+  specs[0] = {8, 0};
+  MakeFileBlock(Path("T"), 40, 1, specs);
+  auto ix = ReadFileBytes(Path("T.IX"));
+  StoreLeI32(ix.data() + 8, -1);
+  WriteFileBytes(Path("T.IX"), ix);
+  OpenFileBlock(fb_, Path("T"));
+  if (fb_) AddKey(fb_, 1, 1, IsamKeyStr("a"));
+  EXPECT_EQ(fb_, nullptr);
+  EXPECT_ISAM_ERROR(err::kShortRead);
+  EXPECT_EQ(ReadFileBytes(Path("T.IX")), ix);
+}
+
 }  // namespace
 }  // namespace kv::engine
