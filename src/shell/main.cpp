@@ -30,7 +30,15 @@ int main(int argc, char** argv) {
   if (!instance.first()) {
     QMessageBox box(QMessageBox::NoIcon, "info", kv::shell::kAlreadyRunningText, QMessageBox::Ok);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    box.exec();
+    if (qEnvironmentVariableIsSet("KUNDVX_EXIT_WHEN_SHOWN")) {
+      // For tests: report the refusal box instead of waiting for its button.
+      box.show();
+      QApplication::processEvents();
+      std::fputs("refused\n", stdout);
+      std::fflush(stdout);
+    } else {
+      box.exec();
+    }
     kv::common::SetUserInteraction(nullptr);
     return 0;
   }

@@ -2,6 +2,7 @@
 // first runs, and starts normally once the first has been killed.
 #include "shell/single_instance.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +41,43 @@ class SingleInstanceTest : public QObject {
     holder.kill();  // SIGKILL: no clean-up runs, the system drops the lock
     QVERIFY(holder.waitForFinished(10000));
     QCOMPARE(Try("QTN"), QString("first"));
+  }
+
+  // The program itself: a second start shows only the refusal and touches
+  // no file; once the first has been killed the next start runs normally.
+  void programRefusesSecondStart() {
+    const QString program = KUNDVX64_PATH;
+    QTemporaryDir home;
+    auto env_for = [&](const QString& config) {
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert("HOME", home.path());
+      env.insert("XDG_CONFIG_HOME", home.path() + "/" + config);
+      env.insert("XDG_RUNTIME_DIR", runtime_.path());
+      env.insert("QT_QPA_PLATFORM", "offscreen");
+      return env;
+    };
+    QProcess first;
+    first.setProcessEnvironment(env_for("first"));
+    first.start(program, {});
+    QVERIFY(first.waitForStarted(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(Try("QTN"), QString("second"), 20000);
+
+    auto run_second = [&] {
+      QProcess second;
+      QProcessEnvironment env = env_for("second");
+      env.insert("KUNDVX_EXIT_WHEN_SHOWN", "1");
+      second.setProcessEnvironment(env);
+      second.start(program, {});
+      if (!second.waitForFinished(20000)) return QString("timeout");
+      return QString::fromUtf8(second.readAllStandardOutput()).trimmed();
+    };
+    QCOMPARE(run_second(), QString("refused"));
+    QVERIFY(!QFileInfo::exists(home.path() + "/second"));  // no settings were made
+
+    first.kill();
+    QVERIFY(first.waitForFinished(10000));
+    QCOMPARE(run_second(), QString("shown"));
+    QVERIFY(QFileInfo::exists(home.path() + "/second/KundVX64/KundVX64.P64"));
   }
 
   void lockFileLivesInRuntimeFolder() {
