@@ -1,5 +1,5 @@
-// What the windows of the shell need from the company file set, the file
-// maintenance and the settings store, as two small interfaces: `DataSession`
+// What the windows of the shell need from the company file set and the
+// settings store, as two small interfaces: `DataSession`
 // (the data layer's state and operations that the main window and the
 // company dialog call) and `ShellSettings` (the settings fields the main
 // window reads and writes). The program plugs in the real data layer and
@@ -49,14 +49,6 @@ class DataSession {
   // The captions, enabled states and check marks of the company menus; also
   // writes the current company's information record back.
   virtual CompanyMenus FillCompanyMenus() = 0;
-
-  // File maintenance, each a whole command with its own questions, progress
-  // window and messages.
-  virtual void BackupFiles(QWidget* owner) = 0;
-  virtual void RebuildIndexes(QWidget* owner) = 0;
-  virtual void CreateNewFiles(QWidget* owner) = 0;
-  // Asks, then removes company `nr`'s files and its information record.
-  virtual void EraseCompany(int nr) = 0;
 
   // State.
   virtual bool infoBaseOk() const = 0;

@@ -4,12 +4,15 @@
 // closed, whose destruction runs the shutdown sequence.
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QMessageBox>
 
 #include "common/messages.h"
 #include "common/user_interaction.h"
+#include "data/engine_calls.h"
 #include "framework/printer_qt.h"
 #include "framework/settings_store.h"
 #include "shell/links.h"
@@ -25,6 +28,9 @@ int main(int argc, char** argv) {
   // Before any window: the single-instance check.
   kv::shell::SingleInstance instance;
   QApplication app(argc, argv);
+  std::vector<std::string> parameters;
+  for (int i = 1; i < argc; ++i) parameters.emplace_back(argv[i]);
+  kv::data::SetCommandLineParameters(std::move(parameters));
   kv::shell::QtUserInteraction ui;
   kv::common::SetUserInteraction(&ui);
   if (!instance.first()) {
@@ -55,11 +61,11 @@ int main(int argc, char** argv) {
     store.set_printer_platform(&kv::framework::QtPrinters());
     store.set_messages([](int code, std::string_view text) { kv::common::MsgBox(code, text); });
     kv::shell::StoreSettings settings(store);
-    std::unique_ptr<kv::shell::DataSession> data = kv::shell::MakeProgramDataSession(settings);
+    kv::shell::CompanySession data(store);
     std::unique_ptr<kv::shell::TMainForm> main_form;
     try {
-      main_form = std::make_unique<kv::shell::TMainForm>(*data, settings,
-                                                         kv::shell::ProgramCommands(*data));
+      main_form =
+          std::make_unique<kv::shell::TMainForm>(data, settings, kv::shell::ProgramCommands(data));
     } catch (...) {
       splash.reset();
       throw;

@@ -160,14 +160,10 @@ void TMainForm::BuildMenus() {
 
   connect(new_, &QAction::triggered, this, [this] { InputInfo(true); });
   connect(change, &QAction::triggered, this, [this] { InputInfo(false); });
-  connect(kopiera1, &QAction::triggered, this, [this] {
-    data_.BackupFiles(this);
-    xMyMsgUpdate();
-  });
-  connect(indexbygg1, &QAction::triggered, this, [this] {
-    data_.RebuildIndexes(this);
-    xMyMsgUpdate();
-  });
+  connect(kopiera1, &QAction::triggered, this,
+          [this] { RunWindow(commands_.backup_files, false); });
+  connect(indexbygg1, &QAction::triggered, this,
+          [this] { RunWindow(commands_.rebuild_indexes, false); });
   connect(skapanya1, &QAction::triggered, this, [this] { skapanyaClick(); });
   auto customers = [this] {
     if (data_.kundOpen()) RunWindow(commands_.customer_register, true);
@@ -202,10 +198,8 @@ void TMainForm::BuildToolBar() {
   connect(tbKund, &QToolButton::clicked, mnuRegKunder, &QAction::trigger);
   connect(tbFakturor, &QToolButton::clicked, mnuRegFakturor, &QAction::trigger);
   connect(tbFakturaUtskrift, &QToolButton::clicked, fakturor, &QAction::trigger);
-  connect(tbKopiera, &QToolButton::clicked, this, [this] {
-    data_.BackupFiles(this);
-    xMyMsgUpdate();
-  });
+  connect(tbKopiera, &QToolButton::clicked, this,
+          [this] { RunWindow(commands_.backup_files, false); });
 }
 
 void TMainForm::RunWindow(const ShellCommands::WindowFn& fn, bool then_refresh) {
@@ -269,7 +263,7 @@ void TMainForm::RefreshState() {
 
   select->menuAction()->setEnabled(M);
   new_->setEnabled(M);
-  tbKopiera->setEnabled(M);
+  tbKopiera->setEnabled(M && bool(commands_.backup_files));
   xregister->menuAction()->setEnabled(M);
   plusgiroMenu->setEnabled(M && bool(commands_.giro_register));
   postgiroMenu->setEnabled(M && bool(commands_.giro_register));
@@ -278,9 +272,10 @@ void TMainForm::RefreshState() {
 
   ssong1->menuAction()->setEnabled(C);
   change->setEnabled(C);
-  kopiera1->setEnabled(C);
-  indexbygg1->setEnabled(C);
-  delete_->menuAction()->setEnabled(C);
+  kopiera1->setEnabled(C && bool(commands_.backup_files));
+  indexbygg1->setEnabled(C && bool(commands_.rebuild_indexes));
+  skapanya1->setEnabled(bool(commands_.create_new_files));
+  delete_->menuAction()->setEnabled(C && bool(commands_.erase_company));
   register1->menuAction()->setEnabled(C);
   mnuRegKunder->setEnabled(C && bool(commands_.customer_register));
   tbKund->setEnabled(C && bool(commands_.customer_register));
@@ -311,7 +306,7 @@ void TMainForm::DeleteCompany(int n) {
   if (n <= data_.infoFileLen() - 1) {
     const int p = data_.curCompany();
     data_.CloseCompany();
-    data_.EraseCompany(n);
+    if (commands_.erase_company) commands_.erase_company(n);
     if (p != 0 && p != n) {
       data_.ReopenCompany(p);
     } else {
@@ -345,7 +340,7 @@ void TMainForm::InputInfo(bool add) {
 }
 
 void TMainForm::skapanyaClick() {
-  data_.CreateNewFiles(this);
+  if (commands_.create_new_files) commands_.create_new_files(this);
   RefreshState();
 }
 

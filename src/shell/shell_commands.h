@@ -1,5 +1,6 @@
 // The commands the main window dispatches to windows outside the shell
-// (registers, printouts, settings dialog, giro and label registers), and the
+// (registers, printouts, settings dialog, giro and label registers, file
+// maintenance), and the
 // shell's own dialogs, as replaceable functions. A command whose function is
 // empty stays disabled: so the menus show every entry of the program while
 // the windows behind them are plugged in one by one, and tests replace the
@@ -30,6 +31,14 @@ struct ShellCommands {
   WindowFn customer_list;      // rapporter > kunder > lista
   WindowFn customer_invoices;  // rapporter > kunder > fakturor
   WindowFn invoice_printout;   // rapporter > fakturor
+
+  // File maintenance, each a whole command with its own questions, progress
+  // window and messages.
+  WindowFn backup_files;      // filvård > säkerhetskopiera, toolbar "kopi"
+  WindowFn rebuild_indexes;   // filvård > indexbygg
+  WindowFn create_new_files;  // filvård > skapa nya (asks before it destroys)
+  // Asks, then removes company nr's files and its information record.
+  std::function<void(int nr)> erase_company;
 
   // The shell's own dialogs; left empty, the main window uses the real ones.
   std::function<bool(QWidget* owner, bool add)> company_dialog;

@@ -8,9 +8,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "framework/settings_store.h"
 #include "offscreen_main.h"
+#include "shell/company_dialog.h"
+#include "shell/company_session.h"
 #include "shell/editor_launcher.h"
 #include "shell/form_scale.h"
 #include "shell/qt_user_interaction.h"
@@ -40,6 +43,19 @@ class ScriptedStarter : public ProgramStarter {
     return r;
   }
 };
+
+// Runs `action` on the modal dialog once it is shown.
+template <typename Fn>
+void WhenModalDialog(Fn action) {
+  QTimer::singleShot(0, [action] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w) {
+      WhenModalDialog(action);
+      return;
+    }
+    action(w);
+  });
+}
 
 }  // namespace
 
@@ -81,6 +97,7 @@ class MainFormTest : public QObject {
       return true;
     };
     commands_.about_box = [this](QWidget*) { ++dialogs_; };
+    data_->PlugMaintenance(commands_);
     starter_ = ScriptedStarter{};
   }
   void cleanup() {
@@ -357,6 +374,59 @@ class MainFormTest : public QObject {
     f.infobutton->click();
     QCOMPARE(dialogs_, 1);
     QCOMPARE(f.emainstatusbar1->panelText(0), QString("1=1516 2=480 3=1227 1a=533 2a=457"));
+  }
+
+  // The program's own company file set and settings store, on files in a
+  // private home folder: a first start finds no data files; a company made
+  // through the company dialog gets its files; the next start reopens it.
+  void withTheRealFileSetAndSettings() {
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    commands_.company_dialog = {};  // the real dialog
+    {
+      framework::SettingsStore store;
+      StoreSettings settings(store);
+      CompanySession data(store);
+      auto form = std::make_unique<TMainForm>(data, settings, commands_);
+      QCOMPARE(form->datastatusbar->panelText(1), QString("<datafiler saknas>"));
+      QVERIFY(!form->new_->isEnabled());
+      const QString dir = FromCp1252(settings.data_dir());
+      QVERIFY(dir.endsWith("/KundVX64/data"));
+
+      data.files().CreateInfoBase();  // what "skapa nya" does in an empty folder
+      form->RefreshState();
+      QCOMPARE(form->datastatusbar->panelText(1), U("<företag ej vald/inmatad>"));
+      bool filled = false;
+      WhenModalDialog([&](QWidget* w) {
+        auto* dlg = qobject_cast<TInfoDlgForm*>(w);
+        dlg->edklubb->setText("Berg AB");
+        dlg->okButton->click();
+        filled = true;
+      });
+      form->new_->trigger();
+      QVERIFY(filled);
+      QCOMPARE(form->datastatusbar->panelText(1),
+               U("Företag: Berg AB År: <ej vald/använt> <inga kunder inmatade>"));
+      QCOMPARE(form->v[0]->text(), QString("Berg AB"));
+      form->s[1]->trigger();  // year 2: its invoice file is made
+      QCOMPARE(form->datastatusbar->panelText(1),
+               U("Företag: Berg AB År:  2 <inga kunder inmatade>"));
+      QVERIFY(QFile::exists(dir + "/DidaZezo.DAT"));
+      QVERIFY(QFile::exists(dir + "/Kund01.DAT"));
+      QVERIFY(QFile::exists(dir + "/Fakt0201.DAT"));
+      form.reset();
+    }
+    {
+      framework::SettingsStore store;
+      StoreSettings settings(store);
+      CompanySession data(store);
+      auto form = std::make_unique<TMainForm>(data, settings, commands_);
+      QCOMPARE(form->datastatusbar->panelText(1),
+               U("Företag: Berg AB År:  2 <inga kunder inmatade>"));
+      QVERIFY(form->v[0]->isChecked());
+      form.reset();
+    }
   }
 
   void settingsFileWrittenAtExit() {

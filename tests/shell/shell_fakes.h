@@ -12,6 +12,7 @@
 #include "common/messages.h"
 #include "common/user_interaction.h"
 #include "shell/data_session.h"
+#include "shell/shell_commands.h"
 
 namespace kv::testing {
 
@@ -222,6 +223,14 @@ class FakeDataSession : public shell::DataSession {
     Slot(nr).rec = info_;
     cur_ = nr;
   }
+  // The file maintenance commands, as the main window reaches them.
+  void PlugMaintenance(shell::ShellCommands& c) {
+    c.backup_files = [this](QWidget* w) { BackupFiles(w); };
+    c.rebuild_indexes = [this](QWidget* w) { RebuildIndexes(w); };
+    c.create_new_files = [this](QWidget* w) { CreateNewFiles(w); };
+    c.erase_company = [this](int nr) { EraseCompany(nr); };
+  }
+
   shell::CompanyMenus FillCompanyMenus() override {
     shell::CompanyMenus menus;
     for (int i = 0; i < 8; ++i) {
@@ -242,9 +251,9 @@ class FakeDataSession : public shell::DataSession {
     if (ok_ && cur_ != 0) Slot(cur_).rec = info_;
     return menus;
   }
-  void BackupFiles(QWidget*) override { log_.push_back("BackupFiles"); }
-  void RebuildIndexes(QWidget*) override { log_.push_back("RebuildIndexes"); }
-  void CreateNewFiles(QWidget*) override {
+  void BackupFiles(QWidget*) { log_.push_back("BackupFiles"); }
+  void RebuildIndexes(QWidget*) { log_.push_back("RebuildIndexes"); }
+  void CreateNewFiles(QWidget*) {
     log_.push_back("CreateNewFiles");
     if (infoUsedRecs() != 0) {
       common::MyMsg().Assign(common::MsgText(504));
@@ -256,7 +265,7 @@ class FakeDataSession : public shell::DataSession {
     Dir().info_file = true;
     OpenInfoBase();
   }
-  void EraseCompany(int nr) override {
+  void EraseCompany(int nr) {
     log_.push_back("EraseCompany(" + std::to_string(nr) + ")");
     if (!ok_ || kund_ || nr < 1 || nr >= infoFileLen()) return;
     cur_ = nr;

@@ -84,10 +84,6 @@ class DemoData : public DataSession {
     m[1] = {"Tennisklubben Smash", true, false};
     return m;
   }
-  void BackupFiles(QWidget*) override {}
-  void RebuildIndexes(QWidget*) override {}
-  void CreateNewFiles(QWidget*) override {}
-  void EraseCompany(int) override {}
   bool infoBaseOk() const override { return true; }
   bool kundOpen() const override { return true; }
   bool faktOpen() const override { return true; }
