@@ -18,7 +18,7 @@
 #include "shell/links.h"
 #include "shell/main_form.h"
 #include "shell/pictures.h"
-#include "shell/program_data.h"
+#include "shell/program_commands.h"
 #include "shell/qt_user_interaction.h"
 #include "shell/single_instance.h"
 #include "shell/splash_screen.h"

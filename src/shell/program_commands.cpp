@@ -1,4 +1,4 @@
-#include "shell/program_data.h"
+#include "shell/program_commands.h"
 
 namespace kv::shell {
 
