@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStatusTipEvent>
 #include <QVBoxLayout>
 
 #include "common/date_text.h"
@@ -281,6 +282,16 @@ void TInfoDlgForm::hideEvent(QHideEvent* e) {
     cursor_set_ = false;
   }
   QDialog::hideEvent(e);
+}
+
+bool TInfoDlgForm::event(QEvent* e) {
+  // Hints show in the status bar.
+  if (e->type() == QEvent::StatusTip) {
+    QString tip = static_cast<QStatusTipEvent*>(e)->tip();
+    if (!tip.isEmpty()) StatusBar1->showMessage(tip);
+    return true;
+  }
+  return QDialog::event(e);
 }
 
 bool RunInfoDialog(QWidget* owner, bool add, DataSession& data) {

@@ -57,6 +57,7 @@ class TInfoDlgForm : public QDialog {
   void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
   void reject() override;
+  bool event(QEvent* e) override;
 
  private:
   void FillControls();

@@ -243,7 +243,8 @@ void TMainForm::RefreshState() {
   CompanyMenus menus = data_.FillCompanyMenus();
   for (size_t i = 0; i < 8; ++i) {
     for (QAction* a : {v[i], r[i]}) {
-      a->setText(FromCp1252(menus[i].caption));
+      // A company name is shown as typed: "&" is no accelerator here.
+      a->setText(FromCp1252(menus[i].caption).replace('&', "&&"));
       a->setEnabled(menus[i].enabled);
       a->setChecked(menus[i].checked);
     }

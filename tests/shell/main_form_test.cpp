@@ -236,12 +236,13 @@ class MainFormTest : public QObject {
   void selectsAndDeletesCompanies() {
     FakeDirectory& d = DirA();
     FakeDataSession::AddCompany(d, "Alfa", 1, 3, 1);
-    FakeDataSession::AddCompany(d, "Beta", 2, 3, 1);
+    FakeDataSession::AddCompany(d, "Beta & Co", 2, 3, 1);
     FakeDataSession::AddCompany(d, "Gamma", 0, 0, 0);
     settings_->saved_company = 2;
     TMainForm& f = Start();
     QCOMPARE(data_->curCompany(), 2);
     QVERIFY(f.v[1]->isChecked() && f.r[1]->isChecked());
+    QCOMPARE(f.v[1]->iconText(), QString("Beta & Co"));  // "&" shown, not an accelerator
 
     f.v[0]->trigger();
     QCOMPARE(data_->curCompany(), 1);
@@ -253,7 +254,7 @@ class MainFormTest : public QObject {
     ui_->answers = {common::IDYES};
     log_.clear();
     f.r[1]->trigger();
-    QCOMPARE(ui_->boxes.back().text, std::string("QvDataBas: Beta raderas "));
+    QCOMPARE(ui_->boxes.back().text, std::string("QvDataBas: Beta & Co raderas "));
     QVERIFY(std::find(log_.begin(), log_.end(), "ReopenCompany(1)") != log_.end());
     QCOMPARE(data_->curCompany(), 1);
     QCOMPARE(f.v[1]->text(), QString("raderad"));
