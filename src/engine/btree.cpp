@@ -20,6 +20,11 @@ using platform::LoadLeI32;
 using platform::StoreLe16;
 using platform::StoreLeI32;
 
+void Item::SetKey(const IsamKeyStr& k) {
+  key = k;
+  word = KeyOrderWord(key.view());
+}
+
 void PackPage(const Page& page, int key_len, uint8_t* out) {
   StoreLe16(out, uint16_t(page.item_count));
   StoreLeI32(out + 2, page.left_child);
@@ -48,23 +53,77 @@ bool UnpackPage(const uint8_t* in, int key_len, int page_size, Page* out) {
     if (p[8] > key_len) return false;
     it.key = IsamKeyStr();
     std::memcpy(it.key.data(), p + 8, size_t(key_len) + 1);
+    it.word = KeyOrderWord(it.key.view());
+    out->words[size_t(i - 1)] = it.word;
     p += ItemBytes(key_len);
   }
+  out->words_valid = true;
   return true;
 }
 
 namespace {
 
+// What a search looks for: a key (with its order word) and a DataRef.
+struct Probe {
+  std::string_view key;
+  uint64_t word;
+  int32_t ref;
+  bool dups;
+
+  Probe(const IsamKeyStr& k, int32_t r, bool d)
+      : key(k.view()), word(KeyOrderWord(key)), ref(r), dups(d) {}
+  // <0, 0 or >0 as the probe sorts before, with or after item k of the page.
+  int Compare(const Page& page, int k) const {
+    const Item& it = page.item(k);
+    if (word != it.word) return word < it.word ? -1 : 1;
+    return CompareEntries(key, ref, it.key.view(), it.data_ref, dups);
+  }
+};
+
 // Binary search of one page as the search does it: true when item *pos
-// equals the entry; otherwise the entry lies between item *pos and the next.
-bool SearchPage(const Page& page, std::string_view key, int32_t ref, bool dups, int* pos) {
+// equals the entry; otherwise the entry lies between item *pos and the next
+// (*pos items lie below it).
+bool SearchPage(const Page& page, const Probe& probe, int* pos) {
+  const int n = page.item_count;
+  if (page.words_valid && n > 0) {
+    // The items are in key order and no two compare equal, so the L/R/K
+    // search below gives the same answer as this one: the items whose order
+    // word is below the probe's all lie below it, those whose word is above
+    // it above it; only the run of equal words needs whole comparisons. The
+    // search over the words has no branch that depends on them.
+    const uint64_t* w = page.words.data();
+    const uint64_t* base = w;
+    for (int len = n; len > 1;) {
+      int half = len / 2;
+      base = base[half] < probe.word ? base + half : base;
+      len -= half;
+    }
+    int lo = int(base - w) + (*base < probe.word ? 1 : 0);
+    int hi = lo;
+    while (hi < n && w[hi] == probe.word) ++hi;
+    while (lo < hi) {  // items lo+1..hi share the probe's word
+      int k = (lo + hi) / 2 + 1;
+      const Item& it = page.item(k);
+      int c = CompareEntries(probe.key, probe.ref, it.key.view(), it.data_ref, probe.dups);
+      if (c == 0) {
+        *pos = k;
+        return true;
+      }
+      if (c > 0) {
+        lo = k;
+      } else {
+        hi = k - 1;
+      }
+    }
+    *pos = lo;
+    return false;
+  }
   int l = 1;
-  int r = page.item_count;
+  int r = n;
   int k = 0;
   while (l <= r) {
     k = (l + r) / 2;
-    const Item& it = page.item(k);
-    int c = CompareEntries(key, ref, it.key.view(), it.data_ref, dups);
+    int c = probe.Compare(page, k);
     if (c <= 0) r = k - 1;
     if (c >= 0) l = k + 1;
   }
@@ -130,7 +189,18 @@ int BTree::Get(int32_t page_no, Page** page) {
 
 int BTree::GetForChange(int32_t page_no, Page** page) {
   if (int e = Get(page_no, page)) return e;
+  return Changing(page_no, *page);
+}
+
+int BTree::Changing(int32_t page_no, Page* page) {
+  page->Invalidate();
   return pages_.Change(page_no);
+}
+
+int BTree::NewPage(int32_t* page_no, Page** page) {
+  if (int e = pages_.Allocate(page_no, page)) return e;
+  (*page)->Invalidate();
+  return 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -141,6 +211,7 @@ int BTree::Search(const IsamKeyStr& key, int32_t ref, bool* found, int32_t* ref_
   c.valid = false;
   c.depth = 0;
   *found = false;
+  const Probe probe(key, ref, dups());
   int32_t page_no = st_.root_page;
   while (page_no != 0 && !*found) {
     if (c.depth >= kMaxHeight) return kIndexDamaged;
@@ -149,7 +220,7 @@ int BTree::Search(const IsamKeyStr& key, int32_t ref, bool* found, int32_t* ref_
     KeyCursor::Step& step = c.path[size_t(c.depth++)];
     step.page = page_no;
     int pos;
-    if (SearchPage(*p, key.view(), ref, dups(), &pos)) {
+    if (SearchPage(*p, probe, &pos)) {
       *found = true;
       *ref_out = p->item(pos).data_ref;
       step.pos = pos;
@@ -260,14 +331,14 @@ int BTree::Insert(const IsamKeyStr& key, int32_t ref) {
   Item entry;
   entry.data_ref = ref;
   entry.child = 0;
-  entry.key = IsamKeyStr(key.view());  // zero padding behind the characters
+  entry.SetKey(IsamKeyStr(key.view()));  // zero padding behind the characters
   PassUp up;
   if (int e = InsertBelow(st_.root_page, 1, 0, 0, entry, &up)) return e;
   if (up.has) {
     // The root split (or the index was empty): a new root above it.
     int32_t root_no;
     Page* root;
-    if (int e = pages_.Allocate(&root_no, &root)) return e;
+    if (int e = NewPage(&root_no, &root)) return e;
     root->item_count = 1;
     root->left_child = st_.root_page;
     root->item(1) = up.item;
@@ -289,7 +360,7 @@ int BTree::InsertBelow(int32_t page_no, int depth, int32_t parent_no, int parent
   Page* p;
   if (int e = Get(page_no, &p)) return e;
   int r;
-  if (SearchPage(*p, entry.key.view(), entry.data_ref, dups(), &r)) return err::kAddKeyExists;
+  if (SearchPage(*p, Probe(entry.key, entry.data_ref, dups()), &r)) return err::kAddKeyExists;
   PassUp sub;
   if (int e = InsertBelow(p->child_at(r), depth + 1, page_no, r, entry, &sub)) return e;
   if (!sub.has) return 0;
@@ -303,7 +374,7 @@ int BTree::InsertInto(int32_t a_no, int r, const Item& entry, int32_t parent_no,
   Page* a;
   if (int e = Get(a_no, &a)) return e;
   if (a->item_count < size) {
-    if (int e = pages_.Change(a_no)) return e;
+    if (int e = Changing(a_no, a)) return e;
     for (int i = a->item_count; i > r; --i) a->item(i + 1) = a->item(i);
     a->item(r + 1) = entry;
     ++a->item_count;
@@ -326,9 +397,9 @@ int BTree::InsertInto(int32_t a_no, int r, const Item& entry, int32_t parent_no,
         if (int e = Get(a_no, &a)) return e;
         if (int e = Get(parent_no, &parent)) return e;
         if (int e = Get(sib_no, &sib)) return e;
-        if (int e = pages_.Change(a_no)) return e;
-        if (int e = pages_.Change(sib_no)) return e;
-        if (int e = pages_.Change(parent_no)) return e;
+        if (int e = Changing(a_no, a)) return e;
+        if (int e = Changing(sib_no, sib)) return e;
+        if (int e = Changing(parent_no, parent)) return e;
         Page* left = a_is_left ? a : sib;
         Page* right = a_is_left ? sib : a;
         int32_t right_no = a_is_left ? sib_no : a_no;
@@ -358,9 +429,9 @@ int BTree::InsertInto(int32_t a_no, int r, const Item& entry, int32_t parent_no,
   // middle item goes up to the parent.
   int32_t b_no;
   Page* b;
-  if (int e = pages_.Allocate(&b_no, &b)) return e;
+  if (int e = NewPage(&b_no, &b)) return e;
   if (int e = Get(a_no, &a)) return e;
-  if (int e = pages_.Change(a_no)) return e;
+  if (int e = Changing(a_no, a)) return e;
   ItemRun run;
   run.AddPageWith(*a, r, entry);
   Item middle;
@@ -377,7 +448,7 @@ int BTree::Remove(const IsamKeyStr& key, int32_t ref) {
   st_.cursor.valid = false;
   Item entry;
   entry.data_ref = ref;
-  entry.key = key;
+  entry.SetKey(key);
   bool underflow = false;
   if (st_.root_page == 0) return err::kDeleteKeyNotFound;
   if (int e = RemoveBelow(st_.root_page, 1, entry, &underflow)) return e;
@@ -401,9 +472,9 @@ int BTree::RemoveBelow(int32_t page_no, int depth, const Item& entry, bool* unde
   if (int e = Get(page_no, &p)) return e;
   int pos;
   bool h = false;
-  if (SearchPage(*p, entry.key.view(), entry.data_ref, dups(), &pos)) {
+  if (SearchPage(*p, Probe(entry.key, entry.data_ref, dups()), &pos)) {
     if (p->left_child == 0) {
-      if (int e = pages_.Change(page_no)) return e;
+      if (int e = Changing(page_no, p)) return e;
       RemoveItem(p, pos);
       *underflow = p->item_count < page_size() / 2;
       return 0;
@@ -478,7 +549,7 @@ int BTree::Underflow(int32_t c_no, int s, bool* underflow) {
   if (k > 0) {
     // Borrow: the underflowing page ends with n - 1 + k items, the sibling
     // with m - k.
-    if (int e = pages_.Change(right_no)) return e;
+    if (int e = Changing(right_no, right)) return e;
     int left_n = a_is_left ? a_count + k : m - k;
     Spread(run, left_n, left, right, right_no, &c->item(sep));
     return 0;
@@ -515,7 +586,7 @@ class PoolPages : public PageAccess {
   int Fetch(int32_t page_no, Page** page) override {
     PageBuffer* b = pool_.Fetch(fb_, index_, page_no);
     if (!b) return Failed();
-    *page = &b->page;
+    *page = b->page;
     return 0;
   }
 
@@ -575,18 +646,16 @@ class PoolPages : public PageAccess {
     st_.header_dirty = true;
     wrote_ = true;
     allocated_.push_back(no);
-    b->owner = &fb_;
-    b->index = index_;
-    b->page_no = no;
+    pool_.Own(b, &fb_, index_, no);
     b->dirty = true;
     // A page from the free chain holds the chain's next link until the
     // journal's header image with its restore link is on disk: it is written
     // only after a flush of the journal, like a page with a before-image.
     b->journal_pending = reused && fb_.journal_on;
-    b->page.item_count = 0;
-    b->page.left_child = 0;
+    b->page->item_count = 0;
+    b->page->left_child = 0;
     *page_no = no;
-    *page = &b->page;
+    *page = b->page;
     return 0;
   }
 
@@ -672,11 +741,11 @@ class PoolPages : public PageAccess {
     // A page allocated in this operation has no before-image: the header
     // image gives it back.
     if (std::find(allocated_.begin(), allocated_.end(), b->page_no) != allocated_.end()) return 0;
-    if (b->page.item_count < 1) return kIndexDamaged;  // no image can hold it
+    if (b->page->item_count < 1) return kIndexDamaged;  // no image can hold it
     const int key_len = st_.key_len;
-    items_.resize(PackedPageBytes(b->page.item_count, key_len));
-    PackPage(b->page, key_len, items_.data());
-    if (!JournalAppendPage(fb_, index_, b->page_no, b->page.item_count, b->page.left_child,
+    items_.resize(PackedPageBytes(b->page->item_count, key_len));
+    PackPage(*b->page, key_len, items_.data());
+    if (!JournalAppendPage(fb_, index_, b->page_no, b->page->item_count, b->page->left_child,
                            items_.data() + kPageHeaderBytes)) {
       return Failed();
     }
@@ -699,6 +768,26 @@ class PoolPages : public PageAccess {
   bool reused_once_ = false;                        // a page was taken from the free chain
   bool header_written_ = false;                     // the headers went to disk (after their images)
   std::vector<uint8_t> items_;
+};
+
+// The pages of one index for a reading operation: nothing is changed.
+class ReadPages : public PageAccess {
+ public:
+  ReadPages(PagePool& pool, FileBlock& fb, int index) : pool_(pool), fb_(fb), index_(index) {}
+  int Fetch(int32_t page_no, Page** page) override {
+    PageBuffer* b = pool_.Fetch(fb_, index_, page_no);
+    if (!b) return Failed();
+    *page = b->page;
+    return 0;
+  }
+  int Change(int32_t) override { return kIndexDamaged; }
+  int Allocate(int32_t*, Page**) override { return kIndexDamaged; }
+  int Free(int32_t) override { return kIndexDamaged; }
+
+ private:
+  PagePool& pool_;
+  FileBlock& fb_;
+  int index_;
 };
 
 // Refuses a changing operation on a fileblock opened for reading.
@@ -791,7 +880,7 @@ void FindKey(FileBlock* fb, int index, int32_t& data_ref, const IsamKeyStr& key)
   if (!EnterIndex(fb, index)) return;
   PagePool* pool = Pool();
   if (!pool) return;
-  PoolPages pages(*pool, *fb, index);
+  ReadPages pages(*pool, *fb, index);
   int e = BTree(pages, fb->keys[size_t(index - 1)]).Find(key, &data_ref);
   if (e == BTree::kNoEntry || (e >= 10200 && e <= 10299)) e = err::kFindKeyNotFound;
   if (e) IsamSetError(e);
@@ -802,7 +891,7 @@ void SearchKey(FileBlock* fb, int index, int32_t& data_ref, IsamKeyStr& key) {
   if (!EnterIndex(fb, index)) return;
   PagePool* pool = Pool();
   if (!pool) return;
-  PoolPages pages(*pool, *fb, index);
+  ReadPages pages(*pool, *fb, index);
   int e = BTree(pages, fb->keys[size_t(index - 1)]).SearchAtOrAbove(&key, &data_ref);
   if (e == BTree::kNoEntry || (e >= 10200 && e <= 10299)) e = err::kSearchKeyNotFound;
   if (e) IsamSetError(e);
@@ -812,7 +901,7 @@ void NextKey(FileBlock* fb, int index, int32_t& data_ref, IsamKeyStr& key) {
   if (!EnterIndex(fb, index)) return;
   PagePool* pool = Pool();
   if (!pool) return;
-  PoolPages pages(*pool, *fb, index);
+  ReadPages pages(*pool, *fb, index);
   int e = BTree(pages, fb->keys[size_t(index - 1)]).Next(&key, &data_ref);
   if (e == BTree::kNoEntry) e = err::kNextKeyNone;
   if (e) IsamSetError(e);

@@ -74,18 +74,30 @@ inline size_t PackedPageBytes(int item_count, int key_len) {
   return size_t(kPageHeaderBytes) + size_t(item_count) * size_t(ItemBytes(key_len));
 }
 
-// One item of a page, unpacked.
+// One item of a page, unpacked. `word` is KeyOrderWord(key), kept beside the
+// key so that most comparisons in a page are one comparison of numbers; whoever
+// sets the key sets it (SetKey).
 struct Item {
   int32_t data_ref = 0;
   int32_t child = 0;
   IsamKeyStr key;
+  uint64_t word = 0;
+
+  void SetKey(const IsamKeyStr& k);
 };
 
-// A page in unpacked form. Items are numbered from 1 as on disk.
+// A page in unpacked form. Items are numbered from 1 as on disk. `words`
+// holds the items' order words side by side for the binary search of a page
+// read from disk; a page about to change is marked (Invalidate) and then
+// searched through its items' own words.
 struct Page {
   int item_count = 0;
   int32_t left_child = 0;
   std::array<Item, kPageSize> items;
+  std::array<uint64_t, kPageSize> words;
+  bool words_valid = false;
+
+  void Invalidate() { words_valid = false; }
 
   Item& item(int i) { return items[size_t(i - 1)]; }
   const Item& item(int i) const { return items[size_t(i - 1)]; }
@@ -163,6 +175,9 @@ class BTree {
   int page_size() const;
   int Get(int32_t page_no, Page** page);
   int GetForChange(int32_t page_no, Page** page);
+  // Announces the change of a page in memory (journal, dirty).
+  int Changing(int32_t page_no, Page* page);
+  int NewPage(int32_t* page_no, Page** page);
 
   int InsertBelow(int32_t page_no, int depth, int32_t parent_no, int parent_pos, const Item& entry,
                   PassUp* up);

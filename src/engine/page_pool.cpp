@@ -1,6 +1,7 @@
 #include "engine/page_pool.h"
 
 #include <new>
+#include <stdexcept>
 
 #include "engine/file_access.h"
 #include "engine/index_file.h"
@@ -11,16 +12,84 @@ namespace kv::engine {
 
 PagePool::~PagePool() = default;
 
-int PagePool::Grow(int n) {
-  while (int(buffers_.size()) < n) {
-    std::unique_ptr<PageBuffer> b(new (std::nothrow) PageBuffer);
-    if (!b) break;
-    try {
-      buffers_.push_back(std::move(b));
-    } catch (const std::bad_alloc&) {
-      break;
+size_t PagePool::Slot(const FileBlock* fb, int index, int32_t page_no) const {
+  uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(fb));
+  h ^= (uint64_t(uint32_t(index)) << 32) ^ uint32_t(page_no);
+  h *= 0x9E3779B97F4A7C15ull;
+  return size_t(h >> 32) & (table_.size() - 1);
+}
+
+void PagePool::IndexInsert(PageBuffer* b) {
+  size_t i = Slot(b->owner, b->index, b->page_no);
+  while (table_[i]) i = (i + 1) & (table_.size() - 1);
+  table_[i] = b;
+}
+
+void PagePool::IndexErase(PageBuffer* b) {
+  const size_t mask = table_.size() - 1;
+  size_t i = Slot(b->owner, b->index, b->page_no);
+  while (table_[i] != b) {
+    if (!table_[i]) return;
+    i = (i + 1) & mask;
+  }
+  // Backward shift: later entries of the run move up into the hole.
+  size_t hole = i;
+  for (size_t j = (i + 1) & mask; table_[j]; j = (j + 1) & mask) {
+    PageBuffer* e = table_[j];
+    size_t home = Slot(e->owner, e->index, e->page_no);
+    bool movable = hole <= j ? (home <= hole || home > j) : (home <= hole && home > j);
+    if (movable) {
+      table_[hole] = e;
+      hole = j;
     }
-    LinkOldest(buffers_.back().get());
+  }
+  table_[hole] = nullptr;
+}
+
+void PagePool::Disown(PageBuffer* b) {
+  if (b->owner) IndexErase(b);
+  b->owner = nullptr;
+  b->index = 0;
+  b->page_no = 0;
+  b->dirty = false;
+  b->journal_pending = false;
+}
+
+void PagePool::Own(PageBuffer* b, FileBlock* fb, int index, int32_t page_no) {
+  Disown(b);
+  b->owner = fb;
+  b->index = index;
+  b->page_no = page_no;
+  IndexInsert(b);
+}
+
+int PagePool::Grow(int n) {
+  if (!buffers_.empty()) return size();  // the pool is made once
+  try {
+    buffers_.reserve(size_t(n));
+    pages_.reserve(size_t(n));
+  } catch (const std::bad_alloc&) {
+    return 0;
+  } catch (const std::length_error&) {
+    return 0;
+  }
+  while (int(buffers_.size()) < n) {
+    std::unique_ptr<Page> page(new (std::nothrow) Page);
+    if (!page) break;
+    pages_.push_back(std::move(page));
+    buffers_.emplace_back();
+    buffers_.back().page = pages_.back().get();
+    LinkOldest(&buffers_.back());
+  }
+  size_t capacity = 16;
+  while (capacity < 2 * buffers_.size()) capacity *= 2;
+  try {
+    table_.assign(capacity, nullptr);
+  } catch (const std::bad_alloc&) {
+    buffers_.clear();
+    pages_.clear();
+    oldest_ = newest_ = nullptr;
+    return 0;
   }
   return size();
 }
@@ -52,10 +121,12 @@ void PagePool::MakeNewest(PageBuffer* b) {
 }
 
 PageBuffer* PagePool::Find(const FileBlock* fb, int index, int32_t page_no) {
-  for (PageBuffer* b = newest_; b; b = b->older) {
+  if (table_.empty()) return nullptr;
+  for (size_t i = Slot(fb, index, page_no);; i = (i + 1) & (table_.size() - 1)) {
+    PageBuffer* b = table_[i];
+    if (!b) return nullptr;
     if (b->page_no == page_no && b->owner == fb && b->index == index) return b;
   }
-  return nullptr;
 }
 
 PageBuffer* PagePool::Take() {
@@ -65,21 +136,13 @@ PageBuffer* PagePool::Take() {
     return nullptr;
   }
   if (b->dirty && !Write(b)) return nullptr;
-  b->owner = nullptr;
-  b->index = 0;
-  b->page_no = 0;
-  b->dirty = false;
-  b->journal_pending = false;
+  Disown(b);
   MakeNewest(b);
   return b;
 }
 
 void PagePool::Release(PageBuffer* b) {
-  b->owner = nullptr;
-  b->index = 0;
-  b->page_no = 0;
-  b->dirty = false;
-  b->journal_pending = false;
+  Disown(b);
   Unlink(b);
   LinkOldest(b);
 }
@@ -98,14 +161,12 @@ PageBuffer* PagePool::Fetch(FileBlock& fb, int index, int32_t page_no) {
     return nullptr;
   }
   int page_size = st.page_size <= 0 ? kPageSize : st.page_size;
-  if (!UnpackPage(scratch_.data(), st.key_len, page_size, &b->page)) {
+  if (!UnpackPage(scratch_.data(), st.key_len, page_size, b->page)) {
     Release(b);
     IsamSetError(kIndexDamaged);
     return nullptr;
   }
-  b->owner = &fb;
-  b->index = index;
-  b->page_no = page_no;
+  Own(b, &fb, index, page_no);
   return b;
 }
 
@@ -117,9 +178,9 @@ bool PagePool::Write(PageBuffer* b) {
     ClearJournalPending();
   }
   const IndexState& st = fb.keys[size_t(b->index - 1)];
-  size_t n = PackedPageBytes(b->page.item_count, st.key_len);
+  size_t n = PackedPageBytes(b->page->item_count, st.key_len);
   scratch_.resize(n);
-  PackPage(b->page, st.key_len, scratch_.data());
+  PackPage(*b->page, st.key_len, scratch_.data());
   if (!FileWrite(fb.index, PageOffset(fb, b->index, b->page_no), scratch_.data(), n)) {
     return false;
   }
@@ -135,13 +196,13 @@ bool PagePool::WriteAll(FileBlock& fb) {
 }
 
 void PagePool::Drop(const FileBlock* fb) {
-  for (auto& b : buffers_) {
-    if (b->owner == fb) Release(b.get());
+  for (PageBuffer& b : buffers_) {
+    if (b.owner == fb) Release(&b);
   }
 }
 
 void PagePool::ClearJournalPending() {
-  for (auto& b : buffers_) b->journal_pending = false;
+  for (PageBuffer& b : buffers_) b.journal_pending = false;
 }
 
 namespace {

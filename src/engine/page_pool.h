@@ -20,6 +20,8 @@
 
 namespace kv::engine {
 
+// A buffer's bookkeeping lies apart from its page, so that walking and
+// relinking the ring touches only the small headers.
 struct PageBuffer {
   FileBlock* owner = nullptr;  // nullptr: the buffer holds no page
   int index = 0;
@@ -28,7 +30,7 @@ struct PageBuffer {
   bool journal_pending = false;
   PageBuffer* older = nullptr;
   PageBuffer* newer = nullptr;
-  Page page;
+  Page* page = nullptr;
 };
 
 class PagePool {
@@ -44,7 +46,8 @@ class PagePool {
   int size() const { return int(buffers_.size()); }
 
   // The buffer holding the page, nullptr when it is not in the pool. Does not
-  // change the order.
+  // change the order. (The ring is searched through a table of the pages it
+  // holds, which finds the same buffer as a walk from the newest one.)
   PageBuffer* Find(const FileBlock* fb, int index, int32_t page_no);
   // Brings a page into the pool (reading it when it is not there) and makes
   // its buffer the most recently used. nullptr on failure, with the status
@@ -53,6 +56,8 @@ class PagePool {
   // The least recently used buffer, written first when dirty, without owner
   // and now the most recently used; nullptr when the write failed.
   PageBuffer* Take();
+  // The buffer (just taken) now holds page `page_no` of the index.
+  void Own(PageBuffer* b, FileBlock* fb, int index, int32_t page_no);
   // The buffer no longer holds a page; it goes to the least recently used end.
   void Release(PageBuffer* b);
   void MakeNewest(PageBuffer* b);
@@ -70,8 +75,17 @@ class PagePool {
   void Unlink(PageBuffer* b);
   void LinkNewest(PageBuffer* b);
   void LinkOldest(PageBuffer* b);
+  void Disown(PageBuffer* b);
 
-  std::vector<std::unique_ptr<PageBuffer>> buffers_;
+  // The buffers with an owner, found by (fileblock, index, page): an open
+  // addressing table with linear probing, at most half full.
+  size_t Slot(const FileBlock* fb, int index, int32_t page_no) const;
+  void IndexInsert(PageBuffer* b);
+  void IndexErase(PageBuffer* b);
+
+  std::vector<PageBuffer> buffers_;  // reserved once: the addresses stay
+  std::vector<std::unique_ptr<Page>> pages_;
+  std::vector<PageBuffer*> table_;
   PageBuffer* oldest_ = nullptr;
   PageBuffer* newest_ = nullptr;
   std::vector<uint8_t> scratch_;

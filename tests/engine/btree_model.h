@@ -167,7 +167,12 @@ inline void RunModel(IndexApi& api, IndexModel& model, int steps, uint32_t seed,
   std::mt19937 rng(seed);
   // A pool of keys so that adds hit existing keys and deletes find entries.
   std::vector<std::string> pool;
-  for (int i = 0; i < 600; ++i) pool.push_back(RandomKey(rng, 30));
+  for (int i = 0; i < 600; ++i) {
+    // A third share their first ten characters or more, as invoice numbers
+    // of one year do, so that pages hold long runs of keys that only their
+    // tails tell apart.
+    pool.push_back(i % 3 ? RandomKey(rng, 30) : "Faktura \xC5r" + RandomKey(rng, 20));
+  }
   std::string cur_key;
   int32_t cur_ref = 0;
   std::string model_key;
