@@ -1,6 +1,7 @@
 #include "engine/btree.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -619,6 +620,9 @@ class PoolPages : public PageAccess {
       restore = link;
       no = st_.free_head;
     } else {
+      // A damaged PageCount must not make page 0 (row 0, the KeyHeaders) or
+      // a number past the largest one.
+      if (st_.page_count < 0 || st_.page_count == INT32_MAX) return kIndexDamaged;
       no = st_.page_count + 1;
     }
     // The header image goes to the journal before the header changes.
