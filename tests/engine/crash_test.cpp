@@ -167,6 +167,25 @@ class CrashTest : public ::testing::Test {
     MakeFileBlock(name_, kRecordLength, 2, specs);
     ASSERT_TRUE(IsamSucceeded());
     ExitIsam();
+    // Index 1 gets pages of 4 items (a PageSize a file may hold, with the
+    // PageBytes that fit it): a few hundred keys make a tree six levels deep,
+    // where one call splits or merges all the way up and, with 8 page
+    // buffers, writes pages out in the middle of the call.
+    const size_t slot1 = 39 * 4 + 6;
+    const size_t slot2 = 62 * 10 + 564;
+    std::vector<uint8_t> row0(slot1 + slot2, 0);
+    auto header = [&](size_t at, int32_t page_bytes, int16_t page_size, uint8_t dups) {
+      platform::StoreLeI32(&row0[at], -1);
+      platform::StoreLeI32(&row0[at + 12], page_bytes);
+      row0[at + 20] = dups;
+      platform::StoreLeI16(&row0[at + 26], page_size);
+    };
+    header(0, int32_t(slot1), 4, 0);
+    header(slot1, int32_t(slot2), 62, 1);
+    FILE* f = std::fopen((name_ + ".IX").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(row0.data(), 1, row0.size(), f), row0.size());
+    std::fclose(f);
   }
   void TearDown() override {
     platform::SetCurrentEnv(nullptr);
@@ -394,7 +413,7 @@ TEST_F(CrashTest, PowerLossLosesNoFinishedOperation) {
     OpenFileBlock(fb, name_);
     ASSERT_TRUE(IsamSucceeded()) << IsamError();
     power.ResetFlushCount();
-    power.CrashAtFlush(1 + int(rng() % 200), tear, rng());
+    power.CrashAtFlush(1 + int(rng() % 2000), tear, rng());
     Workload work(fb, model, rng());
     std::string in_flight;
     auto note = [&](const std::string& line) {
