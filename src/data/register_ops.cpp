@@ -105,19 +105,18 @@ Contribution Of(const FakturaRec& f) {
 }
 
 // Adds (sign +1) or takes away (sign -1) a contribution in its customer's
-// record on disk; the customer is left in the working KundRec. A customer
-// that does not exist is booked nothing and is no failure.
+// record on disk; the customer is left in the working KundRec. Only the sums
+// change on disk: the texts stay as stored, so that a name in the old code
+// page still matches its key. A customer that does not exist is booked
+// nothing and is no failure.
 void Post(DataSession& s, const Contribution& c, int sign) {
   if (c.kundrec <= 0) return;
-  int32_t rc = c.kundrec;
-  bool exists = false, file_end = false;
-  KundSelect(s, RcRtn, "", rc, exists, file_end);
-  if (!exists) {
-    if (s.kund().DataStatus() != 0) ClearKundRec(s);
+  engine::IsamClearStatus();
+  KundRec k;
+  if (!ReadInUse(s.kund_file(), c.kundrec, k)) {
     engine::IsamClearStatus();
     return;
   }
-  KundRec& k = s.kund();
   if (c.betald) {
     k.set_kredit(k.kredit() + sign * c.totals);
     k.set_nfakturorb(int16_t(k.nfakturorb() + sign));
@@ -125,7 +124,10 @@ void Post(DataSession& s, const Contribution& c, int sign) {
     k.set_debet(k.debet() + sign * c.totals);
     k.set_nfakturoro(int16_t(k.nfakturoro() + sign));
   }
-  KundPut(s, rc);
+  PutRec(s.kund_file(), c.kundrec, k);
+  s.kund() = k;
+  ConvertLegacyText(s.kund());
+  s.state().curKund = c.kundrec;
 }
 
 // Moves an invoice's booking from what it was to what it becomes (B1).
