@@ -31,10 +31,12 @@
 //   B3. Only records in use are written: a put over a freed slot, or of a
 //       working record marked deleted, is refused with 10135 and changes
 //       nothing, so that the engine's free chain is never overwritten.
-// Customers are booked as they lie on disk: the customer is read into the
-// working KundRec, changed and written back, so the working KundRec holds
-// the invoice's customer afterwards. An invoice whose customer does not
-// exist (0, out of range or deleted) is booked to no one.
+// Customers are booked as they lie on disk: the customer's record is read,
+// only its sums and counts are changed (its texts stay as stored, so that a
+// name in the old code page keeps matching its key) and it is written back;
+// the working KundRec holds the invoice's customer afterwards. An invoice
+// whose customer does not exist (0, out of range or deleted) is booked to no
+// one.
 //
 // Outcomes are left in the engine status (success or failure) and, where a
 // user should see them, in the message line.
