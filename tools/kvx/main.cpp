@@ -10,10 +10,17 @@
 // normal way, so that such a journal is replayed first. One line per problem
 // and a summary line; exit status 0 when everything is sound, 1 when problems
 // were found, 2 when a file could not be opened.
+//
+//   kvx export customers DIR --company N [--out FILE]
+//   kvx export invoices DIR --company N --year Y [--out FILE]
+//   kvx import customers FILE DIR --company N
+//
+// are the data commands of data_commands.h.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +28,7 @@
 #include "engine/fileblock.h"
 #include "engine/integrity.h"
 #include "engine/status.h"
+#include "kvx/data_commands.h"
 #include "platform/codepage.h"
 #include "platform/file_env.h"
 
@@ -38,9 +46,19 @@ void PrintHelp() {
       "                           kontrollera filblock (namn som \"Kund01\" eller en mapp:\n"
       "                           då alla filblock i den); --repair spelar först upp\n"
       "                           en journal som behöver det\n"
+      "  kvx export customers DATAMAPP --company N [--out FIL]\n"
+      "                           skriv företagets kunder som CSV (UTF-8), i namnordning\n"
+      "  kvx export invoices DATAMAPP --company N --year ÅR [--out FIL]\n"
+      "                           skriv företagets fakturor för året (1-10) som CSV\n"
+      "  kvx import customers FIL DATAMAPP --company N\n"
+      "                           lägg till kunderna i en CSV-fil med exportens kolumner\n"
+      "                           (FIL - läser standard in); varje rad läggs till hel\n"
+      "                           eller avvisas, och rapporten visar vilka\n"
       "  kvx --help               visa denna hjälp\n"
       "\n"
-      "Slutstatus för check: 0 allt i ordning, 1 problem hittades, 2 en fil kunde inte öppnas.");
+      "Slutstatus för check: 0 allt i ordning, 1 problem hittades, 2 en fil kunde inte öppnas.\n"
+      "Slutstatus för export och import: 0 klart, 1 rader avvisades, 2 fel (felaktiga\n"
+      "argument, filer som programmet har öppna eller som inte kan öppnas, läsas eller stängas).");
 }
 
 bool EndsWithDat(const std::string& name) {
@@ -133,6 +151,16 @@ int main(int argc, char** argv) {
     return argc < 2 ? 2 : 0;
   }
   if (std::strcmp(argv[1], "check") == 0) return Check(argc, argv);
+  if (std::strcmp(argv[1], "export") == 0 || std::strcmp(argv[1], "import") == 0) {
+    kv::kvx::StderrInteraction interaction;
+    kv::common::SetUserInteraction(&interaction);
+    std::vector<std::string> args(argv + 2, argv + argc);
+    int status = std::strcmp(argv[1], "export") == 0
+                     ? kv::kvx::RunExport(args, std::cout, std::cerr)
+                     : kv::kvx::RunImport(args, std::cout, std::cerr);
+    kv::common::SetUserInteraction(nullptr);
+    return status;
+  }
   std::fprintf(stderr, "kvx: okänt kommando \"%s\" (se kvx --help)\n", argv[1]);
   return 2;
 }

@@ -1,0 +1,419 @@
+// Tests of the data commands of kvx on a fresh data directory per test: the
+// exports of a fixture company, the round trip through an import into an
+// empty company, the rows an import refuses, the refusal while another
+// program holds the files, and an import whose writes fail one by one. After
+// every test the fixture checks every file of the folder and that every
+// customer's sums are those of its invoices.
+#include "kvx/data_commands.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "data/data_dir_fixture.h"
+#include "kvx/csv.h"
+#include "support/fault_env.h"
+
+namespace kv::kvx {
+namespace {
+
+using data::test::W;
+
+// A CSV text as rows of fields keyed by column name.
+struct Table {
+  std::vector<std::string> header;
+  std::vector<std::map<std::string, std::string>> rows;
+};
+
+Table Parse(const std::string& csv) {
+  Table t;
+  CsvReader reader(csv);
+  CsvRecord r;
+  EXPECT_TRUE(reader.Next(&r));
+  t.header = r.fields;
+  while (reader.Next(&r)) {
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.fields.size(), t.header.size());
+    std::map<std::string, std::string> row;
+    for (size_t i = 0; i < r.fields.size() && i < t.header.size(); ++i) {
+      row[t.header[i]] = r.fields[i];
+    }
+    t.rows.push_back(row);
+  }
+  return t;
+}
+
+class KvxDataTest : public data::test::DataDirTest {
+ protected:
+  // Company 1 "Firma AB" with four customers and three invoices in year 1,
+  // and company 2 "Tomma AB" without customers; the program has ended.
+  void MakeFixture() {
+    StartWithCompany("Firma AB", 1);
+    berg_ = AddFullCustomer();
+    agren_ = AddCustomer(W("Ågren, \"Kalle\""));
+    AddCustomer(W("ÖSTRA IF"));
+    AddCustomer("F\x94reningen");  // old OEM text: reads as Föreningen
+    AddInvoice(berg_, 1250.0);
+    AddLinedInvoice();
+    AddInvoice(agren_, 123.45);
+    AddCompany("Tomma AB");
+    Stop();
+  }
+
+  int32_t AddFullCustomer() {
+    data::PrepareNewKund(s());
+    data::KundRec& k = s().kund();
+    k.set_KundNr("K-17");
+    k.set_Company("Berg AB");
+    data::TAdress a;
+    a.set_line(1, "Storgatan 1");
+    a.set_line(2, W("123 45 Ödeshög"));
+    a.set_line(5, "SVERIGE");
+    k.set_adress(a);
+    k.set_egetPg("12345-6");
+    k.set_egetBG("5050-1055");
+    k.set_momsreg("SE556036079301");
+    k.set_referens(W("Åsa Öberg"));
+    int32_t rec = 0;
+    data::KundAdd(s(), true, rec);
+    EXPECT_TRUE(engine::IsamSucceeded());
+    return rec;
+  }
+
+  // A paid invoice of Berg AB with two item lines, as the dialog stores it.
+  void AddLinedInvoice() {
+    data::PrepareNewFaktura(s());
+    data::FakturaRec& f = s().faktura();
+    data::FakturaSumRec line;
+    line.set_txt(W("Medlemsavgift, år 2024"));
+    line.set_nn(2);
+    line.set_aprice(125.0);
+    line.set_totprice(250.0);
+    f.set_fsum(1, line);
+    line = data::FakturaSumRec();
+    line.set_txt("Rabatt");
+    line.set_nn(-1);
+    line.set_aprice(0.1);
+    line.set_totprice(-0.1);
+    f.set_fsum(13, line);
+    f.set_faktavg(25.0);
+    f.set_cents(-0.25);
+    f.set_momsk(88.75);
+    f.set_totalx(249.9);
+    f.set_totals(443.75);
+    f.set_kundrec(berg_);
+    f.set_betald(true);
+    int32_t rec = 0;
+    data::FaktAdd(s(), true, rec);
+    EXPECT_TRUE(engine::IsamSucceeded());
+  }
+
+  int Export(const std::vector<std::string>& args, std::string* out, std::string* err = nullptr) {
+    std::ostringstream o, e;
+    std::vector<std::string> all = args;
+    int status = RunExport(all, o, e);
+    *out = o.str();
+    if (err) *err = e.str();
+    return status;
+  }
+  std::string ExportCustomersOf(int company) {
+    std::string csv;
+    EXPECT_EQ(Export({"customers", dir_, "--company", std::to_string(company)}, &csv), kExitOk);
+    return csv;
+  }
+
+  int Import(const std::string& csv, int company, std::string* report, std::string* err = nullptr) {
+    std::string path = dir_ + "/in.csv";
+    std::ofstream(path, std::ios::binary) << csv;
+    std::ostringstream o, e;
+    int status = RunImport({"customers", path, dir_, "--company", std::to_string(company)}, o, e);
+    *report = o.str();
+    if (err) *err = e.str();
+    return status;
+  }
+
+  // The program started again on company `company`.
+  void Reopen(int company) {
+    settings_.saved = company;
+    NewSession();
+    Start();
+    ASSERT_TRUE(s().state().kundOpen);
+  }
+  bool CustomerFound(const std::string& name, data::KundRec* out = nullptr) {
+    int32_t rc = 0;
+    bool exists = false, end = false;
+    data::KundSelect(s(), data::FindRtn, name, rc, exists, end);
+    if (exists && out) *out = s().kund();
+    return exists;
+  }
+
+  int32_t berg_ = 0, agren_ = 0;
+};
+
+TEST_F(KvxDataTest, ExportsCustomersInKeyOrderWithEveryField) {
+  MakeFixture();
+  std::string csv = ExportCustomersOf(1);
+  EXPECT_EQ(csv,
+            "post,KundNr,Company,adress1,adress2,adress3,adress4,adress5,egetPg,egetBG,momsreg,"
+            "kredit,debet,nfakturorb,nfakturoro,referens\n"
+            "1,K-17,Berg AB,Storgatan 1,123 45 Ödeshög,,,SVERIGE,12345-6,5050-1055,"
+            "SE556036079301,443.75,1250.00,1,1,Åsa Öberg\n"
+            "4,00000004,Föreningen,,,,,,,,,0.00,0.00,0,0,\n"
+            "2,00000002,\"Ågren, \"\"Kalle\"\"\",,,,,,,,,0.00,123.45,0,1,\n"
+            "3,00000003,ÖSTRA IF,,,,,,,,,0.00,0.00,0,0,\n");
+
+  // --out writes the same text to a file and nothing to standard output.
+  std::string out, err;
+  std::string path = dir_ + "/kunder.csv";
+  EXPECT_EQ(Export({"customers", dir_, "--out", path, "--company", "1"}, &out, &err), kExitOk);
+  EXPECT_EQ(out, "");
+  std::ifstream file(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), csv);
+}
+
+TEST_F(KvxDataTest, ExportsInvoicesOfTheYearWithLinesAndAmounts) {
+  MakeFixture();
+  std::string csv, err;
+  ASSERT_EQ(Export({"invoices", dir_, "--company", "1", "--year", "1"}, &csv, &err), kExitOk)
+      << err;
+  Table t = Parse(csv);
+  EXPECT_EQ(t.header.size(), 4u + 13u * 4u + 9u);
+  EXPECT_EQ(t.header[4], "txt1");
+  EXPECT_EQ(t.header.back(), "betald");
+  ASSERT_EQ(t.rows.size(), 3u);
+  // Key order is the invoice number: FKT93-0001, -0002, -0003.
+  std::map<std::string, std::string>& lined = t.rows[1];
+  std::map<std::string, std::string> want = {{"post", "2"},
+                                             {"fnr", "FKT93-0002"},
+                                             {"tDatum", "2024-04-16"},
+                                             {"fDatum", "2024-05-16"},
+                                             {"txt1", "Medlemsavgift, år 2024"},
+                                             {"nn1", "2"},
+                                             {"aprice1", "125.00"},
+                                             {"totprice1", "250.00"},
+                                             {"txt2", ""},
+                                             {"nn2", "0"},
+                                             {"aprice2", "0.00"},
+                                             {"txt13", "Rabatt"},
+                                             {"nn13", "-1"},
+                                             {"aprice13", "0.10"},
+                                             {"totprice13", "-0.10"},
+                                             {"frakt", "80.00"},
+                                             {"faktavg", "25.00"},
+                                             {"cents", "-0.25"},
+                                             {"insurance", "0.00"},
+                                             {"momsk", "88.75"},
+                                             {"totalx", "249.90"},
+                                             {"totals", "443.75"},
+                                             {"kundrec", std::to_string(berg_)},
+                                             {"betald", "1"}};
+  for (const auto& [column, value] : want) EXPECT_EQ(lined[column], value) << column;
+  // 123.45 is stored as 123.44999999995343 and written as it was typed.
+  EXPECT_EQ(t.rows[2]["totals"], "123.45");
+  EXPECT_EQ(t.rows[2]["betald"], "0");
+  EXPECT_EQ(t.rows[0]["kundrec"], std::to_string(berg_));
+}
+
+TEST_F(KvxDataTest, RoundTripIntoAnEmptyCompanyGivesTheSameCustomers) {
+  MakeFixture();
+  std::string exported = ExportCustomersOf(1);
+  std::string report, err;
+  ASSERT_EQ(Import(exported, 2, &report, &err), kExitOk) << report << err;
+  EXPECT_NE(report.find("Obs: kolumnerna kredit"), std::string::npos);
+  EXPECT_NE(report.find("rad 2: tillagd som kund nr 1: Berg AB"), std::string::npos) << report;
+  EXPECT_NE(report.find("rad 5: tillagd som kund nr 4: ÖSTRA IF"), std::string::npos) << report;
+  EXPECT_NE(report.find("4 kunder tillagda, 0 rader avvisade"), std::string::npos) << report;
+
+  // The same customers in the same order, Swedish letters and all; the record
+  // numbers are the new file's and the sums are those of the invoices booked
+  // to them in the new company: none.
+  Table before = Parse(exported), after = Parse(ExportCustomersOf(2));
+  ASSERT_EQ(after.rows.size(), before.rows.size());
+  for (size_t i = 0; i < before.rows.size(); ++i) {
+    std::map<std::string, std::string> want = before.rows[i];
+    want["post"] = std::to_string(i + 1);
+    want["kredit"] = want["debet"] = "0.00";
+    want["nfakturorb"] = want["nfakturoro"] = "0";
+    EXPECT_EQ(after.rows[i], want) << i;
+  }
+  // Every customer is found by its key, as the registers find it.
+  Reopen(2);
+  data::KundRec k;
+  ASSERT_TRUE(CustomerFound("Berg AB", &k));
+  EXPECT_EQ(k.adress().line(2), W("123 45 Ödeshög"));
+  EXPECT_TRUE(CustomerFound(W("Föreningen")));
+  EXPECT_TRUE(CustomerFound(W("Ågren, \"Kalle\"")));
+}
+
+TEST_F(KvxDataTest, ImportRefusesDuplicatesAndMalformedRowsWhole) {
+  MakeFixture();
+  std::string csv =
+      "company,KundNr,referens,adress5\n"                   // 1: any order and case
+      "Nya Kunden AB,N-1,\"Per \"\"Pelle\"\" Ek\",NORGE\n"  // 2
+      "Östra IF,,,\n"                                       // 3: ÖSTRA IF is stored
+      "Berg AB,,,\n"                                        // 4: BERG AB is not
+      "Trasig,1,2,3,4\n"                                    // 5
+      "Ett namn som är alldeles för långt,,,\n"             // 6: 34 characters
+      "Łódź AB,,,\n"                                        // 7
+      "O’Brien,,,\n"                                        // 8: ’ is an OEM letter
+      "Bo,,,Bo’s\n"                                         // 9: not on line 5
+      "DUBBEL,,,\n"                                         // 10
+      "Dubbel,,,\n"                                         // 11
+      "\"Aldrig stängd,,,\n"                                // 12
+      "Sist,,,\n";
+  std::string report, err;
+  EXPECT_EQ(Import(csv, 1, &report, &err), kExitRowsRefused) << err;
+  const char* lines[] = {
+      "rad 2: tillagd som kund nr 5: Nya Kunden AB",
+      "rad 3: avvisad: kunden finns redan registrerad. \"ÖSTRA IF\" Måste vara unik.",
+      "rad 4: tillagd som kund nr 6: Berg AB",
+      "rad 5: avvisad: 5 fält, rubrikraden har 4",
+      "rad 6: avvisad: kolumnen Company: 34 tecken, högst 30 får plats",
+      "rad 7: avvisad: kolumnen Company: tecknet \"Ł\" finns inte i Windows-1252",
+      "rad 8: avvisad: kolumnen Company: tecknet \"’\" kan inte lagras",
+      "rad 9: tillagd som kund nr 7: Bo",
+      "rad 10: tillagd som kund nr 8: DUBBEL",
+      "rad 11: avvisad: kunden finns redan registrerad. \"DUBBEL\"",
+      "rad 12: avvisad: felaktig rad: ett citattecken avslutas aldrig",
+      "4 kunder tillagda, 7 rader avvisade",
+  };
+  for (const char* line : lines)
+    EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
+  EXPECT_EQ(report.find("Obs:"), std::string::npos);
+
+  Reopen(1);
+  EXPECT_EQ(s().CustomerCount(), 8);
+  data::KundRec k;
+  ASSERT_TRUE(CustomerFound("Nya Kunden AB", &k));
+  EXPECT_EQ(k.KundNr(), "N-1");
+  EXPECT_EQ(k.referens(), "Per \"Pelle\" Ek");
+  EXPECT_EQ(k.adress().line(5), "NORGE");
+  ASSERT_TRUE(CustomerFound("Bo", &k));
+  EXPECT_EQ(k.KundNr(), "");  // as given
+  EXPECT_EQ(k.adress().line(5), W("Bo’s"));
+}
+
+TEST_F(KvxDataTest, RefusesWhileAnotherProgramHoldsTheFiles) {
+  MakeFixture();
+  std::string before = ExportCustomersOf(1);
+  // The program holds company 1 open: its three files, locked as the
+  // engine locks them.
+  std::vector<int> held;
+  engine::FileBlockNames names = engine::NamesOf(Path("Kund01"));
+  for (const std::string& file : {names.journal, names.data, names.index}) {
+    int fd = ::open(file.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0) << file;
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    held.push_back(fd);
+  }
+  std::string out, err, report;
+  EXPECT_EQ(Export({"customers", dir_, "--company", "1"}, &out, &err), kExitFailed);
+  EXPECT_NE(err.find("Kund01 i \"" + dir_ + "\" används av ett annat program"), std::string::npos)
+      << err;
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(Export({"invoices", dir_, "--company", "1", "--year", "1"}, &out, &err), kExitFailed);
+  EXPECT_NE(err.find("används av ett annat program"), std::string::npos) << err;
+  EXPECT_EQ(Import("Company\nNy\n", 1, &report, &err), kExitFailed);
+  EXPECT_NE(err.find("används av ett annat program"), std::string::npos) << err;
+  EXPECT_EQ(report, "");
+  // Another company is free meanwhile.
+  EXPECT_EQ(Import("Company\nNy\n", 2, &report, &err), kExitOk) << err;
+  for (int fd : held) ::close(fd);
+  EXPECT_EQ(ExportCustomersOf(1), before);
+}
+
+TEST_F(KvxDataTest, BadArgumentsAndMissingFilesChangeNothing) {
+  MakeFixture();
+  std::string missing = dir_ + "/saknas";
+  struct Case {
+    std::vector<std::string> args;
+    const char* err;
+  } exports[] = {
+      {{}, "ange customers eller invoices"},
+      {{"kunder", dir_, "--company", "1"}, "ange customers eller invoices"},
+      {{"customers", "--company", "1"}, "ange en datamapp"},
+      {{"customers", dir_}, "--company saknas"},
+      {{"customers", dir_, "--company", "9"}, "--company ska vara ett tal 1 till 8"},
+      {{"customers", dir_, "--company", "1", "--year", "1"}, "okänd flagga \"--year\""},
+      {{"customers", dir_, "--company"}, "--company saknar värde"},
+      {{"invoices", dir_, "--company", "1"}, "--year saknas"},
+      {{"invoices", dir_, "--company", "1", "--year", "11"}, "ett tal 1 till 10"},
+      {{"customers", missing, "--company", "1"}, "finns inte"},
+      {{"customers", dir_, "--company", "3"}, "företag 3 finns inte"},
+      {{"invoices", dir_, "--company", "1", "--year", "2"},
+       "företag 1 har inga fakturor för år 2 (Fakt0201 finns inte)"},
+      {{"invoices", dir_, "--company", "2", "--year", "1"}, "har inga fakturor för år 1"},
+  };
+  for (const Case& c : exports) {
+    std::string out, err;
+    EXPECT_EQ(Export(c.args, &out, &err), kExitFailed) << c.err;
+    EXPECT_NE(err.find(c.err), std::string::npos) << c.err << ": " << err;
+    EXPECT_EQ(out, "");
+  }
+  struct ImportCase {
+    const char* csv;
+    const char* err;
+  } imports[] = {
+      {"", "filen är tom"},
+      {"Company,Telefon\nA,1\n", "okänd kolumn \"Telefon\""},
+      {"KundNr,referens\n1,A\n", "saknar kolumnen \"Company\""},
+      {"Company,company\nA,B\n", "finns två gånger"},
+  };
+  for (const ImportCase& c : imports) {
+    std::string report, err;
+    EXPECT_EQ(Import(c.csv, 1, &report, &err), kExitFailed) << c.err;
+    EXPECT_NE(err.find(c.err), std::string::npos) << c.err << ": " << err;
+  }
+  std::ostringstream o, e;
+  EXPECT_EQ(RunImport({"customers", missing, dir_, "--company", "1"}, o, e), kExitFailed);
+  EXPECT_NE(e.str().find("kan inte läsas"), std::string::npos) << e.str();
+  // No file of a missing year was made on the way.
+  EXPECT_EQ(FileBlocks(), (std::vector<std::string>{"DidaZezo", "Fakt0101", "Kund01", "Kund02"}));
+  Reopen(1);
+  EXPECT_EQ(s().CustomerCount(), 4);
+}
+
+// Every write of an import fails in turn: the row is then either added
+// whole, with its key, or not at all, and the report says which.
+TEST_F(KvxDataTest, ImportAddsEachRowWholeOrNotAtAllWhenWritesFail) {
+  StartWithCompany("Firma AB", 1);
+  Stop();
+  kv::test::FaultEnv faults(&no_flush_);
+  platform::SetCurrentEnv(&faults);
+  std::vector<std::string> added;
+  int refused = 0;
+  for (int n = 1; n < 100; ++n) {
+    std::string name = "K" + std::to_string(n);
+    faults.ClearFaults();
+    faults.ResetCounts();
+    faults.FailNth(kv::test::IoKind::kWrite, n, platform::winerr::kWriteFault);
+    std::string report, err;
+    int status = Import("Company\n" + name + "\n", 1, &report, &err);
+    bool was_added = report.find("tillagd som kund") != std::string::npos;
+    if (was_added) added.push_back(name);
+    if (faults.injected() == 0) {
+      EXPECT_EQ(status, kExitOk) << report << err;
+      EXPECT_TRUE(was_added);
+      break;
+    }
+    if (report.find("avvisad") != std::string::npos) ++refused;
+    EXPECT_TRUE(was_added || status != kExitOk) << n;
+  }
+  platform::SetCurrentEnv(&no_flush_);
+  EXPECT_GT(refused, 0);  // some faults fell inside the adding itself
+  Reopen(1);
+  EXPECT_EQ(s().CustomerCount(), int32_t(added.size()));
+  data::KundRec k;
+  for (const std::string& name : added) {
+    EXPECT_TRUE(CustomerFound(name, &k)) << name;
+    EXPECT_EQ(k.KundNr().size(), 8u) << name;  // no KundNr column: the proposed number
+  }
+}
+
+}  // namespace
+}  // namespace kv::kvx

@@ -1,0 +1,702 @@
+#include "data_commands.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <sstream>
+
+#include "common/date_text.h"
+#include "common/messages.h"
+#include "csv.h"
+#include "data/company_files.h"
+#include "data/engine_calls.h"
+#include "data/records.h"
+#include "data/register_ops.h"
+#include "engine/fileblock.h"
+#include "engine/status.h"
+#include "platform/codepage.h"
+#include "platform/file_env.h"
+
+namespace kv::kvx {
+namespace {
+
+using data::DataSession;
+using data::FakturaRec;
+using data::KundRec;
+
+constexpr int kKeyIndex = 1;
+constexpr int kLineSlots = 13;  // item lines 1..13 of an invoice
+
+// --- Texts ---------------------------------------------------------------------
+
+std::string U(std::string_view cp1252) {
+  return platform::Cp1252ToUtf8(cp1252);
+}
+std::string Int(int64_t v) {
+  return std::to_string(v);
+}
+// Two decimals and a point; a value that rounds to zero has no sign.
+std::string Amount(double v) {
+  std::string text = common::FormatAmount(v, 0);
+  return text == "-0.00" ? "0.00" : text;
+}
+
+// The engine's failure: its message text, number and system error code.
+std::string EngineFailure() {
+  std::string text = U(common::MsgText(engine::IsamError())) + " (fel " + Int(engine::IsamError());
+  if (engine::IsamDosError() != 0) text += ", systemfel " + Int(engine::IsamDosError());
+  return text + ")";
+}
+
+// The failed open was the engine's sharing failure: another program holds
+// the files open.
+bool HeldElsewhere() {
+  return !engine::IsamSucceeded() &&
+         uint32_t(engine::IsamDosError()) == platform::winerr::kSharingViolation;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(uint8_t(a[i])) != std::tolower(uint8_t(b[i]))) return false;
+  }
+  return true;
+}
+
+// --- The company's files -----------------------------------------------------------
+
+// The files of one company, opened for one command as the program opens them
+// (exclusively). The company information is read, never written: the files
+// are closed by the engine's end, not by the program's CloseCompany, which
+// would write the working InfoRec back.
+class CompanyFiles {
+ public:
+  CompanyFiles() : session_(settings_) {}
+  ~CompanyFiles() { Close(nullptr); }
+
+  // Opens company `company` of the data directory `dir` (UTF-8) with its
+  // customer file; false after a message.
+  bool Open(const std::string& dir, int company, std::ostream& err);
+  // Opens the company's invoice file of `year`; false after a message.
+  bool OpenYear(int year, std::ostream& err);
+  // Closes everything; false (after a message, when `err` is given) when the
+  // engine could not close the files.
+  bool Close(std::ostream* err);
+
+  DataSession& s() { return session_; }
+
+ private:
+  bool Held(std::ostream& err, const std::string& name);
+  bool DataFileExists(const std::string& name) {
+    return platform::CurrentEnv()->FileExists(engine::NamesOf(session_.PathOf(name)).data);
+  }
+
+  data::PlainCompanySettings settings_;
+  DataSession session_;
+  bool started_ = false;
+  std::string dir_;
+  int company_ = 0;
+};
+
+bool CompanyFiles::Held(std::ostream& err, const std::string& name) {
+  err << "kvx: " << U(name) << " i \"" << dir_
+      << "\" används av ett annat program (kund- och fakturaregistret har troligen företag "
+      << company_ << " öppet). Stäng företaget där, eller programmet, och försök igen.\n";
+  return false;
+}
+
+bool CompanyFiles::Open(const std::string& dir, int company, std::ostream& err) {
+  dir_ = dir;
+  company_ = company;
+  std::string dir_cp = platform::Utf8ToCp1252(dir);
+  if (!platform::CurrentEnv()->DirectoryExists(dir_cp)) {
+    err << "kvx: datamappen \"" << dir << "\" finns inte\n";
+    return false;
+  }
+  settings_.saved_dir = dir_cp;
+  settings_.saved = 0;
+  session_.DataInit();
+  started_ = true;
+  if (!session_.engine_started()) {
+    err << "kvx: lagringsmotorn kan inte startas: " << EngineFailure() << "\n";
+    return false;
+  }
+  data::DataState& st = session_.state();
+  session_.OpenInfoBase();
+  if (!st.infoBaseOk) {
+    if (HeldElsewhere()) return Held(err, data::kInfoFileName);
+    if (!DataFileExists(data::kInfoFileName)) {
+      err << "kvx: \"" << dir << "\" är ingen datamapp (informationsfilen " << data::kInfoFileName
+          << " saknas)\n";
+    } else {
+      err << "kvx: informationsfilen " << data::kInfoFileName
+          << " kan inte öppnas: " << EngineFailure() << "\n";
+    }
+    return false;
+  }
+  int32_t nr = company;
+  bool exists = false, file_end = false;
+  session_.InfoSelect(data::RcRtn, "", nr, exists, file_end);
+  if (!exists) {
+    err << "kvx: företag " << company << (file_end ? " finns inte" : " är raderat")
+        << " i datamappen \"" << dir << "\"\n";
+    return false;
+  }
+  session_.OpenKundFile();
+  if (!st.kundOpen) {
+    std::string name = data::KundFileName(company);
+    if (HeldElsewhere()) return Held(err, name);
+    err << "kvx: kundfilen " << name << " kan inte öppnas: " << EngineFailure() << "\n";
+    return false;
+  }
+  return true;
+}
+
+bool CompanyFiles::OpenYear(int year, std::ostream& err) {
+  data::DataState& st = session_.state();
+  if (st.faktOpen && session_.info().bokfval() == year) return true;
+  session_.CloseFaktFile();
+  std::string name = data::FaktFileName(year, company_);
+  // Checked first, so that no file of a year without invoices is made.
+  if (!DataFileExists(name)) {
+    err << "kvx: företag " << company_ << " har inga fakturor för år " << year << " (" << name
+        << " finns inte)\n";
+    return false;
+  }
+  session_.info().set_bokfval(int16_t(year));
+  session_.OpenFaktFile(false);
+  if (!st.faktOpen) {
+    if (HeldElsewhere()) return Held(err, name);
+    err << "kvx: fakturafilen " << name << " kan inte öppnas: " << EngineFailure() << "\n";
+    return false;
+  }
+  return true;
+}
+
+bool CompanyFiles::Close(std::ostream* err) {
+  if (!started_) return true;
+  started_ = false;
+  session_.DataExit();
+  if (session_.engine_started()) {
+    if (err) *err << "kvx: filerna kan inte stängas: " << EngineFailure() << "\n";
+    return false;
+  }
+  return true;
+}
+
+// --- Export --------------------------------------------------------------------
+
+std::vector<std::string> CustomerRow(int32_t rec, const KundRec& k) {
+  data::TAdress a = k.adress();
+  std::vector<std::string> row = {Int(rec), U(k.KundNr()), U(k.Company())};
+  for (int line = 1; line <= data::TAdress::kLines; ++line) row.push_back(U(a.line(line)));
+  for (const std::string& t :
+       {U(k.egetPg()), U(k.egetBG()), U(k.momsreg()), Amount(k.kredit()), Amount(k.debet()),
+        Int(k.nfakturorb()), Int(k.nfakturoro()), U(k.referens())}) {
+    row.push_back(t);
+  }
+  return row;
+}
+
+std::vector<std::string> InvoiceRow(int32_t rec, const FakturaRec& f) {
+  std::vector<std::string> row = {Int(rec), U(f.fnr()), U(f.tDatum()), U(f.fDatum())};
+  for (int k = 1; k <= kLineSlots; ++k) {
+    data::FakturaSumRec line = f.fsum(k);
+    for (const std::string& t :
+         {U(line.txt()), Int(line.nn()), Amount(line.aprice()), Amount(line.totprice())}) {
+      row.push_back(t);
+    }
+  }
+  for (const std::string& t : {Amount(f.frakt()), Amount(f.faktavg()), Amount(f.cents()),
+                               Amount(f.insurance()), Amount(f.momsk()), Amount(f.totalx()),
+                               Amount(f.totals()), Int(f.kundrec()), Int(f.betald() ? 1 : 0)}) {
+    row.push_back(t);
+  }
+  return row;
+}
+
+using SelectFn = void (*)(DataSession&, data::FixtRtnTypes, std::string_view, int32_t&, bool&,
+                          bool&);
+
+// Walks a file in the order of key 1 with its select operation and hands
+// every record in use to `row`. False (after a message) when the walk could
+// not reach the end: a read failure or a damaged index is never taken for the
+// end of the file.
+template <class RowFn>
+bool WalkInKeyOrder(DataSession& s, SelectFn select, const std::string& name, RowFn row,
+                    std::ostream& err) {
+  int32_t rc = 0;
+  bool exists = false, file_end = false;
+  select(s, data::ClearRtn, "", rc, exists, file_end);
+  if (!engine::IsamSucceeded()) {
+    err << "kvx: " << U(name) << " kan inte läsas: " << EngineFailure() << "\n";
+    return false;
+  }
+  for (;;) {
+    select(s, data::NextRtn, "", rc, exists, file_end);
+    if (file_end) {
+      if (engine::IsamError() == engine::err::kNextKeyNone) return true;
+      err << "kvx: " << U(name) << " kan inte läsas till slut: ";
+      if (engine::IsamSucceeded()) {
+        err << "indexet pekar på post " << rc << " utanför filen";
+      } else {
+        err << EngineFailure();
+      }
+      err << ". Kör kvx check på datamappen.\n";
+      return false;
+    }
+    if (exists) {
+      row(rc);
+    } else if (!engine::IsamSucceeded()) {
+      err << "kvx: post " << rc << " i " << U(name) << " kan inte läsas: " << EngineFailure()
+          << "\n";
+      return false;
+    }
+  }
+}
+
+// --- Import --------------------------------------------------------------------
+
+void SetAddressLine(KundRec& k, int line, std::string_view text) {
+  data::TAdress a = k.adress();
+  a.set_line(line, text);
+  k.set_adress(a);
+}
+
+// A text column of the import.
+struct TextColumn {
+  const char* name;
+  size_t capacity;
+  // The program converts the field from the OEM code page on read when it
+  // holds one of the OEM letters (address line 5 is left alone).
+  bool converted_on_read;
+  void (*set)(KundRec&, std::string_view);
+};
+
+const TextColumn kTextColumns[] = {
+    {"KundNr", 8, true, [](KundRec& k, std::string_view t) { k.set_KundNr(t); }},
+    {"Company", 30, true, [](KundRec& k, std::string_view t) { k.set_Company(t); }},
+    {"adress1", 22, true, [](KundRec& k, std::string_view t) { SetAddressLine(k, 1, t); }},
+    {"adress2", 22, true, [](KundRec& k, std::string_view t) { SetAddressLine(k, 2, t); }},
+    {"adress3", 22, true, [](KundRec& k, std::string_view t) { SetAddressLine(k, 3, t); }},
+    {"adress4", 22, true, [](KundRec& k, std::string_view t) { SetAddressLine(k, 4, t); }},
+    {"adress5", 22, false, [](KundRec& k, std::string_view t) { SetAddressLine(k, 5, t); }},
+    {"egetPg", 14, true, [](KundRec& k, std::string_view t) { k.set_egetPg(t); }},
+    {"egetBG", 14, true, [](KundRec& k, std::string_view t) { k.set_egetBG(t); }},
+    {"momsreg", 18, true, [](KundRec& k, std::string_view t) { k.set_momsreg(t); }},
+    {"referens", 22, true, [](KundRec& k, std::string_view t) { k.set_referens(t); }},
+};
+constexpr int kCompanyColumn = 1;
+
+// Columns of the export that the import does not read.
+const char* const kBookingColumns[] = {"kredit", "debet", "nfakturorb", "nfakturoro"};
+constexpr const char* kPostColumn = "post";
+
+// Converts strict UTF-8 to Windows-1252; false, with the reason, when the text
+// is not UTF-8 or holds a character that the code page lacks.
+bool ToCp1252(std::string_view in, std::string* out, std::string* why) {
+  out->clear();
+  size_t i = 0;
+  while (i < in.size()) {
+    uint8_t b = uint8_t(in[i]);
+    size_t len = b < 0x80                 ? 1
+                 : b >= 0xC2 && b <= 0xDF ? 2
+                 : (b & 0xF0) == 0xE0     ? 3
+                 : b >= 0xF0 && b <= 0xF4 ? 4
+                                          : 0;
+    char32_t cp = len == 1 ? b : len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
+    bool ok = len != 0 && i + len <= in.size();
+    for (size_t k = 1; ok && k < len; ++k) {
+      uint8_t c = uint8_t(in[i + k]);
+      ok = (c & 0xC0) == 0x80;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    ok = ok && !(len == 3 && cp < 0x800) && !(len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) &&
+         !(cp >= 0xD800 && cp <= 0xDFFF);
+    if (!ok) {
+      *why = "ogiltig UTF-8";
+      return false;
+    }
+    int c = platform::UnicodeToCp1252(cp);
+    if (c < 0) {
+      *why = "tecknet \"" + std::string(in.substr(i, len)) + "\" finns inte i Windows-1252";
+      return false;
+    }
+    *out += char(c);
+    i += len;
+  }
+  return true;
+}
+
+// The first character of `text` that the read conversion of old OEM text
+// would change, as UTF-8; empty when the text reads back as it is.
+std::string ReadsAsOemText(const std::string& text) {
+  if (data::LegacyTextToAnsi(text) == text) return {};
+  for (char c : text) {
+    std::string one(1, c);
+    if (data::LegacyTextToAnsi(one) != one) return U(one);
+  }
+  return "?";
+}
+
+// The columns of an import file: for each column of the header, the text
+// column it fills (-1: a column that is not read).
+struct ImportLayout {
+  std::vector<int> text_column;
+  bool has_booking = false;
+};
+
+bool ReadHeader(const CsvRecord& header, ImportLayout* layout, std::ostream& err) {
+  if (!header.error.empty()) {
+    err << "kvx import: rubrikraden är felaktig: " << header.error << "\n";
+    return false;
+  }
+  std::map<int, bool> seen;
+  for (const std::string& name : header.fields) {
+    int found = -2;
+    for (int j = 0; j < int(std::size(kTextColumns)); ++j) {
+      if (SameName(name, kTextColumns[j].name)) found = j;
+    }
+    if (SameName(name, kPostColumn)) found = -1;
+    for (const char* booking : kBookingColumns) {
+      if (SameName(name, booking)) {
+        found = -1;
+        layout->has_booking = true;
+      }
+    }
+    if (found == -2) {
+      err << "kvx import: okänd kolumn \"" << name << "\" i rubrikraden\n";
+      return false;
+    }
+    if (found >= 0 && seen[found]) {
+      err << "kvx import: kolumnen \"" << name << "\" finns två gånger i rubrikraden\n";
+      return false;
+    }
+    if (found >= 0) seen[found] = true;
+    layout->text_column.push_back(found);
+  }
+  if (!seen[kCompanyColumn]) {
+    err << "kvx import: rubrikraden saknar kolumnen \"Company\" (kundens namn)\n";
+    return false;
+  }
+  return true;
+}
+
+// Adds the customer of one row; returns the reason when the row is refused,
+// the empty text when it was added (`rec` holds its record number).
+std::string AddRow(DataSession& s, const ImportLayout& layout, const CsvRecord& row, int32_t* rec) {
+  if (!row.error.empty()) return "felaktig rad: " + row.error;
+  if (row.fields.size() != layout.text_column.size()) {
+    return Int(int64_t(row.fields.size())) + " fält, rubrikraden har " +
+           Int(int64_t(layout.text_column.size()));
+  }
+  // Every field is checked before anything is written.
+  std::vector<std::pair<int, std::string>> texts;
+  std::string name;
+  for (size_t i = 0; i < row.fields.size(); ++i) {
+    int j = layout.text_column[i];
+    if (j < 0) continue;
+    const TextColumn& col = kTextColumns[j];
+    std::string text, why;
+    if (!ToCp1252(row.fields[i], &text, &why))
+      return "kolumnen " + std::string(col.name) + ": " + why;
+    if (text.size() > col.capacity) {
+      return "kolumnen " + std::string(col.name) + ": " + Int(int64_t(text.size())) +
+             " tecken, högst " + Int(int64_t(col.capacity)) + " får plats";
+    }
+    if (col.converted_on_read) {
+      std::string oem = ReadsAsOemText(text);
+      if (!oem.empty()) {
+        return "kolumnen " + std::string(col.name) + ": tecknet \"" + oem +
+               "\" kan inte lagras (texten skulle läsas som gammal DOS-text)";
+      }
+    }
+    if (j == kCompanyColumn) name = text;
+    texts.emplace_back(j, std::move(text));
+  }
+
+  // The customer dialog's check: the name upper-cased must not be a key.
+  std::string upper = common::UpCaseText(name).substr(0, size_t(data::kKundKeyLength));
+  int32_t found = 0;
+  data::FindKey(s.kund_file(), kKeyIndex, found, upper);
+  if (engine::IsamSucceeded()) {
+    return "kunden finns redan registrerad. \"" + U(upper) + "\" Måste vara unik.";
+  }
+  if (engine::IsamError() != engine::err::kFindKeyNotFound) {
+    return "kundfilens index kan inte läsas: " + EngineFailure();
+  }
+
+  // As the customer register adds a customer.
+  data::PrepareNewKund(s);
+  for (const auto& [j, text] : texts) kTextColumns[j].set(s.kund(), text);
+  common::MyMsg().Assign("");
+  *rec = 0;
+  data::KundAdd(s, true, *rec);
+  if (engine::IsamSucceeded()) return {};
+  std::string why = common::MyMsg().size() > 0 ? U(common::MyMsg().str()) : EngineFailure();
+  // The record was added but its key was not: the record goes again, so that
+  // the row is added whole or not at all.
+  if (s.state().curKund > 0) {
+    int32_t added = s.state().curKund;
+    data::DeleteKey(s.kund_file(), kKeyIndex, added, s.kund().Company());
+    data::DeleteRec(s.kund_file(), added);
+    if (!engine::IsamSucceeded()) {
+      why += "; posten " + Int(added) + " blev kvar utan nyckel: " + EngineFailure();
+    }
+    s.state().curKund = 0;
+  }
+  return why;
+}
+
+// --- Arguments ---------------------------------------------------------------------
+
+// A whole number in [lo, hi] or nothing.
+std::optional<int> Number(const std::string& text, int lo, int hi) {
+  if (text.empty() || text.size() > 4) return std::nullopt;
+  int v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + (c - '0');
+  }
+  if (v < lo || v > hi) return std::nullopt;
+  return v;
+}
+
+struct Arguments {
+  std::vector<std::string> positional;
+  std::map<std::string, std::string> options;
+};
+
+// Splits arguments into positional ones and the options `allowed` (each
+// with a value); false after a message.
+bool ParseArguments(const std::vector<std::string>& args, size_t from,
+                    const std::vector<std::string>& allowed, const char* command, Arguments* parsed,
+                    std::ostream& err) {
+  for (size_t i = from; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+      bool known = false;
+      for (const std::string& o : allowed) known = known || o == a;
+      if (!known) {
+        err << "kvx " << command << ": okänd flagga \"" << a << "\" (se kvx --help)\n";
+        return false;
+      }
+      if (i + 1 >= args.size()) {
+        err << "kvx " << command << ": " << a << " saknar värde (se kvx --help)\n";
+        return false;
+      }
+      if (parsed->options.count(a)) {
+        err << "kvx " << command << ": " << a << " angiven två gånger\n";
+        return false;
+      }
+      parsed->options[a] = args[++i];
+    } else {
+      parsed->positional.push_back(a);
+    }
+  }
+  return true;
+}
+
+// The value of a numeric option in [lo, hi]; nothing after a message.
+std::optional<int> NumberOption(const Arguments& parsed, const std::string& option, int lo, int hi,
+                                const char* command, std::ostream& err) {
+  auto it = parsed.options.find(option);
+  if (it == parsed.options.end()) {
+    err << "kvx " << command << ": " << option << " saknas (se kvx --help)\n";
+    return std::nullopt;
+  }
+  std::optional<int> v = Number(it->second, lo, hi);
+  if (!v) {
+    err << "kvx " << command << ": " << option << " ska vara ett tal " << lo << " till " << hi
+        << ", inte \"" << it->second << "\"\n";
+  }
+  return v;
+}
+
+}  // namespace
+
+std::vector<std::string> CustomerColumns() {
+  return {"post",    "KundNr",     "Company",    "adress1", "adress2", "adress3",
+          "adress4", "adress5",    "egetPg",     "egetBG",  "momsreg", "kredit",
+          "debet",   "nfakturorb", "nfakturoro", "referens"};
+}
+
+std::vector<std::string> InvoiceColumns() {
+  std::vector<std::string> columns = {"post", "fnr", "tDatum", "fDatum"};
+  for (int k = 1; k <= kLineSlots; ++k) {
+    for (const char* field : {"txt", "nn", "aprice", "totprice"}) {
+      columns.push_back(field + std::to_string(k));
+    }
+  }
+  for (const char* field : {"frakt", "faktavg", "cents", "insurance", "momsk", "totalx", "totals",
+                            "kundrec", "betald"}) {
+    columns.push_back(field);
+  }
+  return columns;
+}
+
+int ExportCustomers(const std::string& dir, int company, std::string* csv, std::ostream& err) {
+  CompanyFiles files;
+  if (!files.Open(dir, company, err)) return kExitFailed;
+  DataSession& s = files.s();
+  std::string text = CsvLine(CustomerColumns());
+  bool ok = WalkInKeyOrder(
+      s, &data::KundSelect, data::KundFileName(company),
+      [&](int32_t rc) { text += CsvLine(CustomerRow(rc, s.kund())); }, err);
+  if (!files.Close(&err) || !ok) return kExitFailed;
+  *csv = std::move(text);
+  return kExitOk;
+}
+
+int ExportInvoices(const std::string& dir, int company, int year, std::string* csv,
+                   std::ostream& err) {
+  CompanyFiles files;
+  if (!files.Open(dir, company, err) || !files.OpenYear(year, err)) return kExitFailed;
+  DataSession& s = files.s();
+  std::string text = CsvLine(InvoiceColumns());
+  bool ok = WalkInKeyOrder(
+      s, &data::FaktSelect, data::FaktFileName(year, company),
+      [&](int32_t rc) { text += CsvLine(InvoiceRow(rc, s.faktura())); }, err);
+  if (!files.Close(&err) || !ok) return kExitFailed;
+  *csv = std::move(text);
+  return kExitOk;
+}
+
+int ImportCustomers(std::string_view csv_text, const std::string& dir, int company,
+                    std::ostream& report, std::ostream& err) {
+  CsvReader reader(csv_text);
+  CsvRecord header;
+  if (!reader.Next(&header)) {
+    err << "kvx import: filen är tom (rubrikraden saknas)\n";
+    return kExitFailed;
+  }
+  ImportLayout layout;
+  if (!ReadHeader(header, &layout, err)) return kExitFailed;
+
+  CompanyFiles files;
+  if (!files.Open(dir, company, err)) return kExitFailed;
+  if (layout.has_booking) {
+    report << "Obs: kolumnerna kredit, debet, nfakturorb och nfakturoro läses inte in; de är "
+              "summor av kundens bokförda fakturor, och en ny kund har inga.\n";
+  }
+  int added = 0, refused = 0;
+  CsvRecord row;
+  while (reader.Next(&row)) {
+    int32_t rec = 0;
+    std::string why = AddRow(files.s(), layout, row, &rec);
+    if (why.empty()) {
+      ++added;
+      report << "rad " << row.line << ": tillagd som kund nr " << rec << ": "
+             << U(files.s().kund().Company()) << "\n";
+    } else {
+      ++refused;
+      report << "rad " << row.line << ": avvisad: " << why << "\n";
+    }
+  }
+  report << added << (added == 1 ? " kund tillagd, " : " kunder tillagda, ") << refused
+         << (refused == 1 ? " rad avvisad\n" : " rader avvisade\n");
+  if (!files.Close(&err)) return kExitFailed;
+  return refused ? kExitRowsRefused : kExitOk;
+}
+
+int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  const char* command = "export";
+  if (args.empty() || (args[0] != "customers" && args[0] != "invoices")) {
+    err << "kvx export: ange customers eller invoices (se kvx --help)\n";
+    return kExitFailed;
+  }
+  bool invoices = args[0] == "invoices";
+  Arguments parsed;
+  std::vector<std::string> allowed = {"--company", "--out"};
+  if (invoices) allowed.push_back("--year");
+  if (!ParseArguments(args, 1, allowed, command, &parsed, err)) return kExitFailed;
+  if (parsed.positional.size() != 1) {
+    err << "kvx export: ange en datamapp (se kvx --help)\n";
+    return kExitFailed;
+  }
+  std::optional<int> company =
+      NumberOption(parsed, "--company", 1, data::kMaxCompanies, command, err);
+  if (!company) return kExitFailed;
+  std::optional<int> year = 0;
+  if (invoices) year = NumberOption(parsed, "--year", 1, data::kYears, command, err);
+  if (!year) return kExitFailed;
+
+  std::string csv;
+  const std::string& dir = parsed.positional[0];
+  int status = invoices ? ExportInvoices(dir, *company, *year, &csv, err)
+                        : ExportCustomers(dir, *company, &csv, err);
+  if (status != kExitOk) return status;
+
+  auto target = parsed.options.find("--out");
+  if (target == parsed.options.end()) {
+    out << csv;
+    out.flush();
+    if (!out) {
+      err << "kvx export: standard ut kan inte skrivas\n";
+      return kExitFailed;
+    }
+    return kExitOk;
+  }
+  std::ofstream file(target->second, std::ios::binary | std::ios::trunc);
+  file << csv;
+  file.close();
+  if (!file) {
+    std::remove(target->second.c_str());
+    err << "kvx export: \"" << target->second << "\" kan inte skrivas\n";
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  const char* command = "import";
+  if (args.empty() || args[0] != "customers") {
+    err << "kvx import: ange customers (se kvx --help)\n";
+    return kExitFailed;
+  }
+  Arguments parsed;
+  if (!ParseArguments(args, 1, {"--company"}, command, &parsed, err)) return kExitFailed;
+  if (parsed.positional.size() != 2) {
+    err << "kvx import: ange en CSV-fil och en datamapp (se kvx --help)\n";
+    return kExitFailed;
+  }
+  std::optional<int> company =
+      NumberOption(parsed, "--company", 1, data::kMaxCompanies, command, err);
+  if (!company) return kExitFailed;
+
+  const std::string& path = parsed.positional[0];
+  std::string text;
+  if (path == "-") {
+    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  } else {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+      err << "kvx import: \"" << path << "\" kan inte läsas\n";
+      return kExitFailed;
+    }
+    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (file.bad()) {
+      err << "kvx import: \"" << path << "\" kan inte läsas\n";
+      return kExitFailed;
+    }
+  }
+  return ImportCustomers(text, parsed.positional[1], *company, out, err);
+}
+
+int StderrInteraction::ShowMessageBox(const common::MessageBox& box) {
+  std::fprintf(stderr, "kvx: [%s] %s\n", platform::Cp1252ToUtf8(box.caption).c_str(),
+               platform::Cp1252ToUtf8(box.text).c_str());
+  switch (box.buttons) {
+    case common::BoxButtons::kYesNo:
+      return common::IDNO;
+    case common::BoxButtons::kAbortRetryIgnore:
+      return common::IDABORT;
+    case common::BoxButtons::kOk:
+      break;
+  }
+  return common::IDOK;
+}
+
+}  // namespace kv::kvx

@@ -1,0 +1,86 @@
+// The data commands of kvx, for scripting and support. They work on a
+// company's files through the same register operations as the program:
+//
+//   kvx export customers DIR --company N [--out FILE]
+//   kvx export invoices DIR --company N --year Y [--out FILE]
+//   kvx import customers FILE DIR --company N
+//
+// An export writes CSV (see csv.h) in UTF-8 to standard output or to FILE: a
+// header row of the column names below, then one row per record in use, in
+// the order of key 1 (customer name, invoice number). The texts are the
+// record's Windows-1252 texts (old OEM text converted, as the program reads
+// it) in UTF-8; amounts have two decimals and a point; Booleans are 0 or 1.
+// `post` is the record number, which an invoice's `kundrec` refers to.
+//
+//   customers: post, KundNr, Company, adress1..adress5, egetPg, egetBG,
+//              momsreg, kredit, debet, nfakturorb, nfakturoro, referens
+//   invoices:  post, fnr, tDatum, fDatum, then for each item line k = 1..13
+//              txtk, nnk, apricek, totpricek, then frakt, faktavg, cents,
+//              insurance, momsk, totalx, totals, kundrec, betald
+//
+// (Line slot 0 of an invoice is never filled by the program and is left out.)
+//
+// The import reads a file of the customer columns, in any order and in any
+// letter case, with `Company` required; columns left out stay as a new
+// customer has them (KundNr: the proposed number). `post` and the booking
+// columns kredit, debet, nfakturorb and nfakturoro are not read: a customer's
+// sums are those of the invoices booked to it, and a new customer has none.
+// Each row is added as the customer register adds a customer, or refused
+// whole: a name that the customer dialog refuses (an upper-cased name
+// already stored as a key), a malformed row, a text longer than its field, a
+// character that Windows-1252 lacks or that would read back as old OEM text,
+// or a refusal of the engine (the file is full, a write failed: the record
+// added is taken away again). The report on standard output names every row
+// added or refused by its line in the file.
+//
+// Every command opens the company's files exclusively, as the program does,
+// and refuses when the program (or another command) holds them. The company
+// information is only read. Exit status: 0 done, 1 rows refused, 2 failure:
+// bad arguments, or files that are held, or cannot be opened, read or closed
+// (nothing is exported then; an import has reported the rows it added).
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/user_interaction.h"
+
+namespace kv::kvx {
+
+constexpr int kExitOk = 0;
+constexpr int kExitRowsRefused = 1;
+constexpr int kExitFailed = 2;
+
+// The column names of the exports (and of the import).
+std::vector<std::string> CustomerColumns();
+std::vector<std::string> InvoiceColumns();
+
+// The commands, with the arguments that follow "export" or "import" (UTF-8,
+// as the shell hands them over). CSV and reports go to `out`, failures to
+// `err`, both in UTF-8.
+int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// The same with parsed arguments; `dir` is UTF-8. The exports leave the CSV
+// in `csv` only when they succeed.
+int ExportCustomers(const std::string& dir, int company, std::string* csv, std::ostream& err);
+int ExportInvoices(const std::string& dir, int company, int year, std::string* csv,
+                   std::ostream& err);
+int ImportCustomers(std::string_view csv_text, const std::string& dir, int company,
+                    std::ostream& report, std::ostream& err);
+
+// The user interaction of the commands: boxes are written to standard error
+// and answered with the button that changes nothing (No to a question).
+class StderrInteraction : public common::UserInteraction {
+ public:
+  int ShowMessageBox(const common::MessageBox& box) override;
+  std::optional<std::string> EnterNumber(const common::NumberRequest&) override {
+    return std::nullopt;
+  }
+  void Beep(int, int) override {}
+};
+
+}  // namespace kv::kvx
