@@ -1,5 +1,6 @@
 #include "shell/company_session.h"
 
+#include "data/register_ops.h"
 #include "shell/links.h"
 
 namespace kv::shell {
@@ -30,7 +31,10 @@ void StoreCompanySettings::set_saved_company(int32_t nr) {
 }
 
 CompanySession::CompanySession(framework::SettingsStore& store)
-    : settings_(store, kKundApp), files_(settings_) {}
+    : settings_(store, kKundApp), files_(settings_) {
+  // Every opened invoice file starts with a new invoice prepared.
+  files_.set_prepare_new_invoice([](data::DataSession& s) { data::NewFakturaRec(s); });
+}
 
 CompanyMenus CompanySession::FillCompanyMenus() {
   data::CompanyMenu select_menu, delete_menu;

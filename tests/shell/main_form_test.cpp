@@ -416,6 +416,8 @@ class MainFormTest : public QObject {
       QVERIFY(QFile::exists(dir + "/DidaZezo.DAT"));
       QVERIFY(QFile::exists(dir + "/Kund01.DAT"));
       QVERIFY(QFile::exists(dir + "/Fakt0201.DAT"));
+      // The opened invoice file starts with a new invoice from the mask.
+      QCOMPARE(data.files().faktura().fnr(), std::string("FKT93-0001"));
       form.reset();
     }
     {
