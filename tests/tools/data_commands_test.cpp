@@ -298,6 +298,21 @@ TEST_F(KvxDataTest, ImportRefusesDuplicatesAndMalformedRowsWhole) {
   EXPECT_EQ(k.adress().line(5), W("Bo’s"));
 }
 
+TEST_F(KvxDataTest, ImportStopsAddingAtTheCustomerLimit) {
+  MakeFixture();
+  std::string csv = "Company\n";
+  for (int i = 1; i <= 1400; ++i) csv += "K" + std::to_string(i) + "\n";
+  std::string report, err;
+  EXPECT_EQ(Import(csv, 2, &report, &err), kExitRowsRefused) << err;
+  EXPECT_NE(report.find("rad 1400: tillagd som kund nr 1399: K1399"), std::string::npos);
+  EXPECT_NE(report.find("rad 1401: avvisad: Maxantalet [1400] uppnått. Kan ej addera!"),
+            std::string::npos);
+  EXPECT_NE(report.find("1399 kunder tillagda, 1 rad avvisad"), std::string::npos);
+  Reopen(2);
+  EXPECT_EQ(s().CustomerCount(), 1399);
+  EXPECT_FALSE(CustomerFound("K1400"));
+}
+
 TEST_F(KvxDataTest, RefusesWhileAnotherProgramHoldsTheFiles) {
   MakeFixture();
   std::string before = ExportCustomersOf(1);
