@@ -1,5 +1,9 @@
 #include "data/file_maintenance.h"
 
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -46,9 +50,7 @@ constexpr size_t kCopyChunk = 32767;
 constexpr size_t kMessageLength = 160;
 
 constexpr const char* kTempBlock = "filetmp";
-constexpr const char* kMarkerFile = "filetmp.nam";
 constexpr const char* kLinkFile = "filetmp.lnk";
-constexpr const char* kDoneFile = "filetmp.ok";
 
 platform::Env* Env() {
   return platform::CurrentEnv();
@@ -72,20 +74,6 @@ void MessageLine(const std::string& text) {
 }
 
 // --- Small files -------------------------------------------------------------
-
-uint32_t WriteWholeFile(const std::string& path, const std::string& text) {
-  std::unique_ptr<platform::File> f;
-  uint32_t code = Env()->OpenFile(path, platform::OpenMode::kCreate, &f);
-  if (code) return code;
-  size_t written = 0;
-  if (!text.empty()) {
-    code = f->Write(0, text.data(), text.size(), &written);
-    if (!code && written != text.size()) code = kDiskFull;
-  }
-  if (!code) code = f->Flush();
-  uint32_t closed = f->Close();
-  return code ? code : closed;
-}
 
 // Appends `text` to a file (made when missing) and flushes it.
 uint32_t AppendToFile(const std::string& path, const std::string& text) {
@@ -129,28 +117,22 @@ void DeleteIfPresent(const std::string& path) {
 
 // --- The temporary files of the rebuild ---------------------------------------
 
-// The temporary files with the original files they stand for, in the order
-// of renaming.
+// The temporary files with the original files they stand for: the data
+// file first. It is renamed first and deleted first, so that while
+// "filetmp.dat" exists the temporary files hold the data, and once it is
+// gone the rebuild was complete (or never began).
 struct TempPair {
   std::string temp;
   std::string original;
 };
 std::vector<TempPair> TempPairs(const DataSession& s, const std::string& name) {
   engine::FileBlockNames original = engine::NamesOf(s.PathOf(name));
-  return {{s.PathOf("filetmp.ix"), original.index},
-          {s.PathOf("filetmp.dat"), original.data},
+  return {{s.PathOf("filetmp.dat"), original.data},
+          {s.PathOf("filetmp.ix"), original.index},
           {s.PathOf("filetmp.dia"), original.journal}};
 }
 
-bool AnyTempFile(const DataSession& s) {
-  for (const char* f :
-       {"filetmp.ix", "filetmp.dat", "filetmp.dia", kMarkerFile, kLinkFile, kDoneFile}) {
-    if (Exists(s.PathOf(f))) return true;
-  }
-  return false;
-}
-
-// A fileblock name that a rebuild may have written into the marker.
+// A fileblock name that a rebuild may have put into its marker.
 bool IsRebuildName(const std::string& name) {
   auto digits = [&](size_t from) {
     for (size_t i = from; i < name.size(); ++i)
@@ -161,16 +143,63 @@ bool IsRebuildName(const std::string& name) {
          (name.size() == 8 && name.compare(0, 4, "Fakt") == 0 && digits(4));
 }
 
-// Gives the temporary files their own names back; a file that the rebuild
-// made under that name meanwhile is deleted first.
+// The marker of a rebuild: an empty file "filetmp.<name>", made before the
+// first rename. Being a name only, it reaches the disk with the directory
+// and needs no flush of its own.
+std::string MarkerPath(const DataSession& s, const std::string& name) {
+  return s.PathOf("filetmp." + name);
+}
+
+// The fileblock that the marker in the data directory names, or "".
+std::string MarkedName(const DataSession& s) {
+  std::string dir = s.PathOf("x");
+  dir.pop_back();
+  if (dir.empty()) dir = ".";
+  std::vector<std::string> names;
+  if (Env()->ListDirectory(dir, &names) != 0) return "";
+  for (const std::string& n : names) {
+    if (n.size() > 8 && strncasecmp(n.c_str(), "filetmp.", 8) == 0 && IsRebuildName(n.substr(8)))
+      return n.substr(8);
+  }
+  return "";
+}
+
+bool AnyTempFile(const DataSession& s) {
+  for (const char* f : {"filetmp.dat", "filetmp.ix", "filetmp.dia", kLinkFile}) {
+    if (Exists(s.PathOf(f))) return true;
+  }
+  return !MarkedName(s).empty();
+}
+
+// Gives the temporary files their own names back, the data file last; a file
+// that the rebuild made under the original name is deleted first.
 bool RestoreTemp(const DataSession& s, const std::string& name) {
+  std::vector<TempPair> pairs = TempPairs(s, name);
   bool ok = true;
-  for (const TempPair& p : TempPairs(s, name)) {
-    if (!Exists(p.temp)) continue;
-    DeleteIfPresent(p.original);
-    if (Env()->RenameFile(p.temp, p.original) != 0) ok = false;
+  for (size_t i : {1, 2, 0}) {
+    if (!Exists(pairs[i].temp)) continue;
+    DeleteIfPresent(pairs[i].original);
+    if (Env()->RenameFile(pairs[i].temp, pairs[i].original) != 0) ok = false;
   }
   return ok;
+}
+
+// Removes what is left of a rebuild of `name` that was complete: the
+// temporary files (the data file first) and the records of progress.
+bool DeleteTempFiles(const DataSession& s, const std::string& name) {
+  bool ok = true;
+  for (const std::string& f : {s.PathOf("filetmp.dat"), s.PathOf("filetmp.ix"),
+                               s.PathOf("filetmp.dia"), s.PathOf(kLinkFile), MarkerPath(s, name)}) {
+    if (Exists(f) && Env()->DeleteFile(f) != 0) ok = false;
+  }
+  return ok;
+}
+
+// Makes the (empty) marker of a rebuild of `name`.
+bool MakeMarker(const DataSession& s, const std::string& name) {
+  std::unique_ptr<platform::File> f;
+  if (Env()->OpenFile(MarkerPath(s, name), platform::OpenMode::kCreate, &f) != 0) return false;
+  return f->Close() == 0;
 }
 
 // Undoes the customer links listed in the link file.
@@ -215,6 +244,132 @@ bool UndoLinks(const DataSession& s) {
   return ok;
 }
 
+// --- Files held in memory while a fileblock is built -----------------------
+
+// A file read whole at its first use and then served from memory; writes
+// stay in memory and go to the file as one write when it is flushed or
+// closed. Its flushes reach the disk only once `*sync` is set: until then
+// the file is being built and a crash is mended from the temporary files.
+class MemoryFile : public platform::File {
+ public:
+  MemoryFile(std::unique_ptr<platform::File> file, std::shared_ptr<const bool> sync)
+      : file_(std::move(file)), sync_(std::move(sync)) {}
+
+  uint32_t Read(uint64_t offset, void* buf, size_t n, size_t* got) override {
+    *got = 0;
+    if (uint32_t code = Load()) return code;
+    if (offset >= data_.size()) return 0;
+    *got = size_t(std::min<uint64_t>(n, data_.size() - offset));
+    std::memcpy(buf, data_.data() + offset, *got);
+    return 0;
+  }
+  uint32_t Write(uint64_t offset, const void* buf, size_t n, size_t* written) override {
+    *written = 0;
+    if (uint32_t code = Load()) return code;
+    if (offset + n > data_.size()) data_.resize(size_t(offset + n));
+    std::memcpy(data_.data() + offset, buf, n);
+    dirty_from_ = std::min(dirty_from_, size_t(offset));
+    dirty_to_ = std::max(dirty_to_, size_t(offset + n));
+    *written = n;
+    return 0;
+  }
+  uint32_t Truncate(uint64_t length) override {
+    if (uint32_t code = Load()) return code;
+    data_.resize(size_t(length));
+    truncated_ = true;
+    dirty_to_ = std::min(dirty_to_, data_.size());
+    return 0;
+  }
+  uint32_t Length(uint64_t* length) override {
+    *length = 0;
+    if (uint32_t code = Load()) return code;
+    *length = data_.size();
+    return 0;
+  }
+  uint32_t Flush() override {
+    if (uint32_t code = WriteOut()) return code;
+    return *sync_ ? file_->Flush() : 0;
+  }
+  uint32_t Close() override {
+    uint32_t code = WriteOut();
+    uint32_t closed = file_->Close();
+    return code ? code : closed;
+  }
+  const std::string& path() const override { return file_->path(); }
+
+ private:
+  uint32_t Load() {
+    if (loaded_) return 0;
+    uint64_t length = 0;
+    if (uint32_t code = file_->Length(&length)) return code;
+    data_.resize(size_t(length));
+    size_t got = 0;
+    if (uint32_t code = file_->Read(0, data_.data(), data_.size(), &got)) return code;
+    data_.resize(got);
+    loaded_ = true;
+    return 0;
+  }
+  uint32_t WriteOut() {
+    if (truncated_) {
+      if (uint32_t code = file_->Truncate(data_.size())) return code;
+      truncated_ = false;
+    }
+    if (dirty_from_ < dirty_to_) {
+      size_t n = dirty_to_ - dirty_from_, written = 0;
+      uint32_t code = file_->Write(dirty_from_, data_.data() + dirty_from_, n, &written);
+      if (!code && written != n) code = kDiskFull;
+      if (code) return code;
+    }
+    dirty_from_ = SIZE_MAX;
+    dirty_to_ = 0;
+    return 0;
+  }
+
+  std::unique_ptr<platform::File> file_;
+  std::shared_ptr<const bool> sync_;
+  std::vector<uint8_t> data_;
+  bool loaded_ = false;
+  bool truncated_ = false;
+  size_t dirty_from_ = SIZE_MAX;
+  size_t dirty_to_ = 0;
+};
+
+bool SameName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
+}
+
+// Puts itself in place of the current Env for its lifetime and opens the
+// files of the named fileblocks as MemoryFiles.
+class BuildEnv : public platform::EnvWrapper {
+ public:
+  BuildEnv(std::initializer_list<std::string> fileblocks, std::shared_ptr<const bool> sync)
+      : EnvWrapper(platform::CurrentEnv()), sync_(std::move(sync)) {
+    for (const std::string& block : fileblocks) {
+      engine::FileBlockNames n = engine::NamesOf(block);
+      names_.insert(names_.end(), {n.data, n.index, n.journal});
+    }
+    platform::SetCurrentEnv(this);
+  }
+  ~BuildEnv() override { platform::SetCurrentEnv(target()); }
+
+  uint32_t OpenFile(const std::string& path, platform::OpenMode mode,
+                    std::unique_ptr<platform::File>* result) override {
+    uint32_t code = target()->OpenFile(path, mode, result);
+    if (code == 0) {
+      for (const std::string& n : names_) {
+        if (!SameName(n, path)) continue;
+        *result = std::make_unique<MemoryFile>(std::move(*result), sync_);
+        break;
+      }
+    }
+    return code;
+  }
+
+ private:
+  std::shared_ptr<const bool> sync_;
+  std::vector<std::string> names_;
+};
+
 // --- Rebuild ---------------------------------------------------------------
 
 // Renames the files of fileblock `name` to the temporary names, after
@@ -222,15 +377,14 @@ bool UndoLinks(const DataSession& s) {
 // says so and the result is false.
 bool RenameToTemp(DataSession& s, MaintenanceUi& ui, const std::string& name) {
   std::vector<TempPair> pairs = TempPairs(s, name);
-  bool ok = !AnyTempFile(s) && WriteWholeFile(s.PathOf(kMarkerFile), name) == 0;
+  bool ok = !AnyTempFile(s) && MakeMarker(s, name);
   ok = ok && Env()->RenameFile(pairs[0].original, pairs[0].temp) == 0;
   if (ok && Env()->RenameFile(pairs[1].original, pairs[1].temp) != 0) {
     Env()->RenameFile(pairs[0].temp, pairs[0].original);
     ok = false;
   }
   if (!ok) {
-    if (!Exists(s.PathOf("filetmp.ix")) && !Exists(s.PathOf("filetmp.dat")))
-      DeleteIfPresent(s.PathOf(kMarkerFile));
+    if (!Exists(pairs[0].temp)) DeleteIfPresent(MarkerPath(s, name));
     common::MsgBox(kCodeInfoBox,
                    common::MsgText(kMsgRename1) + name + common::MsgText(kMsgRename2));
     return false;
@@ -241,20 +395,10 @@ bool RenameToTemp(DataSession& s, MaintenanceUi& ui, const std::string& name) {
   return true;
 }
 
-// The rebuild of `name` is complete: the temporary files and the records of
-// progress go, the commit mark first.
+// The rebuild of `name` is complete and on disk: the temporary files go, the
+// data file first (from then on the rebuild counts as done).
 void DeleteTemp(DataSession& s, const std::string& name) {
-  bool ok = WriteWholeFile(s.PathOf(kDoneFile), "") == 0;
-  if (ok) {
-    DeleteFileBlock(s.PathOf(kTempBlock));
-    ok = engine::IsamSucceeded();
-  }
-  if (ok) {
-    DeleteIfPresent(s.PathOf(kLinkFile));
-    DeleteIfPresent(s.PathOf(kMarkerFile));
-    DeleteIfPresent(s.PathOf(kDoneFile));
-  }
-  if (!ok) {
+  if (!DeleteTempFiles(s, name)) {
     common::MsgBox(kCodeInfoBox,
                    common::MsgText(kMsgRename1) + name + common::MsgText(kMsgRename2));
   }
@@ -267,7 +411,7 @@ void AbandonRebuild(DataSession& s, const std::string& name, int error) {
   UndoLinks(s);
   if (RestoreTemp(s, name)) {
     DeleteIfPresent(s.PathOf(kLinkFile));
-    DeleteIfPresent(s.PathOf(kMarkerFile));
+    DeleteIfPresent(MarkerPath(s, name));
   }
   common::MsgBox(kCodeInfoBox,
                  Cp("Kan ej bygga index för ") + name + ": " + common::MsgText(error));
@@ -299,11 +443,13 @@ std::string CounterText(int32_t nr, const FakturaRec& f) {
 template <class Rec>
 bool BuildFromTemp(DataSession& s, MaintenanceUi& ui, const std::string& name,
                    std::vector<int32_t>* map) {
+  const std::string path = s.PathOf(name);
+  auto sync = std::make_shared<bool>(false);
+  BuildEnv memory({s.PathOf(kTempBlock), path}, sync);
   engine::FileBlock* temp = nullptr;
   OpenFileBlock(temp, s.PathOf(kTempBlock));
   if (!engine::IsamSucceeded()) return false;
   const int32_t n = FileLen(temp) - 1;
-  const std::string path = s.PathOf(name);
   CreateFileBlock(path, int32_t(Rec::kSize), 1, KeysOf(s, static_cast<Rec*>(nullptr)));
   engine::FileBlock* out = nullptr;
   if (engine::IsamSucceeded()) {
@@ -315,7 +461,7 @@ bool BuildFromTemp(DataSession& s, MaintenanceUi& ui, const std::string& name,
   if (ok) {
     MessageLine(common::MsgText(kMsgIndexing) + name + ".Dat Recs:" + common::ZeroPadInt(n, 4));
   }
-  map->assign(size_t(n) + 1, 0);
+  map->assign(size_t(std::max(n, 0)) + 1, 0);
   for (int32_t k = 1; ok && k <= n; ++k) {
     Rec rec;
     GetRec(temp, k, rec);
@@ -331,7 +477,9 @@ bool BuildFromTemp(DataSession& s, MaintenanceUi& ui, const std::string& name,
   }
   int error = engine::IsamError();
   if (out != nullptr) {
-    CloseFileBlock(out);  // the one flush of the new fileblock
+    // The one write and flush of each of the new files.
+    *sync = true;
+    CloseFileBlock(out);
     if (ok && !engine::IsamSucceeded()) {
       ok = false;
       error = engine::IsamError();
@@ -351,12 +499,16 @@ bool RelinkInvoices(DataSession& s, int c, const std::vector<int32_t>& map) {
     const std::string name = FaktFileName(year, c);
     const std::string path = s.PathOf(name);
     if (!Exists(engine::NamesOf(path).data)) continue;
+    // The links to change, found without writing anything, in one read.
     engine::FileBlock* fb = nullptr;
     engine::OpenOptions options;
-    options.deferred_flush = true;
-    OpenFileBlock(fb, path, options);
+    options.read_only = true;
+    {
+      BuildEnv memory({path}, std::make_shared<bool>(true));
+      OpenFileBlock(fb, path, options);
+    }
     if (!engine::IsamSucceeded()) return false;
-    std::vector<std::pair<int32_t, FakturaRec>> changes;
+    std::vector<std::pair<int32_t, int32_t>> changes;  // record, new kundrec
     std::string log;
     const int32_t n = FileLen(fb);
     bool ok = true;
@@ -369,19 +521,31 @@ bool RelinkInvoices(DataSession& s, int c, const std::vector<int32_t>& map) {
       int32_t now = k >= 1 && size_t(k) < map.size() ? map[size_t(k)] : 0;
       if (now == k) continue;
       log += name + " " + std::to_string(r) + " " + std::to_string(k) + "\n";
-      f.set_kundrec(now);
-      changes.emplace_back(r, f);
-    }
-    if (ok && !changes.empty()) ok = AppendToFile(s.PathOf(kLinkFile), log) == 0;
-    for (size_t i = 0; ok && i < changes.size(); ++i) {
-      PutRec(fb, changes[i].first, changes[i].second);
-      ok = engine::IsamSucceeded();
+      changes.emplace_back(r, now);
     }
     int error = engine::IsamError();
-    CloseFileBlock(fb);  // flushes the changes
-    if (ok && !engine::IsamSucceeded()) {
-      ok = false;
+    CloseFileBlock(fb);
+    if (ok && !changes.empty()) {
+      ok = AppendToFile(s.PathOf(kLinkFile), log) == 0;
+      options = engine::OpenOptions{};
+      options.deferred_flush = true;
+      if (ok) OpenFileBlock(fb, path, options);
+      ok = ok && engine::IsamSucceeded();
+      for (size_t i = 0; ok && i < changes.size(); ++i) {
+        FakturaRec f;
+        GetRec(fb, changes[i].first, f);
+        f.set_kundrec(changes[i].second);
+        if (engine::IsamSucceeded()) PutRec(fb, changes[i].first, f);
+        ok = engine::IsamSucceeded();
+      }
       error = engine::IsamError();
+      if (fb != nullptr) {
+        CloseFileBlock(fb);  // flushes the changes
+        if (ok && !engine::IsamSucceeded()) {
+          ok = false;
+          error = engine::IsamError();
+        }
+      }
     }
     if (!ok) {
       engine::IsamClearStatus();
@@ -517,36 +681,23 @@ void BackupFiles(DataSession& s, MaintenanceUi& ui) {
 }
 
 bool RestoreInterruptedRebuild(DataSession& s) {
-  if (Exists(s.PathOf(kDoneFile))) {
-    // The rebuild had finished; only its leftovers remain.
-    for (const char* f : {"filetmp.ix", "filetmp.dat", "filetmp.dia", kLinkFile, kMarkerFile})
-      DeleteIfPresent(s.PathOf(f));
-    DeleteIfPresent(s.PathOf(kDoneFile));
-    return true;
-  }
-  std::string name;
-  if (Exists(s.PathOf(kMarkerFile))) {
-    ReadWholeFile(s.PathOf(kMarkerFile), &name);
-    while (!name.empty() && (name.back() == '\n' || name.back() == '\r' || name.back() == ' '))
-      name.pop_back();
-  }
-  bool temp = Exists(s.PathOf("filetmp.ix")) || Exists(s.PathOf("filetmp.dat")) ||
-              Exists(s.PathOf("filetmp.dia"));
-  if (!IsRebuildName(name)) {
-    if (temp) {
+  const std::string name = MarkedName(s);
+  const bool holds_data = Exists(s.PathOf("filetmp.dat")) || Exists(s.PathOf("filetmp.ix"));
+  if (name.empty()) {
+    if (holds_data) {
       MessageLine(
           Cp("Filerna \"filetmp\" finns kvar från ett avbrutet indexbygge; "
              "okänt för vilken fil."));
-    } else {
-      DeleteIfPresent(s.PathOf(kLinkFile));
-      DeleteIfPresent(s.PathOf(kMarkerFile));
+      return false;
     }
+    DeleteIfPresent(s.PathOf("filetmp.dia"));
+    DeleteIfPresent(s.PathOf(kLinkFile));
     return false;
   }
-  if (!temp) {
-    // Stopped before the first rename: nothing was changed.
-    DeleteIfPresent(s.PathOf(kLinkFile));
-    DeleteIfPresent(s.PathOf(kMarkerFile));
+  if (!Exists(s.PathOf("filetmp.dat"))) {
+    // Stopped before the first rename, or after the rebuild was complete:
+    // only leftovers remain.
+    DeleteTempFiles(s, name);
     return true;
   }
   bool ok = UndoLinks(s) && RestoreTemp(s, name);
@@ -557,7 +708,7 @@ bool RestoreInterruptedRebuild(DataSession& s) {
     return false;
   }
   DeleteIfPresent(s.PathOf(kLinkFile));
-  DeleteIfPresent(s.PathOf(kMarkerFile));
+  DeleteIfPresent(MarkerPath(s, name));
   MessageLine(Cp("Avbrutet indexbygge: ") + Quoted(name) + Cp(" återställd från \"filetmp\"."));
   return true;
 }

@@ -6,37 +6,40 @@
 // shows its progress through `MaintenanceUi`.
 //
 // The index rebuild renames the three files of the fileblock it rebuilds to
-// "filetmp" (.ix, .dat, .dia) in the data directory, builds the fileblock
-// anew from the records in use, in their order (new record numbers without
-// gaps), and deletes the temporary files at the end. While it runs, the
-// temporary files hold the only full copy of the data, so the rebuild keeps
-// a record of its progress beside them:
+// "filetmp" (.dat, .ix, .dia, the data file first) in the data directory,
+// builds the fileblock anew from the records in use, in their order (new
+// record numbers without gaps), and deletes the temporary files at the end,
+// the data file first. While "filetmp.dat" exists the temporary files hold
+// the only full copy of the data, so the rebuild keeps a record of its
+// progress beside them:
 //
-//   FILE          CONTENTS
-//   filetmp.nam   the name of the fileblock in the temporary files ("Kund01"),
-//                 written and flushed before the first rename
-//   filetmp.lnk   one line per invoice whose customer link the rebuild of a
-//                 customer file changes: "<fileblock> <record> <old kundrec>",
-//                 written and flushed before the first link is changed
-//   filetmp.ok    empty; made once the new fileblock and every changed link
-//                 are on disk: from then on the temporary files are no longer
-//                 needed
+//   FILE            CONTENTS
+//   filetmp.<name>  empty; its name names the fileblock in the temporary
+//                   files ("filetmp.Kund01"); made before the first rename (a
+//                   name only, it reaches the disk with the directory)
+//   filetmp.lnk     one line per invoice whose customer link the rebuild of a
+//                   customer file changes: "<fileblock> <record> <old
+//                   kundrec>", appended and flushed before the links of each
+//                   invoice file are changed
 //
 // An interrupted rebuild is restored by `RestoreInterruptedRebuild` (run by
-// the next rebuild, and by the program's start): with filetmp.ok present the
-// leftovers are deleted; otherwise every link in filetmp.lnk gets its old
-// value back, the half-built fileblock is deleted and the temporary files
-// take their own names again. Nothing is lost and every invoice names the
-// customer it named before.
+// the next rebuild, and by the program's start): without "filetmp.dat" the
+// rebuild was complete (or had not begun) and its leftovers are deleted;
+// with it every link in filetmp.lnk gets its old value back, the half-built
+// fileblock is deleted and the temporary files take their own names again,
+// the data file last. Nothing is lost and every invoice names the customer it
+// named before.
 //
 // Customer links. Invoices name their customer by record number, and the
 // rebuild of a customer file renumbers the customers, so it rewrites kundrec
 // in every invoice file of the company (years 01 to 10) to the customer's new
 // number, or to 0 where the old number named no customer in use.
 //
-// The new fileblock is built with deferred flushes and no journal (its
-// originals are safe in the temporary files), so a rebuild costs a handful of
-// flushes instead of several per record.
+// The new fileblock is opened with deferred flushes and no journal (its
+// originals are safe in the temporary files), and while it is built its files
+// and the temporary files are held in memory and written out whole, so a
+// rebuild costs a handful of writes and flushes instead of several per
+// record.
 #pragma once
 
 #include <cstdint>

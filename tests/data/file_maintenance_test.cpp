@@ -71,7 +71,7 @@ class TargetFaultEnv : public platform::EnvWrapper {
       return f_->Read(o, b, n, got);
     }
     uint32_t Write(uint64_t o, const void* b, size_t n, size_t* w) override {
-      if (env_->fault_ == Fault::kWrite && o > 0) {
+      if (env_->fault_ == Fault::kWrite) {
         *w = 0;
         return env_->code_;
       }
@@ -374,11 +374,9 @@ TEST_F(FileMaintenanceTest, FailedRebuildPutsTheOriginalsBack) {
   FillCompany(30, 10);
   Snapshot before = Take();
   // Every write to the new customer file fails with a full disk.
-  kv::test::FaultEnv faults(&no_flush_);
-  platform::SetCurrentEnv(&faults);
-  faults.FailNth(kv::test::IoKind::kWrite, 40, 112, true);
+  TargetFaultEnv full(&no_flush_, Path("Kund01"), TargetFaultEnv::Fault::kWrite, 112);
+  platform::SetCurrentEnv(&full);
   RebuildIndexes(s(), mui_);
-  faults.ClearFaults();
   RestartPlain();
   ASSERT_FALSE(ui_.boxes.empty());
   EXPECT_EQ(ui_.boxes[0].text.rfind(W("Kan ej bygga index för Kund01: "), 0), 0u)
@@ -525,7 +523,7 @@ TEST_F(FileMaintenanceTest, StartRestoresAndSaysSo) {
   Stop();
   // The state a rebuild leaves when it dies while building the new file: the
   // originals under the temporary names, a half-built Kund01.
-  std::ofstream(dir_ + "/filetmp.nam") << "Kund01";
+  std::ofstream(dir_ + "/filetmp.Kund01");
   for (const char* ext : {"IX", "DAT", "DIA"}) {
     std::string lower = ext;
     for (char& c : lower) c = char(std::tolower(uint8_t(c)));
