@@ -655,9 +655,8 @@ void BackupFiles(DataSession& s, MaintenanceUi& ui) {
   s.CloseCompany();
   s.CloseInfoBase();
 
-  if (!common::MemoryAvailable(kCopyBuffer)) {
-    MessageLine(no_memory);
-  } else {
+  const bool buffer_available = common::MemoryAvailable(kCopyBuffer);
+  if (buffer_available) {
     std::vector<uint8_t> buffer(kCopyBuffer);
     uint32_t failure = 0;
     for (const std::string& name :
@@ -677,6 +676,8 @@ void BackupFiles(DataSession& s, MaintenanceUi& ui) {
   }
   s.OpenInfoBase();
   s.ReopenCompany(company);
+  // After the reopening, whose message would hide that nothing was copied.
+  if (!buffer_available) MessageLine(no_memory);
   ui.CloseCounter();
 }
 
@@ -726,9 +727,7 @@ void RebuildIndexes(DataSession& s, MaintenanceUi& ui) {
   s.CloseInfoBase();
   RestoreInterruptedRebuild(s);
 
-  if (c == 0) {
-    MessageLine(common::MsgText(kMsgNoCompany));
-  } else {
+  if (c != 0) {
     const std::string kund = KundFileName(c);
     std::vector<int32_t> map;
     bool customers_done = false;
@@ -753,6 +752,8 @@ void RebuildIndexes(DataSession& s, MaintenanceUi& ui) {
   }
   s.OpenInfoBase();
   s.ReopenCompany(c);
+  // After the reopening, whose message would hide that nothing was rebuilt.
+  if (c == 0) MessageLine(common::MsgText(kMsgNoCompany));
   ui.CloseCounter();
 }
 

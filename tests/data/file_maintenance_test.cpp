@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "data_dir_fixture.h"
+#include "platform/memory.h"
 #include "support/fault_env.h"
 
 namespace kv::data::test {
@@ -244,6 +245,27 @@ TEST_F(FileMaintenanceTest, CancelledBackupDoesNothing) {
   EXPECT_EQ(s().info().BackupPath1(), "");
 }
 
+TEST_F(FileMaintenanceTest, BackupWithoutMemoryStopsWithTheMessage) {
+  FillCompany(2, 1);
+  const std::string message = W("Otillräckligt minne .Vid kopiering ");
+  for (uint64_t free_bytes : {uint64_t(2048), uint64_t(10000)}) {
+    platform::SetMemoryQuery([free_bytes](platform::MemoryStatus* status) {
+      status->available_virtual = status->available_physical = free_bytes;
+      return true;
+    });
+    mui_.answer = MakeTarget();
+    BackupFiles(s(), mui_);
+    platform::SetMemoryQuery(nullptr);
+    EXPECT_EQ(common::MyMsg().str(), message) << free_bytes;
+    EXPECT_TRUE(ui_.boxes.empty()) << free_bytes;
+    EXPECT_TRUE(s().state().kundOpen) << free_bytes;
+  }
+  // Too little for the question of step 1: no dialog; enough for it but not
+  // for the copy buffer: the dialog, and nothing copied.
+  EXPECT_EQ(mui_.asked.size(), 1u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(target_), {}), 0);
+}
+
 TEST_F(FileMaintenanceTest, BackupReportsEveryFailure) {
   using Fault = TargetFaultEnv::Fault;
   struct Case {
@@ -329,8 +351,8 @@ TEST_F(FileMaintenanceTest, RebuildNeedsADatabaseAndACompany) {
   s().CreateInfoBase();
   RebuildIndexes(s(), mui_);
   EXPECT_EQ(mui_.level, 0);
-  // The company database is reopened afterwards, so the line shows that.
   EXPECT_EQ(mui_.counters.size(), 1u);
+  EXPECT_EQ(common::MyMsg().str(), "Kan ej bygga ytterligare index om inte \"UxBas\" vald!");
   EXPECT_TRUE(s().state().infoBaseOk);
 }
 
