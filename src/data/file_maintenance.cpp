@@ -730,18 +730,17 @@ void RebuildIndexes(DataSession& s, MaintenanceUi& ui) {
   if (c != 0) {
     const std::string kund = KundFileName(c);
     std::vector<int32_t> map;
-    bool customers_done = false;
     if (RenameToTemp(s, ui, kund)) {
       if (BuildFromTemp<KundRec>(s, ui, kund, &map) && RelinkInvoices(s, c, map)) {
         DeleteTemp(s, kund);
-        customers_done = true;
       } else {
         AbandonRebuild(s, kund, engine::IsamError());
       }
     }
-    // The invoice file is rebuilt only on customer numbers that hold.
+    // The temporary files of a customer rebuild that could not be put back
+    // make this renaming fail, so the invoices never move away from them.
     const std::string fakt = FaktFileName(year, c);
-    if (with_invoices && customers_done && RenameToTemp(s, ui, fakt)) {
+    if (with_invoices && RenameToTemp(s, ui, fakt)) {
       std::vector<int32_t> unused;
       if (BuildFromTemp<FakturaRec>(s, ui, fakt, &unused)) {
         DeleteTemp(s, fakt);

@@ -225,7 +225,10 @@ class DataDirTest : public ::testing::Test {
       engine::OpenOptions options;
       options.read_only = true;
       engine::OpenFileBlock(fb, Path(name), options);
-      ASSERT_TRUE(engine::IsamSucceeded()) << name << " " << engine::IsamError();
+      if (!engine::IsamSucceeded()) {
+        ADD_FAILURE() << name << " cannot be opened: " << engine::IsamError();
+        continue;
+      }
       std::vector<std::string> problems = engine::CheckFileBlock(*fb);
       EXPECT_TRUE(problems.empty()) << name << ": " << problems.front();
       const int32_t length = fb->header.record_length;

@@ -385,8 +385,9 @@ TEST_F(FileMaintenanceTest, RebuildRefusesWhileUnknownTemporaryFilesExist) {
   std::ofstream(dir_ + "/filetmp.dat") << "x";
   Snapshot before = Take();
   RebuildIndexes(s(), mui_);
-  ASSERT_EQ(ui_.boxes.size(), 1u);
+  ASSERT_EQ(ui_.boxes.size(), 2u);
   EXPECT_EQ(ui_.boxes[0].text, "Kan ej \"Rename\" fil Kund01 misslyckad \"indexBuild\" ");
+  EXPECT_EQ(ui_.boxes[1].text, "Kan ej \"Rename\" fil Fakt0101 misslyckad \"indexBuild\" ");
   EXPECT_TRUE(s().state().kundOpen);
   EXPECT_EQ(Take(), before);
   fs::remove(dir_ + "/filetmp.dat");
