@@ -1,5 +1,6 @@
 #include "shell/company_session.h"
 
+#include "data/file_maintenance.h"
 #include "data/register_ops.h"
 #include "shell/links.h"
 
@@ -34,6 +35,11 @@ CompanySession::CompanySession(framework::SettingsStore& store)
     : settings_(store, kKundApp), files_(settings_) {
   // Every opened invoice file starts with a new invoice prepared.
   files_.set_prepare_new_invoice([](data::DataSession& s) { data::NewFakturaRec(s); });
+}
+
+void CompanySession::DataInit() {
+  files_.DataInit();
+  if (files_.engine_started()) data::RestoreInterruptedRebuild(files_);
 }
 
 CompanyMenus CompanySession::FillCompanyMenus() {

@@ -35,7 +35,9 @@ class CompanySession : public DataSession {
   // it directly (registers, printouts, file maintenance).
   data::DataSession& files() { return files_; }
 
-  void DataInit() override { files_.DataInit(); }
+  // Starts the file set, then puts back what an interrupted index rebuild
+  // left in the data directory, before any file of it is opened.
+  void DataInit() override;
   void DataExit() override { files_.DataExit(); }
   void OpenInfoBase() override { files_.OpenInfoBase(); }
   void CloseInfoBase() override { files_.CloseInfoBase(); }

@@ -1,5 +1,6 @@
-// Where the program plugs the windows of its other parts into the shell: the
-// functions behind the main window's commands.
+// Where the program plugs its other parts into the shell: the functions
+// behind the main window's commands (file maintenance with the directory
+// dialog and the progress window; the windows of later parts as they come).
 #pragma once
 
 #include "shell/company_session.h"

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,10 +13,13 @@
 
 #include "framework/settings_store.h"
 #include "offscreen_main.h"
+#include "registers/progress_window.h"
 #include "shell/company_dialog.h"
 #include "shell/company_session.h"
+#include "shell/data_dir_dialog.h"
 #include "shell/editor_launcher.h"
 #include "shell/form_scale.h"
+#include "shell/program_commands.h"
 #include "shell/qt_user_interaction.h"
 #include "shell/store_settings.h"
 #include "shell_fakes.h"
@@ -377,36 +381,37 @@ class MainFormTest : public QObject {
     QCOMPARE(f.emainstatusbar1->panelText(0), QString("1=1516 2=480 3=1227 1a=533 2a=457"));
   }
 
-  // The program's own company file set and settings store, on files in a
-  // private home folder: a first start finds no data files; a company made
-  // through the company dialog gets its files; the next start reopens it.
+  // The program's own company file set, file maintenance and settings store,
+  // on files in a private home folder: a first start finds no data files;
+  // "skapa nya" makes them; a company made through the company dialog gets
+  // its files; the backup copies them through the directory dialog and the
+  // progress window; the next start reopens the company; deleting it leaves
+  // its slot "raderad".
   void withTheRealFileSetAndSettings() {
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    commands_.company_dialog = {};  // the real dialog
+    const QString backup = home.path() + "/backup";
+    QDir().mkpath(backup);
     {
       framework::SettingsStore store;
       StoreSettings settings(store);
       CompanySession data(store);
-      auto form = std::make_unique<TMainForm>(data, settings, commands_);
+      auto form = std::make_unique<TMainForm>(data, settings, ProgramCommands(data));
       QCOMPARE(form->datastatusbar->panelText(1), QString("<datafiler saknas>"));
       QVERIFY(!form->new_->isEnabled());
       const QString dir = FromCp1252(settings.data_dir());
       QVERIFY(dir.endsWith("/KundVX64/data"));
 
-      data.files().CreateInfoBase();  // what "skapa nya" does in an empty folder
-      form->RefreshState();
+      form->skapanya1->trigger();  // no company yet: nothing is asked
+      QVERIFY(ui_->boxes.empty());
       QCOMPARE(form->datastatusbar->panelText(1), U("<företag ej vald/inmatad>"));
-      bool filled = false;
       WhenModalDialog([&](QWidget* w) {
         auto* dlg = qobject_cast<TInfoDlgForm*>(w);
         dlg->edklubb->setText("Berg AB");
         dlg->okButton->click();
-        filled = true;
       });
       form->new_->trigger();
-      QVERIFY(filled);
       QCOMPARE(form->datastatusbar->panelText(1),
                U("Företag: Berg AB År: <ej vald/använt> <inga kunder inmatade>"));
       QCOMPARE(form->v[0]->text(), QString("Berg AB"));
@@ -418,16 +423,44 @@ class MainFormTest : public QObject {
       QVERIFY(QFile::exists(dir + "/Fakt0201.DAT"));
       // The opened invoice file starts with a new invoice from the mask.
       QCOMPARE(data.files().faktura().fnr(), std::string("FKT93-0001"));
+
+      bool counter_seen = false;
+      WhenModalDialog([&](QWidget* w) {
+        auto* d = qobject_cast<Tedatadir*>(w);
+        QCOMPARE(d->windowTitle(), QString("kopiera till.."));
+        QVERIFY(d->MoveList(backup));
+        d->BitBtn1->click();
+      });
+      QTimer probe;
+      connect(&probe, &QTimer::timeout, [&] {
+        if (registers::CounterWindow(1)) counter_seen = true;
+      });
+      probe.start(0);
+      form->kopiera1->trigger();
+      probe.stop();
+      QVERIFY(QFile::exists(backup + "/DidaZezo.Dat"));
+      QVERIFY(QFile::exists(backup + "/Kund01.Dat"));
+      QVERIFY(QFile::exists(backup + "/Fakt0201.Ix"));
+      QCOMPARE(ui_->boxes.back().code, 201);
+      QVERIFY(QString::fromStdString(ui_->boxes.back().text).endsWith("..lyckad kopiering!!"));
+      QVERIFY(counter_seen);
+      QCOMPARE(registers::CounterLevel(), 0);
+      QVERIFY(form->isEnabled());
+      QVERIFY(data.kundOpen());  // the company is open again after the copy
       form.reset();
     }
     {
       framework::SettingsStore store;
       StoreSettings settings(store);
       CompanySession data(store);
-      auto form = std::make_unique<TMainForm>(data, settings, commands_);
+      auto form = std::make_unique<TMainForm>(data, settings, ProgramCommands(data));
       QCOMPARE(form->datastatusbar->panelText(1),
                U("Företag: Berg AB År:  2 <inga kunder inmatade>"));
       QVERIFY(form->v[0]->isChecked());
+      ui_->answers = {common::IDYES};
+      form->r[0]->trigger();
+      QCOMPARE(form->v[0]->text(), QString("raderad"));
+      QCOMPARE(form->datastatusbar->panelText(1), U("<företag ej vald/inmatad>"));
       form.reset();
     }
   }
