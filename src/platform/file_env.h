@@ -106,9 +106,7 @@ class EnvWrapper : public Env {
     return target_->RenameFile(from, to);
   }
   bool FileExists(const std::string& path) override { return target_->FileExists(path); }
-  bool DirectoryExists(const std::string& path) override {
-    return target_->DirectoryExists(path);
-  }
+  bool DirectoryExists(const std::string& path) override { return target_->DirectoryExists(path); }
   uint32_t CreateDirectory(const std::string& path) override {
     return target_->CreateDirectory(path);
   }
@@ -126,6 +124,8 @@ void SetCurrentEnv(Env* env);
 
 // The path separator of the platform ('/' on Linux).
 constexpr char kPathSeparator = '/';
-inline bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
+inline bool IsPathSeparator(char c) {
+  return c == '/' || c == '\\';
+}
 
 }  // namespace kv::platform
