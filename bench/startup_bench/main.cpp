@@ -1,6 +1,7 @@
 // startup_bench: how long the program takes from process start to its main
 // window shown, against a bare Qt Widgets window started the same way.
-// Both run on the offscreen platform with private settings and data folders;
+// The program opens a prepared data directory holding one company. Both run
+// on the offscreen platform with private settings and data folders;
 // each is started several times and the medians are printed with their
 // ratio. Target: the program within 1.5 times the bare window.
 //
@@ -21,6 +22,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
+
+#include "data/company_files.h"
+#include "framework/settings_store.h"
+#include "shell/company_session.h"
+#include "shell/links.h"
 
 namespace {
 
@@ -58,6 +64,40 @@ double TimeOne(const QString& program, const QStringList& args, const QProcessEn
   return shown;
 }
 
+// One company with its customer file and an invoice file for year 1, in the
+// data directory of the settings under `home`; the settings name it as the
+// company to open.
+bool PrepareCompany(const QString& home) {
+  qputenv("HOME", home.toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home + "/config").toUtf8());
+  kv::framework::SettingsStore store;
+  kv::shell::StoreCompanySettings settings(store, kv::shell::kKundApp);
+  store.ProgramInit(kv::shell::kKundApp, 0, 0);
+  bool ok = false;
+  {
+    kv::data::DataSession files(settings);
+    files.DataInit();
+    files.CreateInfoBase();
+    files.NewInfoRec();
+    files.info().set_Company("Bergs Cykel AB");
+    files.info().set_bokfval(1);
+    int32_t nr = 0;
+    files.InfoAddPut(true, nr);
+    files.CreateKundFile();
+    files.info().set_bokfval(1);  // opening the customer file found no year yet
+    files.OpenFaktFile(true);
+    ok = nr == 1 && files.state().kundOpen && files.state().faktOpen;
+    files.CloseCompany();
+    files.CloseInfoBase();
+    settings.set_current_company(nr);
+    files.DataExit();
+  }
+  const kv::framework::KonfigRec& k = store.konfig();
+  store.ProgramExit(k.form_scale(), k.window_left(), k.window_top(), k.window_width(),
+                    k.window_height());
+  return ok;
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   size_t n = v.size();
@@ -90,8 +130,13 @@ int main(int argc, char** argv) {
   env.insert("KUNDVX_EXIT_WHEN_SHOWN", "1");
 
   // A first start makes the settings file and the data folders, as a user's
-  // first start does; the measured starts find them in place.
+  // first start does; then the data directory gets one company, which the
+  // settings name as the one to open, so the measured starts open its files.
   TimeOne(program, {}, env);
+  if (!PrepareCompany(home.path())) {
+    std::fprintf(stderr, "startup_bench: kunde inte skapa företaget\n");
+    return 1;
+  }
 
   std::vector<double> prog, bare, bare_text;
   const QString self = QCoreApplication::applicationFilePath();
