@@ -189,6 +189,12 @@ bool PrintEngine::Aborted() const {
   return canvas_ == nullptr || canvas_->Aborted();
 }
 
+const framework::UtskriftInstRec* PrintEngine::Setting() const {
+  if (setting_ != nullptr) return setting_;
+  if (framework::Settings().started()) return &framework::Settings().utskrift();
+  return nullptr;
+}
+
 bool PrintEngine::prhandle() const {
   return canvas_ != nullptr && canvas_->HasDevice();
 }
@@ -413,7 +419,7 @@ void PrintEngine::pagebreak(int no_footer, int mode, std::string_view title) {
       prtextout(left_margin_ + (printable_width_ - textwidth(line1)) / 2, footer_top + small_line,
                 line1);
     common::RefreshNow();
-    std::string line2 = (setting_ != nullptr ? setting_->fottext() : std::string()) + " " +
+    std::string line2 = (Setting() != nullptr ? Setting()->fottext() : std::string()) + " " +
                         common::NowText(common::kNowStamp);
     line2 = Cut(line2, 94);
     prtextout(left_margin_ + (printable_width_ - textwidth(line2)) / 2, footer_top + 2 * small_line,
@@ -537,12 +543,13 @@ void PrintEngine::drawpicture(const PrintPicture& picture, int32_t per_row) {
 }
 
 void PrintEngine::printpictures() {
-  if (canvas_ == nullptr || setting_ == nullptr) return;
+  const framework::UtskriftInstRec* setting = Setting();
+  if (canvas_ == nullptr || setting == nullptr) return;
   pictures_.right = left_margin_ + printable_width_ / current_column_;
   pictures_.row_height = 0;
   for (int slot = 0; slot < framework::UtskriftInstRec::kPictures && !Aborted(); ++slot) {
-    if (!setting_->picture_active(slot)) continue;
-    const std::string file = setting_->picture_file(slot);
+    if (!setting->picture_active(slot)) continue;
+    const std::string file = setting->picture_file(slot);
     std::unique_ptr<PrintPicture> picture;
     if (!file.empty() && platform::CurrentEnv()->FileExists(file)) {
       ShowStatus(5, Cut(file, 128));
@@ -553,7 +560,7 @@ void PrintEngine::printpictures() {
       picture = canvas_->LoadBuiltinPicture(name);
     }
     // A file that cannot be read as a picture is left out.
-    if (picture != nullptr) drawpicture(*picture, setting_->picture_per_row(slot));
+    if (picture != nullptr) drawpicture(*picture, setting->picture_per_row(slot));
   }
 }
 

@@ -40,8 +40,9 @@ class PrintEngine {
   PrintEngine& operator=(const PrintEngine&) = delete;
 
   // Services. The canvas is needed for any job; without a view no dialog is
-  // shown; without a print setting the footer text is empty and no closing
-  // picture is printed (the program points it at the current print setting).
+  // shown. The print setting gives the footer text and the closing pictures;
+  // unset, it is the settings store's current print setting while the store
+  // is started, otherwise there is none (empty footer text, no pictures).
   void set_canvas(PrintCanvas* canvas) { canvas_ = canvas; }
   void set_view(ReportView* view) { view_ = view; }
   void set_print_setting(const framework::UtskriftInstRec* u) { setting_ = u; }
@@ -129,6 +130,7 @@ class PrintEngine {
   };
 
   bool Aborted() const;
+  const framework::UtskriftInstRec* Setting() const;
   void ReadMetrics();
   int32_t ColumnOrigin() const;
   uint16_t SmallLineHeight();
