@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "common/date_text.h"
+#include "common/messages.h"
 #include "framework/printer_profile.h"
 #include "printing/recording_canvas.h"
 #include "support/scripted_user_interaction.h"
@@ -184,6 +185,15 @@ TEST_F(PrintEngineTest, ColumnsAndLines) {
   EXPECT_EQ(engine.printx(), 20);
   EXPECT_EQ(engine.printy(), 45);
   EXPECT_EQ(view.events, 1);
+  // The pen goes back to a saved position; the print position stays.
+  engine.pushpos();
+  engine.prmoveto(7, 9);
+  engine.prlineto(50, 9, 0);  // no pen width: no line
+  EXPECT_EQ(engine.penx(), 7);
+  engine.poppos();
+  EXPECT_EQ(engine.penx(), 20);
+  EXPECT_EQ(engine.peny(), 45);
+  EXPECT_TRUE(canvas.Of(DrawOp::kLine).empty());
   engine.gotox(333);
   EXPECT_EQ(engine.printx(), 333);
   engine.gotocolline(3, 4);
@@ -215,6 +225,28 @@ TEST_F(PrintEngineTest, FontsArePushedAndPopped) {
   EXPECT_EQ(engine.lineheight(), 45);
   engine.printerexit(0);
   EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(PrintEngineTest, FontWithoutMetricsIsReported) {
+  Init();
+  canvas.metrics_fail = true;
+  engine.pushfont('B');
+  // Message code 1 goes to the message line.
+  EXPECT_EQ(common::MyMsg().str(), "Kan ej finna textinformation om denna font!");
+  canvas.metrics_fail = false;
+  engine.popfont();
+  engine.printerexit(0);
+}
+
+TEST_F(PrintEngineTest, PictureFileIsStretchedIntoTheRectangle) {
+  canvas.picture_files["logo.bmp"] = {10, 10};
+  Init();
+  engine.drawpicturefile({10, 20, 110, 220}, "logo.bmp");
+  engine.drawpicturefile({10, 20, 110, 220}, "saknas.bmp");  // unreadable: nothing
+  std::vector<DrawOp> pictures = canvas.Of(DrawOp::kPicture);
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_EQ(pictures[0].r, (Rect{10, 20, 110, 220}));
+  engine.printerexit(0);
 }
 
 TEST_F(PrintEngineTest, FontsNestedPastTheStackComeBackWithoutHarm) {

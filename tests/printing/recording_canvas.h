@@ -48,6 +48,7 @@ class RecordingCanvas : public printing::PrintCanvas {
   std::vector<uint8_t> selected_block;
   std::string title;
   int begin_count = 0;
+  bool metrics_fail = false;
   // Picture files a test offers: path -> size.
   std::map<std::string, printing::Point> picture_files;
 
@@ -121,6 +122,7 @@ class RecordingCanvas : public printing::PrintCanvas {
   printing::CanvasFont Font() const override { return font_; }
   void SetFont(const printing::CanvasFont& f) override { font_ = f; }
   bool GetTextMetrics(printing::TextMetrics* m) override {
+    if (metrics_fail) return false;
     int32_t s = Scale(font_);
     *m = {4 * s, s, s / 2, 2 * s};
     return true;
