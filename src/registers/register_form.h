@@ -54,6 +54,7 @@ class TERegFormDlg : public QDialog, public TERegList {
   void BeginWait() override;
   void EndWait() override;
   std::string PrintTitle() override;
+  void* PrintOwner() override { return static_cast<QWidget*>(this); }
 
   // Escape and the window's close box end the window with the result OK,
   // as the close button does: every change was stored when it was made.

@@ -6,6 +6,7 @@
 #include "common/messages.h"
 #include "common/user_interaction.h"
 #include "engine/status.h"
+#include "registers/register_print.h"
 
 namespace kv::registers {
 
@@ -45,7 +46,7 @@ bool LineLess(std::string_view a, std::string_view b) {
 }
 
 RegisterPrinter* CurrentRegisterPrinter() {
-  return g_printer;
+  return g_printer ? g_printer : &ProgramRegisterPrinter();
 }
 
 void SetRegisterPrinter(RegisterPrinter* printer) {
@@ -167,19 +168,16 @@ void TERegList::PrintSelected() {
 }
 
 bool TERegList::StartPrint() {
-  RegisterPrinter* printer = CurrentRegisterPrinter();
-  if (!printer) return false;
-  return printer->Open(PrintTitle());
+  return CurrentRegisterPrinter()->Open(PrintTitle(), PrintOwner());
 }
 
 void TERegList::StopPrint() {
-  if (RegisterPrinter* printer = CurrentRegisterPrinter()) printer->Close();
+  CurrentRegisterPrinter()->Close();
 }
 
 void TERegList::DoThePrint(int i, int n) {
   allStrng s = FormPrintStr();
   RegisterPrinter* printer = CurrentRegisterPrinter();
-  if (!printer) return;
   printer->Progress(i, n);
   printer->WriteLine(5, s.str());
 }

@@ -54,21 +54,24 @@ bool LineLess(std::string_view a, std::string_view b);
 inline constexpr const char* kRegisterFullText =
     "maxantalet uppn\xE5tt kan ej addera registerpost!";
 
-// Where the default print operations send their lines. The print engine puts
-// one in place; without one, printing is refused (`StartPrint` false).
+// Where the default print operations send their lines: the program's print
+// engine (register_print.h) unless another is put in place.
 class RegisterPrinter {
  public:
   virtual ~RegisterPrinter() = default;
-  // Opens a print job with the title; false when no job could be opened.
-  virtual bool Open(const std::string& title) = 0;
+  // Opens a print job with the title for the window `owner`; false when no
+  // job could be opened.
+  virtual bool Open(const std::string& title, void* owner) = 0;
   // Shows that line i of n is being printed.
   virtual void Progress(int i, int n) = 0;
   // Prints one line of text at character column `column`.
   virtual void WriteLine(int column, const std::string& text) = 0;
-  // Closes the job (with the page footer); also after a refused Open.
+  // Closes the job with its footer; called also after a refused Open, when it
+  // does nothing.
   virtual void Close() = 0;
 };
 RegisterPrinter* CurrentRegisterPrinter();
+// Puts `printer` in place; none puts the program's back.
 void SetRegisterPrinter(RegisterPrinter* printer);
 
 class TERegList {
@@ -128,6 +131,8 @@ class TERegList {
   virtual void EndWait() {}
   // The title of a print job: the main window's caption + ": " + this one's.
   virtual std::string PrintTitle() { return "register"; }
+  // The window that owns a print job.
+  virtual void* PrintOwner() { return nullptr; }
   // True when the last storage operation succeeded (the engine status).
   virtual bool StoreSucceeded();
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "fake_register.h"
+#include "printing/recording_canvas.h"
+#include "registers/register_print.h"
 #include "support/scripted_user_interaction.h"
 
 namespace kv::registers {
@@ -252,7 +254,7 @@ TEST_F(RegisterListTest, DeleteThatFailsOrCannotReadKeepsTheLine) {
 
 class RecordingPrinter : public RegisterPrinter {
  public:
-  bool Open(const std::string& title) override {
+  bool Open(const std::string& title, void*) override {
     log.push_back("open " + title);
     return open_ok;
   }
@@ -285,7 +287,8 @@ TEST_F(RegisterListTest, PrintWritesSelectedLinesWithTheirPositionInTheList) {
 TEST_F(RegisterListTest, RefusedPrintJobStillStops) {
   LoadLetters(2);
   Select({"A"});
-  // No printer in place, a printer that cannot open, a register that refuses.
+  // The program's printer without a print engine canvas, a printer that
+  // cannot open, a register that refuses.
   RecordingPrinter printer;
   printer.open_ok = false;
   for (RegisterPrinter* p :
@@ -306,6 +309,46 @@ TEST_F(RegisterListTest, RefusedPrintJobStillStops) {
   s.calls.clear();
   reg.PrintSelected();
   EXPECT_EQ(s.calls, Strings{});
+}
+
+TEST_F(RegisterListTest, DefaultPrintIsOneJobOnThePrintEngine) {
+  LoadLetters(3);
+  printing::PrintEngine engine;
+  test::RecordingCanvas canvas;
+  test::RecordingView view;
+  engine.set_canvas(&canvas);
+  engine.set_view(&view);
+  framework::SkrivarProfil profile;
+  profile.set_device_name("Laser");
+  EngineRegisterPrinter printer(engine, [&] { return &profile; });
+  SetRegisterPrinter(&printer);
+  Select({"A", "C"});
+  reg.PrintSelected();
+  SetRegisterPrinter(nullptr);
+
+  EXPECT_EQ(canvas.selected_device, "Laser");
+  EXPECT_EQ(canvas.begin_count, 1);
+  EXPECT_EQ(canvas.Of(test::DrawOp::kEndDoc).size(), 1u);
+  EXPECT_FALSE(engine.job_open());
+  EXPECT_EQ(view.status[1], "register");
+  EXPECT_EQ(view.i_text + view.n_text, "    3[    3]");  // C is line 3 of 3
+  const test::DrawOp* a = canvas.FindText("A");
+  const test::DrawOp* c = canvas.FindText("C");
+  ASSERT_TRUE(a && c);
+  EXPECT_TRUE(canvas.FindText("register"));
+  EXPECT_FALSE(canvas.FindText("B"));
+  EXPECT_EQ(a->r.left, c->r.left);  // both at character column 5
+  EXPECT_GT(a->r.left, 0);
+  EXPECT_LT(a->r.top, c->r.top);
+
+  // No profile: refused, and the engine stays closed.
+  EngineRegisterPrinter none(engine, [] { return nullptr; });
+  SetRegisterPrinter(&none);
+  s.calls.clear();
+  reg.PrintSelected();
+  SetRegisterPrinter(nullptr);
+  EXPECT_EQ(s.calls, (Strings{"StartPrint", "StopPrint"}));
+  EXPECT_EQ(canvas.begin_count, 1);
 }
 
 TEST_F(RegisterListTest, CountsAndMessageLineShownOnlyWhenChanged) {
