@@ -11,6 +11,8 @@
 #include <fstream>
 #include <memory>
 
+#include <unistd.h>
+
 #include "framework/printer_platform.h"
 #include "printing/print_engine.h"
 
