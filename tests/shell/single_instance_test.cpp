@@ -68,7 +68,11 @@ class SingleInstanceTest : public QObject {
       env.insert("KUNDVX_EXIT_WHEN_SHOWN", "1");
       second.setProcessEnvironment(env);
       second.start(program, {});
-      if (!second.waitForFinished(20000)) return QString("timeout");
+      if (!second.waitForFinished(20000)) {
+        second.kill();
+        second.waitForFinished(5000);
+        return "timeout: " + QString::fromUtf8(second.readAllStandardError());
+      }
       return QString::fromUtf8(second.readAllStandardOutput()).trimmed();
     };
     QCOMPARE(run_second(), QString("refused"));
