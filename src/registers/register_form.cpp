@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFont>
 #include <QPalette>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStatusTipEvent>
 
@@ -124,12 +125,16 @@ void TERegFormDlg::Repaint() {
   syncing_ = true;
   {
     QSignalBlocker block(ereglistbox_);
+    // The lines are shown afresh where the user had scrolled to; making a
+    // line current brings it into view.
+    const int scrolled = ereglistbox_->verticalScrollBar()->value();
     ereglistbox_->clear();
     for (const RegLine& line : Lines()) {
       auto* item = new QListWidgetItem(shell::FromCp1252(line.text.view()), ereglistbox_);
       item->setData(Qt::UserRole, line.therec.rec);
       item->setSelected(line.selected);
     }
+    ereglistbox_->verticalScrollBar()->setValue(scrolled);
     if (CurrentIndex() >= 0) {
       ereglistbox_->setCurrentRow(CurrentIndex(), QItemSelectionModel::NoUpdate);
     }

@@ -148,6 +148,24 @@ class RegisterFormTest : public QObject {
     QCOMPARE(list->currentRow(), 2);
   }
 
+  void changedLineStaysInViewInALongList() {
+    auto form = Open();
+    for (int i = 0; i < 100; ++i) s_.Put("k" + std::to_string(i), "L" + std::to_string(100 + i));
+    form->LoadList();
+    QListWidget* list = List(form.get());
+    form->show();
+    list->scrollToBottom();
+    ClickItem(list, 99);
+    s_.dialog = [](test::FakeRec& r) {
+      r.line += "x";
+      return common::IDOK;
+    };
+    Button(form.get(), "changebtn")->click();
+    QCOMPARE(list->currentRow(), 99);
+    QCOMPARE(list->currentItem()->text(), QString("L197x"));
+    QVERIFY(list->viewport()->rect().intersects(list->visualItemRect(list->currentItem())));
+  }
+
   void fullRegisterSaysSoInTheStatusBar() {
     auto form = Open();
     s_.full = true;
