@@ -166,6 +166,18 @@ class RegisterFormTest : public QObject {
     QVERIFY(list->viewport()->rect().intersects(list->visualItemRect(list->currentItem())));
   }
 
+  void typingSearchesTheListAndTheChangeFollowsIt() {
+    auto form = Open();
+    QListWidget* list = List(form.get());
+    form->show();
+    list->setFocus();
+    QTest::keyClicks(list, "c");
+    QCOMPARE(list->currentRow(), 1);
+    s_.dialog = [](test::FakeRec&) { return common::IDCANCEL; };
+    Button(form.get(), "changebtn")->click();
+    QCOMPARE(s_.calls.front(), std::string("Rc 3 Carl"));
+  }
+
   void fullRegisterSaysSoInTheStatusBar() {
     auto form = Open();
     s_.full = true;
