@@ -5,6 +5,7 @@ namespace kv::registers {
 bool EngineRegisterPrinter::Open(const std::string& title, void* owner) {
   const framework::SkrivarProfil* profile = profile_ ? profile_() : nullptr;
   if (profile == nullptr || !engine_.printerinit(title, *profile, owner)) return false;
+  open_ = true;
   engine_.showstatus1(title);
   engine_.printtitle(title);
   engine_.printrule();
@@ -22,6 +23,8 @@ void EngineRegisterPrinter::WriteLine(int column, const std::string& text) {
 }
 
 void EngineRegisterPrinter::Close() {
+  if (!open_) return;
+  open_ = false;
   engine_.printerexit(0);
 }
 

@@ -30,6 +30,9 @@ class EngineRegisterPrinter : public RegisterPrinter {
  private:
   printing::PrintEngine& engine_;
   ProfileFn profile_;
+  // A job this printer opened: a refused Open must not close a job that
+  // someone else holds open on the engine.
+  bool open_ = false;
 };
 
 // The program's register printer: the program's print engine with the

@@ -349,6 +349,15 @@ TEST_F(RegisterListTest, DefaultPrintIsOneJobOnThePrintEngine) {
   SetRegisterPrinter(nullptr);
   EXPECT_EQ(s.calls, (Strings{"StartPrint", "StopPrint"}));
   EXPECT_EQ(canvas.begin_count, 1);
+
+  // The engine busy with another job: refused, and that job stays open.
+  ASSERT_TRUE(engine.printerinit("annan", profile, nullptr));
+  SetRegisterPrinter(&printer);
+  reg.PrintSelected();
+  SetRegisterPrinter(nullptr);
+  EXPECT_TRUE(engine.job_open());
+  EXPECT_EQ(canvas.begin_count, 2);
+  engine.printerexit(0);
 }
 
 TEST_F(RegisterListTest, CountsAndMessageLineShownOnlyWhenChanged) {
