@@ -3,7 +3,14 @@
 // lines of its `TERegList` in a list of several selectable lines and runs the
 // list's flows from its buttons; a concrete register derives from it,
 // overrides the register's virtual operations and calls `FormCreate` at the
-// end of its constructor, when its overrides are in place.
+// end of its constructor, when its overrides are in place. Its DoTheDialog
+// reads:
+//   void DoTheDialog(bool add, int ix, int32_t rec) override {
+//     TKundDlgForm dlg(this, add);
+//     DoTheDialogJob1(add, rec);
+//     int ret = dlg.exec();  // QDialog::Accepted is IDOK
+//     DoTheDialogJob2(add, ix, ret, rec);
+//   }
 //
 // Controls, by object name (design size; the window scales itself by
 // `FormScale` at creation):
