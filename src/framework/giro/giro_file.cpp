@@ -1,0 +1,158 @@
+#include "framework/giro/giro_file.h"
+
+#include "common/messages.h"
+#include "data/engine_calls.h"
+#include "engine/status.h"
+#include "platform/file_env.h"
+
+namespace kv::framework::giro {
+
+namespace {
+constexpr int kKeyIndex = 1;
+constexpr int kCodeMessageLine = 1;
+
+std::string PathIn(std::string_view dir, std::string_view name) {
+  std::string path(dir);
+  if (path.empty()) return std::string(name);
+  if (!platform::IsPathSeparator(path.back())) path += platform::kPathSeparator;
+  return path + std::string(name);
+}
+}  // namespace
+
+GiroStore& Giro() {
+  static GiroStore store;
+  return store;
+}
+
+bool GiroStore::OpenGiroFile(std::string_view data_dir, Tgirotyp kind) {
+  CloseGiroFile();
+  const std::string name = PathIn(data_dir, GiroFileName(kind));
+  data::OpenFileBlock(fb_, name);
+  // Making the fileblock deletes what is there: it is made only when there
+  // is no data file, never over one that failed to open.
+  if (!engine::IsamSucceeded() && !platform::CurrentEnv()->FileExists(engine::NamesOf(name).data)) {
+    fb_ = nullptr;
+    engine::KeySpecTable keys{};
+    keys[0] = {uint8_t(kGiroKeyLength), 0};
+    data::CreateFileBlock(name, kGiroRecLength, 1, keys);
+    if (engine::IsamSucceeded()) data::OpenFileBlock(fb_, name);
+  }
+  if (!engine::IsamSucceeded()) fb_ = nullptr;
+  // Records of another length would be read past the buffer's end.
+  if (fb_ && (fb_->header.record_length != kGiroRecLength || fb_->header.key_count < 1)) {
+    engine::FileBlock* foreign = fb_;
+    data::CloseFileBlock(foreign);
+    fb_ = nullptr;
+    engine::IsamSetError(engine::err::kRecordLength);
+  }
+  buffer_.Clear();
+  current_ = 0;
+  return fb_ != nullptr;
+}
+
+void GiroStore::CloseGiroFile() {
+  if (fb_) data::CloseFileBlock(fb_);
+  fb_ = nullptr;
+  current_ = 0;
+}
+
+bool GiroStore::CheckBeforeAdding() {
+  buffer_.Clear();
+  return data::UsedRecs(fb_) > kMaxGiroForms;
+}
+
+int32_t GiroStore::FindKeyRec(std::string_view key) {
+  int32_t rec = 0;
+  data::FindKey(fb_, kKeyIndex, rec, key);
+  if (!engine::IsamSucceeded()) rec = 0;
+  engine::IsamClearStatus();
+  return rec;
+}
+
+bool GiroStore::InRange(int32_t rec) {
+  return rec >= 1 && rec <= data::FileLen(fb_) - 1;
+}
+
+void GiroStore::FixtSelect(FixtRtnTypes verb, std::string_view key, int32_t& Rc, bool& Exst,
+                           bool& FileEnd) {
+  const int32_t n = data::FileLen(fb_);
+  std::string_view k = key.substr(0, kGiroKeyLength);
+  FileEnd = false;
+  engine::IsamClearStatus();
+  switch (verb) {
+    case data::FindRtn:
+      data::FindKey(fb_, kKeyIndex, Rc, k);
+      break;
+    case data::NextRtn: {
+      IsamKeyStr found;
+      data::NextKey(fb_, kKeyIndex, Rc, found);
+      FileEnd = !engine::IsamSucceeded();
+      break;
+    }
+    case data::SearchRtn: {
+      IsamKeyStr probe(k);
+      data::SearchKey(fb_, kKeyIndex, Rc, probe);
+      break;
+    }
+    case data::ClearRtn:
+      data::ClearKey(fb_, kKeyIndex);
+      Rc = 0;
+      current_ = 0;
+      break;
+    default:
+      break;
+  }
+  // A record number from a damaged index never reaches the engine.
+  FileEnd = FileEnd || Rc > n - 1 || Rc < 0;
+  Exst = !FileEnd && engine::IsamSucceeded() && Rc != 0;
+  FileEnd = !Exst;
+  if (Exst) {
+    data::GetRec(fb_, Rc, buffer_.data());
+    Exst = engine::IsamSucceeded() && buffer_.DataStatus() == 0;
+    if (Exst) current_ = Rc;
+  }
+}
+
+void GiroStore::PutRecSelect(int32_t dRec) {
+  data::PutRec(fb_, dRec, buffer_.data());
+}
+
+void GiroStore::AddRecSelect(bool recs, int32_t& dRec) {
+  if (recs) {
+    buffer_.set_DataStatus(0);
+    data::AddRec(fb_, dRec, buffer_.data());
+    if (!engine::IsamSucceeded()) return;
+    current_ = dRec;
+  }
+  if (buffer_.Mottagare().empty()) buffer_.set_Mottagare(kNoRecipient);
+  data::PutRec(fb_, dRec, buffer_.data());
+  if (!engine::IsamSucceeded()) return;
+  data::AddKey(fb_, kKeyIndex, dRec, GiroKey(buffer_));
+}
+
+void GiroStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t dRec, bool recs) {
+  engine::IsamClearStatus();
+  if (verb == data::FindRtn) {
+    data::FindKey(fb_, kKeyIndex, dRec, key.substr(0, kGiroKeyLength));
+    if (!engine::IsamSucceeded()) return;
+  }
+  if (!InRange(dRec)) {
+    engine::IsamSetError(engine::err::kDeleteRecRange);
+    return;
+  }
+  data::GetRec(fb_, dRec, buffer_.data());
+  if (!engine::IsamSucceeded()) return;
+  // A freed slot has no key and must not be freed twice.
+  if (buffer_.DataStatus() != 0) {
+    engine::IsamSetError(engine::err::kDeleteRecRange);
+    return;
+  }
+  data::DeleteKey(fb_, kKeyIndex, dRec, GiroKey(buffer_));
+  if (!recs) return;
+  data::DeleteRec(fb_, dRec);
+  current_ = 0;
+  common::MsgBox(kCodeMessageLine,
+                 "Girot \"" + buffer_.Mottagare() + "_" + buffer_.Lnr() + "\", raderad...");
+}
+
+}  // namespace kv::framework::giro
