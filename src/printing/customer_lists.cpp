@@ -153,4 +153,13 @@ int32_t PrintCustomerList(data::DataSession& s, PrintEngine& e,
   return i;
 }
 
+int32_t PrintCustomerLabels(data::DataSession& s, const std::vector<int32_t>& picked, bool all,
+                            void* owner) {
+  return PrintCustomerLabels(s, Labels(), picked, all, owner);
+}
+
+int32_t PrintCustomerList(data::DataSession& s, const std::vector<int32_t>& picked, void* owner) {
+  return PrintCustomerList(s, Printer(), framework::Settings().utskrift().profil(), picked, owner);
+}
+
 }  // namespace kv::printing

@@ -40,4 +40,12 @@ int32_t PrintCustomerList(data::DataSession& s, PrintEngine& engine,
                           const framework::SkrivarProfil& profile,
                           const std::vector<int32_t>& picked, void* owner);
 
+// The two menu commands' printing, on the program's label job (`Labels()`)
+// and print engine (`Printer()`) with the current print setting's printer:
+// the main window calls them with what the pick list "Välj kund(er)"
+// returned, after the user confirmed it.
+int32_t PrintCustomerLabels(data::DataSession& s, const std::vector<int32_t>& picked, bool all,
+                            void* owner);
+int32_t PrintCustomerList(data::DataSession& s, const std::vector<int32_t>& picked, void* owner);
+
 }  // namespace kv::printing

@@ -189,6 +189,7 @@ void LabelSheet::printlabel(const LabelDrawer& drawer, const void* data, std::st
 }
 
 void LabelSheet::drawtextlabel(std::string_view text, const Rect& cell) {
+  if (!open_) return;
   const std::string_view first = FirstLine(text);
   engine_.showstatus1(first.substr(0, 30));
   const size_t bitmap = UpperAscii(first).find("BITMAP");

@@ -323,6 +323,21 @@ TEST_F(LabelTest, LongTextFallsToSmallerFontsAndLastRunsOverUncentred) {
   sheet.labelexit();
 }
 
+TEST_F(LabelTest, EachFontIsWrappedInTheCellWidth) {
+  ASSERT_TRUE(sheet.labelinit("etiketter", &owner));
+  // The first word is wider than the cell in the big font (21 x 32 = 672).
+  // Wrapped in the cell's 600 dots, the normal font fits in two lines;
+  // wrapped in the 672 the big font took, it would make one line of
+  // 27 x 24 = 648 dots that is too wide.
+  std::string text = std::string(21, 'A') + " BBBBB";
+  sheet.printlabel(sheet.TextDrawer(), &text, "", 0);
+  std::vector<DrawOp> texts = canvas.Texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].font.height, 12);
+  EXPECT_EQ(texts[1].text, "BBBBB");
+  sheet.labelexit();
+}
+
 TEST_F(LabelTest, BitmapLabelStretchesThePictureIntoTheCell) {
   canvas.picture_files["/bilder/logo.bmp"] = {100, 50};
   ASSERT_TRUE(sheet.labelinit("etiketter", &owner));
