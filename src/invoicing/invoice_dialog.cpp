@@ -68,10 +68,7 @@ class GridDelegate : public QStyledItemDelegate {
   }
   // The typed text was stored as it was typed; the cell shows the stored value.
   void setModelData(QWidget*, QAbstractItemModel* model, const QModelIndex& index) const override {
-    QString shown = form_->StringGrid1->item(index.row(), index.column())
-                        ? form_->StringGrid1->item(index.row(), index.column())->text()
-                        : QString();
-    model->setData(index, shown);
+    model->setData(index, form_->StringGrid1CellText(index.column(), index.row()));
   }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -243,7 +240,8 @@ void TFakturaDlgForm::SetUpGrid(const QFont& design_font) {
   g->verticalHeader()->hide();
   g->setSelectionMode(QAbstractItemView::ContiguousSelection);
   g->setTabKeyNavigation(true);
-  g->setEditTriggers(QAbstractItemView::AllEditTriggers);
+  g->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                     QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
   g->setItemDelegate(new GridDelegate(this));
   const int s = shell::FormScale;
   QFontMetrics fm(design_font);
@@ -292,6 +290,10 @@ void TFakturaDlgForm::TooLarge() {
   Beep();
 }
 
+QString TFakturaDlgForm::StringGrid1CellText(int col, int row) const {
+  return FromCp1252(editor_.CellText(row, col));
+}
+
 QString TFakturaDlgForm::StringGrid1GetEditText(int col, int row) const {
   return FromCp1252(editor_.EditText(row, col));
 }
@@ -303,8 +305,8 @@ void TFakturaDlgForm::StringGrid1SetEditText(int col, int row, const QString& te
     TooLarge();
     return;
   }
-  // The cell under the editor keeps the stored value for when editing ends.
-  ShowCell(row, col);
+  // The cell under the editor shows the stored value when editing ends (a
+  // change of its text now would reset the editor).
   if (result == InvoiceEditor::Edit::kRecalculated) {
     ShowCell(row, kColTotal);
     ShowSums();

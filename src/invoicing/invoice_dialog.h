@@ -40,6 +40,8 @@ class TFakturaDlgForm : public QDialog {
   void edAmountExit();
   void edFraktChange();
   void cbBetaldClick();
+  // The text a cell shows (the stored value).
+  QString StringGrid1CellText(int col, int row) const;
   QString StringGrid1GetEditText(int col, int row) const;
   void StringGrid1SetEditText(int col, int row, const QString& text);
 
