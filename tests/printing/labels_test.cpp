@@ -109,7 +109,9 @@ TEST_F(LabelTest, CellsOfTheNamedFormats) {
 TEST_F(LabelTest, Laser3x8FillsRowsThenStartsTheNextSheetAtLabel25) {
   ASSERT_TRUE(sheet.labelinit("etiketter", &owner));
   EXPECT_TRUE(ui.number_requests.empty());  // the preset has copies 1
-  PrintLabels(26);
+  PrintLabels(24);
+  EXPECT_TRUE(canvas.Of(DrawOp::kNewPage).empty());  // a full sheet waits for a 25th
+  PrintLabels(2);
   ASSERT_EQ(placed.size(), 26u);
   for (int i = 0; i < 24; ++i) {
     EXPECT_EQ(placed[i].sheet, 1) << i;
@@ -526,6 +528,19 @@ TEST_F(CustomerPrintoutTest, CustomerListWithColumnsAndPageBreaks) {
   EXPECT_EQ(view.status[2], "\"Kund 11\"");
   EXPECT_EQ(engine.font_depth(), 0);
   EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST_F(CustomerPrintoutTest, OldCodePageTextIsPrintedConverted) {
+  int32_t rec = AddFullCustomer("Alfa AB", 1);
+  data::TAdress a = s().kund().adress();
+  a.set_line(1, "Gr\x94nv\x84g 1");  // as an old file holds it
+  s().kund().set_adress(a);
+  data::KundPut(s(), rec);
+  ASSERT_EQ(CustomerOnDisk(rec).adress().line(1), "Gr\x94nv\x84g 1");
+  LabelSheet sheet(engine, &label_setting);
+  EXPECT_EQ(PrintCustomerLabels(s(), sheet, {rec}, true, &owner), 1);
+  EXPECT_NE(canvas.FindText("Gr\xF6nv\xE4g 1"), nullptr);
+  EXPECT_EQ(canvas.FindText("Gr\x94nv"), nullptr);
 }
 
 TEST_F(CustomerPrintoutTest, CustomerListWithoutPrinterPrintsNothing) {
