@@ -279,6 +279,7 @@ void TEKonfigDlg::Build() {
           [this](int index) { TabChanged(Kind::kPrint, index); });
   connect(label_.tabs, &QTabBar::currentChanged, this,
           [this](int index) { TabChanged(Kind::kLabel, index); });
+  connect(pages_, &QTabWidget::currentChanged, this, [this] { ColourTabs(pages_->tabBar()); });
 }
 
 PrintSlotFields TEKonfigDlg::PrintFieldsShown() const {
@@ -353,12 +354,17 @@ void TEKonfigDlg::RefreshTabs() {
   const KonfigRec& k = editor_.store().konfig();
   for (QTabBar* tabs : {print_.tabs, label_.tabs}) {
     const bool print = tabs == print_.tabs;
-    for (int i = 0; i < tabs->count(); ++i) {
+    for (int i = 0; i < tabs->count(); ++i)
       tabs->setTabText(i, FromCp1252(print ? k.print_name(i + 1) : k.label_name(i + 1)));
-      tabs->setTabTextColor(
-          i, i == tabs->currentIndex() ? QColor(Qt::red) : palette().color(QPalette::WindowText));
-    }
   }
+  for (QTabBar* tabs : {print_.tabs, label_.tabs, pages_->tabBar()}) ColourTabs(tabs);
+}
+
+// The selected tab in red, the others in the normal text colour.
+void TEKonfigDlg::ColourTabs(QTabBar* tabs) {
+  for (int i = 0; i < tabs->count(); ++i)
+    tabs->setTabTextColor(
+        i, i == tabs->currentIndex() ? QColor(Qt::red) : palette().color(QPalette::WindowText));
 }
 
 void TEKonfigDlg::ShowFont(QLineEdit* edit, const FontRec& f) {
@@ -505,8 +511,8 @@ void TEKonfigDlg::done(int result) {
   QDialog::done(result);
 }
 
-void ShowKonfigDialog(QWidget* owner, int scale) {
-  TEKonfigDlg dlg(Settings(), owner, QtKonfigServices(), scale);
+void ShowKonfigDialog(QWidget* owner) {
+  TEKonfigDlg dlg(Settings(), owner, QtKonfigServices(), shell::FormScale);
   dlg.exec();
 }
 

@@ -85,6 +85,7 @@ class TEKonfigDlg : public QDialog {
   void RefreshPrint();
   void RefreshLabel();
   void RefreshTabs();
+  void ColourTabs(QTabBar* tabs);
   void ShowFont(QLineEdit* edit, const FontRec& f);
   void ShowMessageLine();
   void FontClicked(Kind kind, int slot);
@@ -113,7 +114,7 @@ class TEKonfigDlg : public QDialog {
 };
 
 // The main window's command: the dialog over the program's settings store,
-// modal, with the program's windows and form scale.
-void ShowKonfigDialog(QWidget* owner, int scale);
+// modal, with the program's windows and form scale `shell::FormScale`.
+void ShowKonfigDialog(QWidget* owner);
 
 }  // namespace kv::framework

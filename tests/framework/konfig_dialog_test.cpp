@@ -232,6 +232,8 @@ class KonfigDialogTest : public QObject {
     QCOMPARE(rt->currentIndex(), 2);
     QCOMPARE(et->currentIndex(), 1);
     QCOMPARE(Child<QTabWidget>(dlg.get(), "KonfigPageControl")->currentIndex(), 1);
+    QCOMPARE(Child<QTabWidget>(dlg.get(), "KonfigPageControl")->tabBar()->tabTextColor(1),
+             QColor(Qt::red));
     QCOMPARE(rt->tabText(3), QString::fromUtf8("Courier.liggande"));
     QCOMPARE(rt->tabTextColor(2), QColor(Qt::red));
     QVERIFY(rt->tabTextColor(3) != QColor(Qt::red));
@@ -254,6 +256,13 @@ class KonfigDialogTest : public QObject {
     QCOMPARE(Child<QLabel>(dlg.get(), "PrBild0")->property("source").toString(),
              QString("PrBildres0"));
     QCOMPARE(dlg->size(), QSize(618, 512));
+  }
+
+  // The form scale enlarges the window and the fonts the font edits show.
+  void scaledByFormScale() {
+    TEKonfigDlg dlg(*store_, nullptr, Services(), 150);
+    QCOMPARE(dlg.size(), QSize(927, 768));
+    QCOMPARE(Child<QLineEdit>(&dlg, "RaEditStorFont")->font().pointSize(), 18);
   }
 
   // Renaming print setting 3 and going to tab 4: tab 3 shows the new name
