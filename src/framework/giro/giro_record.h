@@ -128,8 +128,8 @@ constexpr std::string_view kNoRecipient = "XXX";
 // The key the fields make, as the dialog's "ok" looks it up (with "XXX" for
 // an empty recipient, as the form will be stored).
 std::string FieldsKey(const GiroFormFields& f);
-// Checks the fields before they are stored: the key must not be taken by
-// another form (`key_taken`; the form being changed may keep its own key),
+// Checks the fields before they are stored: the key must not be in the file
+// (`key_taken`; a change runs its dialog with the form's own key taken out),
 // and the recipient's giro number and the own account, when not empty, must
 // pass the modulus-10 check.
 GiroCheckResult CheckGiroFields(const GiroFormFields& f, bool key_taken);
