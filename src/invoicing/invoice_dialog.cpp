@@ -242,7 +242,11 @@ void TFakturaDlgForm::SetUpGrid(const QFont& design_font) {
   g->setTabKeyNavigation(true);
   g->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                      QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-  g->setItemDelegate(new GridDelegate(this));
+  auto* delegate = new GridDelegate(this);
+  g->setItemDelegate(delegate);
+  // Every keystroke has been stored; an editor left with Escape too, so the
+  // grid shows what the record holds once an editor closes.
+  connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] { ShowGrid(); });
   const int s = shell::FormScale;
   QFontMetrics fm(design_font);
   const int letters[kGridColumns] = {3, 49, 5, 10, 10};
@@ -264,6 +268,12 @@ void TFakturaDlgForm::SetUpGrid(const QFont& design_font) {
       if (r >= 1 && c == 0) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
       g->setItem(r, c, item);
     }
+  }
+}
+
+void TFakturaDlgForm::ShowGrid() {
+  for (int r = 1; r < kGridRows; ++r) {
+    for (int c = 1; c < kGridColumns; ++c) ShowCell(r, c);
   }
 }
 
@@ -299,6 +309,7 @@ QString TFakturaDlgForm::StringGrid1GetEditText(int col, int row) const {
 }
 
 void TFakturaDlgForm::StringGrid1SetEditText(int col, int row, const QString& text) {
+  if (closing_) return;
   TakeFields();
   InvoiceEditor::Edit result = editor_.SetEditText(row, col, ToCp1252(text));
   if (result == InvoiceEditor::Edit::kTooLarge) {
@@ -316,12 +327,14 @@ void TFakturaDlgForm::StringGrid1SetEditText(int col, int row, const QString& te
 }
 
 void TFakturaDlgForm::edDatumExit() {
+  if (closing_) return;
   TakeFields();
   editor_.DateLeft();
   edFdatum->setText(FromCp1252(editor_.fields().forfallodag));
 }
 
 void TFakturaDlgForm::edAmountExit() {
+  if (closing_) return;
   TakeFields();
   if (editor_.AmountLeft() == InvoiceEditor::Edit::kTooLarge) {
     TooLarge();
@@ -331,6 +344,7 @@ void TFakturaDlgForm::edAmountExit() {
 }
 
 void TFakturaDlgForm::edFraktChange() {
+  if (closing_) return;
   if (!edFrakt->isModified() || edFrakt->text().isEmpty()) return;
   if (FreightTextValid(ToCp1252(edFrakt->text()))) return;
   Beep();
@@ -339,6 +353,7 @@ void TFakturaDlgForm::edFraktChange() {
 }
 
 void TFakturaDlgForm::cbBetaldClick() {
+  if (closing_) return;
   editor_.PaidClicked(cbBetald->isChecked());
 }
 
@@ -348,6 +363,7 @@ void TFakturaDlgForm::okButtonClick() {
     case InvoiceEditor::Ok::kAccepted: {
       QString shown = FromCp1252(editor_.customer_shown());
       if (!shown.isEmpty() && cbKunder->findText(shown) < 0) cbKunder->addItem(shown);
+      closing_ = true;
       accept();
       return;
     }
@@ -366,6 +382,7 @@ void TFakturaDlgForm::okButtonClick() {
 }
 
 void TFakturaDlgForm::reject() {
+  closing_ = true;
   editor_.Cancel();
   QDialog::reject();
 }

@@ -77,11 +77,15 @@ class TFakturaDlgForm : public QDialog {
   void ShowFields();
   void ShowSums();
   void ShowCell(int row, int col);
+  void ShowGrid();
   // The typed texts into the editor's fields.
   void TakeFields();
   void TooLarge();
 
   InvoiceEditor editor_;
+  // Set once OK or Cancel has ended the dialog: a field left while the
+  // window closes must not change the record stored or put back.
+  bool closing_ = false;
 };
 
 }  // namespace kv::invoicing

@@ -241,6 +241,8 @@ class InvoicingDialogsTest : public QObject {
     QCOMPARE(f.fnr(), std::string("FKT93-0001"));
     QCOMPARE(f.momsk(), data::RoundToReal6(82.47));
     QCOMPARE(f.totals(), 412.0);
+    emit d.edFrakt->editingFinished();  // a field left as the window closes
+    QCOMPARE(f.momsk(), data::RoundToReal6(82.47));
     int32_t rec = 0;
     data::FaktAdd(s(), true, rec);
     QVERIFY(engine::IsamSucceeded());
@@ -276,6 +278,16 @@ class InvoicingDialogsTest : public QObject {
     QCOMPARE(s().faktura().fsum(4).nn(), int16_t(32767));
     QCOMPARE(s().faktura().fsum(4).totprice(), 32767.0 * 19);
     QVERIFY(!ui_->beeps.empty());
+
+    // Escape leaves the editor, not what was typed: the cell shows the record.
+    QVERIFY(TypeCell(d, 5, kColPrice, "2"));
+    QLineEdit* e = TypeCell(d, 5, kColQuantity, "5");
+    QVERIFY(e);
+    QTest::keyClick(e, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(d.isVisible());
+    QCOMPARE(d.StringGrid1->item(5, kColQuantity)->text(), QString("5"));
+    QCOMPARE(d.StringGrid1->item(5, kColTotal)->text(), QString("10.00"));
   }
 
   // The freight field is checked at every keystroke: a text that does not
