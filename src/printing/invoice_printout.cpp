@@ -360,4 +360,17 @@ int32_t PrintCustomerInvoices(data::DataSession& s, PrintEngine& e,
   return jobs;
 }
 
+int32_t PrintPickedInvoices(data::DataSession& s, const std::vector<int32_t>& picked, void* owner) {
+  if (!framework::Settings().started()) return 0;
+  return PrintPickedInvoices(s, Printer(), framework::Settings().utskrift().profil(), picked,
+                             owner);
+}
+
+int32_t PrintCustomerInvoices(data::DataSession& s, const std::vector<int32_t>& customers,
+                              void* owner) {
+  if (!framework::Settings().started()) return 0;
+  return PrintCustomerInvoices(s, Printer(), framework::Settings().utskrift().profil(), customers,
+                               owner);
+}
+
 }  // namespace kv::printing

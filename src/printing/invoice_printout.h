@@ -70,4 +70,12 @@ int32_t PrintCustomerInvoices(data::DataSession& s, PrintEngine& e,
                               const framework::SkrivarProfil& profile,
                               const std::vector<int32_t>& customers, void* owner);
 
+// The same on the program's print engine with the printer of the current
+// print setting; nothing is printed while the settings are not started. The
+// main window's "fakturor" commands call these with the record numbers the
+// invoice or customer pick list returns, and the main window as owner.
+int32_t PrintPickedInvoices(data::DataSession& s, const std::vector<int32_t>& picked, void* owner);
+int32_t PrintCustomerInvoices(data::DataSession& s, const std::vector<int32_t>& customers,
+                              void* owner);
+
 }  // namespace kv::printing

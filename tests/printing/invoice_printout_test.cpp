@@ -236,11 +236,13 @@ TEST_F(InvoiceFormTest, TextsStandAtTheirColumnsAndFonts) {
 TEST_F(InvoiceFormTest, FrameAndSeparatorsEncloseTheForm) {
   Print();
   std::set<int32_t> vertical_x;
+  std::vector<int32_t> across_y;  // lines across the whole form
   int32_t top = 1 << 30, bottom = 0;
   for (const DrawOp& op : b.canvas.Of(DrawOp::kLine)) {
     // The rule under the title is 2 wide; the footer's line is below.
     if (op.pen_width != 1 || op.r.top >= 3000 - 3 * 36) continue;
     if (op.r.left == op.r.right) vertical_x.insert(op.r.left);
+    if (op.r.left == 20 && op.r.right == 2000) across_y.push_back(op.r.top);
     top = std::min({top, op.r.top, op.r.bottom});
     bottom = std::max({bottom, op.r.top, op.r.bottom});
   }
@@ -249,6 +251,21 @@ TEST_F(InvoiceFormTest, FrameAndSeparatorsEncloseTheForm) {
   // hx), and the right edge at the column width.
   EXPECT_EQ(vertical_x, (std::set<int32_t>{20, 750, 1310, 1550, 1660, 1830, 250, 410, 610, 810, 970,
                                            1150, 1280, 2000}));
+  // Across the form: above and below the header box, below the address box,
+  // the terms and the payment details, a double rule above the
+  // specification, below its header and its items, above and below the
+  // totals.
+  std::sort(across_y.begin(), across_y.end());
+  ASSERT_EQ(across_y.size(), 11u);
+  EXPECT_EQ(std::set<int32_t>(across_y.begin(), across_y.end()).size(), 11u);
+  int double_rules = 0;
+  for (size_t i = 1; i < across_y.size(); ++i) double_rules += across_y[i] - across_y[i - 1] == 2;
+  EXPECT_EQ(double_rules, 1);
+  const DrawOp* spec = b.Find("Specifikation");
+  ASSERT_NE(spec, nullptr);
+  EXPECT_EQ(across_y[6], across_y[5] + 2);
+  EXPECT_EQ(across_y[5] + 8, spec->r.top);  // a small gap below the rule
+  EXPECT_EQ(across_y[7], spec->r.top + 45);
   // The frame runs from the form's first line to below its totals.
   const DrawOp* header = b.Find("Nummer");
   const DrawOp* total = b.Find("     444.00");
