@@ -307,8 +307,16 @@ class KonfigDialogTest : public QObject {
     QCOMPARE(int(k.current_print()), 3);
   }
 
-  // OK writes both shown slots and keeps the page and computer name.
+  // Closing - with OK, or with Escape, as the dialog has nothing to cancel -
+  // writes both shown slots and keeps the page and computer name.
+  void closingStoresSlotsPageAndComputerName_data() {
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("OK") << false;
+    QTest::newRow("Escape") << true;
+  }
+
   void closingStoresSlotsPageAndComputerName() {
+    QFETCH(bool, escape);
     auto dlg = NewDialog();
     Child<QTabWidget>(dlg.get(), "KonfigPageControl")->setCurrentIndex(1);
     Child<QSpinBox>(dlg.get(), "EtXn")->setValue(9);
@@ -319,8 +327,11 @@ class KonfigDialogTest : public QObject {
     // The unsigned label numbers refuse negative entries.
     Child<QSpinBox>(dlg.get(), "EtYh")->setValue(-50);
     QCOMPARE(Child<QSpinBox>(dlg.get(), "EtYh")->value(), 0);
-    QTest::mouseClick(Child<QPushButton>(dlg.get(), "BitBtn1"), Qt::LeftButton);
-    QCOMPARE(dlg->result(), int(QDialog::Accepted));
+    if (escape)
+      QTest::keyClick(dlg.get(), Qt::Key_Escape);
+    else
+      QTest::mouseClick(Child<QPushButton>(dlg.get(), "BitBtn1"), Qt::LeftButton);
+    QCOMPARE(dlg->result(), int(escape ? QDialog::Rejected : QDialog::Accepted));
 
     QCOMPARE(store_->konfig().dialog_page(), 2);
     QCOMPARE(store_->konfig().datornamn(), std::string(31, 'd'));
