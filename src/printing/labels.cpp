@@ -208,10 +208,9 @@ void LabelSheet::drawtextlabel(std::string_view text, const Rect& cell) {
   auto measure = [canvas](std::string_view s) { return canvas->TextWidth(s); };
   static constexpr char kFonts[] = {'B', 'N', 'S', 'b', 'n', 's'};
   for (size_t f = 0; f < sizeof kFonts; ++f) {
-    engine_.pushfont(kFonts[f]);
+    const TextMetrics m = PushLabelFont(kFonts[f]);
     bool drawn = false;
     if (!engine_.praborted()) {
-      const TextMetrics& m = engine_.metrics();
       const int32_t line_height = m.height + m.external_leading;
       WrappedText wrapped = WrapText(text, box.right - box.left, line_height, measure);
       const int32_t right = box.left + wrapped.width;
@@ -234,6 +233,19 @@ void LabelSheet::drawtextlabel(std::string_view text, const Rect& cell) {
     engine_.popfont();
     if (drawn) return;
   }
+}
+
+TextMetrics LabelSheet::PushLabelFont(char letter) {
+  engine_.pushfont(letter);
+  TextMetrics m = engine_.metrics();
+  PrintCanvas* canvas = engine_.canvas();
+  if (engine_.praborted() || canvas == nullptr) return m;
+  CanvasFont font = canvas->Font();
+  if (font.height == 0) return m;
+  font.height = DotsX(font.height);
+  canvas->SetFont(font);
+  if (!canvas->GetTextMetrics(&m)) m = engine_.metrics();
+  return m;
 }
 
 LabelDrawer LabelSheet::TextDrawer() {

@@ -78,6 +78,11 @@ class LabelSheet {
   // The drawer of text labels and picture labels (a first line holding
   // "BITMAP", in any case, followed by the picture file's name).
   void drawtextlabel(std::string_view text, const Rect& cell);
+  // Pushes the engine's font of this style letter for label text: a font
+  // height (rather than a size in points) is taken in tenths of a millimetre,
+  // as the label geometry is, and turned into dots. Returns the metrics of the
+  // font so selected; the caller pops it with the engine's `popfont`.
+  TextMetrics PushLabelFont(char letter);
   // A drawer that calls `drawtextlabel` with the `std::string` it is given.
   LabelDrawer TextDrawer();
   // Closes the job (no footer) and restores the setting.
