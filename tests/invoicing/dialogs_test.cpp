@@ -20,6 +20,7 @@
 #include "invoicing/customer_dialog.h"
 #include "invoicing/invoice_dialog.h"
 #include "platform/codepage.h"
+#include "platform/file_env.h"
 #include "shell/address_dialog.h"
 #include "shell/offscreen_main.h"
 #include "support/scripted_user_interaction.h"
@@ -50,6 +51,39 @@ void WhenModal(Fn action) {
   });
 }
 
+// Files whose Flush returns at once: a full customer file is made in a
+// moment (what a flush makes durable is the engine tests' business).
+class NoFlushEnv : public platform::EnvWrapper {
+ public:
+  NoFlushEnv() : EnvWrapper(platform::Env::Default()) {}
+  uint32_t OpenFile(const std::string& path, platform::OpenMode mode,
+                    std::unique_ptr<platform::File>* result) override {
+    uint32_t code = target()->OpenFile(path, mode, result);
+    if (code == 0) *result = std::make_unique<NoFlushFile>(std::move(*result));
+    return code;
+  }
+
+ private:
+  class NoFlushFile : public platform::File {
+   public:
+    explicit NoFlushFile(std::unique_ptr<platform::File> f) : f_(std::move(f)) {}
+    uint32_t Read(uint64_t o, void* b, size_t n, size_t* got) override {
+      return f_->Read(o, b, n, got);
+    }
+    uint32_t Write(uint64_t o, const void* b, size_t n, size_t* w) override {
+      return f_->Write(o, b, n, w);
+    }
+    uint32_t Truncate(uint64_t l) override { return f_->Truncate(l); }
+    uint32_t Length(uint64_t* l) override { return f_->Length(l); }
+    uint32_t Flush() override { return 0; }
+    uint32_t Close() override { return f_->Close(); }
+    const std::string& path() const override { return f_->path(); }
+
+   private:
+    std::unique_ptr<platform::File> f_;
+  };
+};
+
 }  // namespace
 
 class InvoicingDialogsTest : public QObject {
@@ -59,6 +93,7 @@ class InvoicingDialogsTest : public QObject {
   data::PlainCompanySettings settings_;
   std::unique_ptr<data::DataSession> session_;
   std::unique_ptr<kv::test::ScriptedUserInteraction> ui_;
+  NoFlushEnv no_flush_;
 
   data::DataSession& s() { return *session_; }
 
@@ -132,6 +167,7 @@ class InvoicingDialogsTest : public QObject {
     common::MyMsg().Assign("");
     common::SetClock([] { return common::LocalTime{2024, 4, 16, 10, 0, 0}; });
     common::RefreshNow();
+    platform::SetCurrentEnv(&no_flush_);
     session_ = std::make_unique<data::DataSession>(settings_);
     s().set_prepare_new_invoice([](data::DataSession& d) { data::NewFakturaRec(d); });
     s().DataInit();
@@ -154,6 +190,7 @@ class InvoicingDialogsTest : public QObject {
     session_.reset();
     ui_.reset();
     common::SetClock({});
+    platform::SetCurrentEnv(nullptr);
     dir_.reset();
   }
 
@@ -369,6 +406,24 @@ class InvoicingDialogsTest : public QObject {
     int32_t rc = 0;
     data::FindKey(s().kund_file(), 1, rc, std::string_view(W("Nöje & Co")));
     QCOMPARE(rc, k);
+  }
+
+  // With the customer file full, Yes adds nothing: the message line has the
+  // limit text and the invoice is stored without a customer.
+  void okWithTheCustomerFileFull() {
+    for (int i = 1; i <= data::kMaxKundInUse + 1; ++i) {
+      QVERIFY(AddCustomer("Kund " + std::to_string(i)) > 0);
+    }
+    data::PrepareNewFaktura(s());
+    TFakturaDlgForm d(nullptr, true, s());
+    QCOMPARE(d.CustomerNames().size(), data::kMaxKundInUse + 1);
+    d.cbKunder->setEditText("En till");
+    d.okButton->click();
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(ui_->boxes.size(), size_t(1));
+    QCOMPARE(common::MyMsg().str(), W("Maxantalet [1400] uppnått. Kan ej addera!"));
+    QCOMPARE(s().faktura().kundrec(), 0);
+    QCOMPARE(data::UsedRecs(s().kund_file()), data::kMaxKundInUse + 1);
   }
 
   // An old customer whose name is stored in the DOS code page is picked from
