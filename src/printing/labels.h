@@ -13,7 +13,9 @@
 // the resolution the printer canvas prints with: the device mode's x
 // resolution of the setting's printer profile, 300 dots per inch when the
 // profile has none. The fit of a cell is tested in tenths of a millimetre
-// against the printable width and height of the job.
+// against the printable width and height of the job. A font height (when a
+// font description sets one) is in tenths of a millimetre as well; a size in
+// points stays points. Text is wrapped at spaces in the cell's width.
 //
 // The setting is restored at `labelexit` to what it was at `labelinit`
 // (copies 0 or less then becoming 1): nothing a job changes in it is kept.
