@@ -545,6 +545,22 @@ class InvoicingDialogsTest : public QObject {
     }
   }
 
+  // A customer changed without renaming is accepted: the register took its
+  // key away before the dialog opened.
+  void customerChangedKeepsItsName() {
+    int32_t k = AddCustomer("Berg AB");
+    data::KundDelete(s(), data::RcRtn, "", k, false);
+    TKundDlgForm d(nullptr, false, s());
+    QCOMPARE(d.edklubb->text(), QString("Berg AB"));
+    d.edMomsreg->setText("SE556677889901");
+    d.okButton->click();
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    int32_t rec = k;
+    data::KundAdd(s(), false, rec);
+    QVERIFY(engine::IsamSucceeded());
+    QCOMPARE(CustomerOnDisk(k).momsreg(), std::string("SE556677889901"));
+  }
+
   // Cancel puts the customer back as it was, its address included.
   void customerCancelRestoresTheAddress() {
     int32_t k = AddCustomer("Berg AB");
