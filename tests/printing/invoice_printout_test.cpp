@@ -328,6 +328,8 @@ TEST_F(InvoiceFormTest, TermsInterestAndReferenceFollowTheRecords) {
     for (const DrawOp& op : b.canvas.Texts())
       reference_line = reference_line || op.text.starts_with("er referens: ");
     EXPECT_EQ(reference_line, *c.reference != 0);
+    // The reference keeps its line in the address box, empty or not.
+    EXPECT_EQ(b.Find("Kund 1")->r.top - b.Find("Berg AB")->r.top, 2 * 45);
   }
 }
 
