@@ -327,6 +327,29 @@ class InvoicingDialogsTest : public QObject {
     QCOMPARE(d.StringGrid1->item(5, kColTotal)->text(), QString("10.00"));
   }
 
+  // The total of a line with a text is drawn on the info colour; a line
+  // without a text, and the selected cell, are drawn as the grid draws them.
+  void totalsOfLinesWithTextOnTheInfoColour() {
+    data::PrepareNewFaktura(s());
+    data::FakturaSumRec line;
+    line.set_txt("Konsult");
+    s().faktura().set_fsum(2, line);
+    TFakturaDlgForm d(nullptr, true, s());
+    d.show();
+    QTableWidget* g = d.StringGrid1;
+    g->setCurrentCell(3, kColText);
+    const QColor info = g->palette().color(QPalette::ToolTipBase);
+    auto colour_at = [&](int row) {
+      QRect cell = g->visualRect(g->model()->index(row, kColTotal));
+      QImage image = g->viewport()->grab().toImage();
+      return image.pixelColor(cell.right() - 3, cell.bottom() - 3);
+    };
+    QCOMPARE(colour_at(2), info);
+    QVERIFY(colour_at(1) != info);
+    g->setCurrentCell(2, kColTotal);
+    QVERIFY(colour_at(2) != info);
+  }
+
   // The freight field is checked at every keystroke: a text that does not
   // read to its end beeps and is selected, and is left as typed.
   void freightInputCheck() {
