@@ -250,9 +250,13 @@ void TFakturaDlgForm::SetUpGrid(const QFont& design_font) {
   const int s = shell::FormScale;
   QFontMetrics fm(design_font);
   const int letters[kGridColumns] = {3, 49, 5, 10, 10};
+  // The cells' own margins come on top of the measured text.
+  const int margin = 2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1);
+  int width = 2 * g->frameWidth();
   for (int c = 0; c < kGridColumns; ++c) {
     int w = fm.horizontalAdvance(QString(letters[c], QChar('X')));
-    g->setColumnWidth(c, qRound(w * s / 100.0));
+    g->setColumnWidth(c, qRound(w * s / 100.0) + margin);
+    width += g->columnWidth(c);
   }
   const int h = qRound(fm.boundingRect("gX").height() * s / 100.0);
   // Row 0 and column 0 are fixed: the header row and the row numbers.
@@ -269,6 +273,12 @@ void TFakturaDlgForm::SetUpGrid(const QFont& design_font) {
       g->setItem(r, c, item);
     }
   }
+  // All thirteen lines in view.
+  int height = 2 * g->frameWidth();
+  for (int r = 0; r < kGridRows; ++r) height += g->rowHeight(r);
+  g->setMinimumSize(width, height);
+  g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 void TFakturaDlgForm::ShowGrid() {
