@@ -178,4 +178,9 @@ bool TKundDlgForm::event(QEvent* e) {
   return QDialog::event(e);
 }
 
+bool RunKundDialog(QWidget* owner, bool add, data::DataSession& data) {
+  TKundDlgForm dlg(owner, add, data);
+  return dlg.exec() == QDialog::Accepted;
+}
+
 }  // namespace kv::invoicing

@@ -54,4 +54,9 @@ class TKundDlgForm : public QDialog {
   CustomerEditor editor_;
 };
 
+// The customer register's `DoTheDialog`: shows the dialog modally on the
+// working customer (prepared by PrepareNewKund for a new one, or loaded and
+// its key taken away for a change) and answers whether it ended with OK.
+bool RunKundDialog(QWidget* owner, bool add, data::DataSession& data);
+
 }  // namespace kv::invoicing

@@ -412,4 +412,9 @@ bool TFakturaDlgForm::event(QEvent* e) {
   return QDialog::event(e);
 }
 
+bool RunFakturaDialog(QWidget* owner, bool add, data::DataSession& data) {
+  TFakturaDlgForm dlg(owner, add, data);
+  return dlg.exec() == QDialog::Accepted;
+}
+
 }  // namespace kv::invoicing

@@ -88,4 +88,9 @@ class TFakturaDlgForm : public QDialog {
   bool closing_ = false;
 };
 
+// The invoice register's `DoTheDialog`: shows the dialog modally on the
+// working invoice (prepared by PrepareNewFaktura for a new one, or loaded
+// and its key taken away for a change) and answers whether it ended with OK.
+bool RunFakturaDialog(QWidget* owner, bool add, data::DataSession& data);
+
 }  // namespace kv::invoicing

@@ -584,6 +584,27 @@ class InvoicingDialogsTest : public QObject {
     QCOMPARE(CustomerOnDisk(k).momsreg(), std::string("SE556677889901"));
   }
 
+  // The registers' runners show the dialogs modally and answer OK or not.
+  void runnersAnswerTheResult() {
+    data::PrepareNewKund(s());
+    WhenModal([](QWidget* w) {
+      auto* d = qobject_cast<TKundDlgForm*>(w);
+      QVERIFY(d);
+      d->edklubb->setText("Berg AB");
+      d->okButton->click();
+    });
+    QVERIFY(RunKundDialog(nullptr, true, s()));
+    QCOMPARE(s().kund().Company(), std::string("Berg AB"));
+
+    data::PrepareNewFaktura(s());
+    WhenModal([](QWidget* w) {
+      auto* d = qobject_cast<TFakturaDlgForm*>(w);
+      QVERIFY(d);
+      d->cancelButton->click();
+    });
+    QVERIFY(!RunFakturaDialog(nullptr, true, s()));
+  }
+
   // Cancel puts the customer back as it was, its address included.
   void customerCancelRestoresTheAddress() {
     int32_t k = AddCustomer("Berg AB");
