@@ -126,8 +126,19 @@ void GiroStore::AddRecSelect(bool recs, int32_t& dRec) {
   }
   if (buffer_.Mottagare().empty()) buffer_.set_Mottagare(kNoRecipient);
   data::PutRec(fb_, dRec, buffer_.data());
-  if (!engine::IsamSucceeded()) return;
-  data::AddKey(fb_, kKeyIndex, dRec, GiroKey(buffer_));
+  if (engine::IsamSucceeded()) data::AddKey(fb_, kKeyIndex, dRec, GiroKey(buffer_));
+  if (engine::IsamSucceeded() || !recs) return;
+  // A new form whose key could not be stored would hold a slot that no line
+  // of the register reaches: it is taken away again, and the status keeps
+  // the failure.
+  const int error = engine::IsamError();
+  const int dos_error = engine::IsamDosError();
+  const int32_t added = dRec;
+  data::DeleteRec(fb_, added);
+  engine::IsamClearStatus();
+  engine::IsamSetError(error);
+  if (dos_error != 0) engine::IsamSetDosError(uint32_t(dos_error));
+  current_ = 0;
 }
 
 void GiroStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t dRec, bool recs) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "engine/engine.h"
 #include "engine/integrity.h"
 #include "engine/status.h"
+#include "platform/file_env.h"
+#include "support/fault_env.h"
 
 namespace kv::framework::giro {
 namespace {
@@ -123,10 +126,48 @@ TEST_F(GiroFileTest, AddingStoresXXXForNoRecipientAndRefusesASecondKey) {
   EXPECT_NE(store_.FindKeyRec(FieldsKey(f)), 0);
   EXPECT_EQ(store_.FindKeyRec("Acme_3"), 0);
   EXPECT_TRUE(engine::IsamSucceeded());  // a lookup leaves the status clear
-  // Stored all the same, the engine refuses the key.
+  // Stored all the same, the engine refuses the key, and the record added
+  // for it is taken away again.
+  const int32_t used = data::UsedRecs(store_.file());
   Add("Acme", "2");
   EXPECT_FALSE(engine::IsamSucceeded());
   EXPECT_EQ(engine::IsamError(), engine::err::kAddKeyExists);
+  EXPECT_EQ(data::UsedRecs(store_.file()), used);
+  EXPECT_EQ(store_.current(), 0);
+}
+
+// Every file call of adding a form fails in turn: the form is then either
+// stored with its key or not there at all, the store carries on, and the
+// file stays sound (the fixture checks it at the end).
+TEST_F(GiroFileTest, AFailingCallWhileAddingLeavesTheFormWholeOrAbsent) {
+  test::FaultEnv env;
+  platform::SetCurrentEnv(&env);
+  Open(Tgirotyp::bankgiro);
+  Add("Fast");
+  std::vector<std::string> model = {"................ Fast"};
+  int failed = 0;
+  for (int n = 1;; ++n) {
+    env.ResetCounts();
+    env.FailNthCall(n, 5);  // access denied
+    std::string name = "Form " + std::to_string(n);
+    Add(name);
+    const bool stored = engine::IsamSucceeded();
+    const int injected = env.injected();
+    env.ClearFaults();
+    if (stored) model.push_back("................ " + name);
+    if (!stored) ++failed;
+    std::sort(model.begin(), model.end());
+    ASSERT_EQ(Listed(), model) << "call " << n;
+    ASSERT_EQ(data::UsedRecs(store_.file()), int32_t(model.size())) << "call " << n;
+    if (injected == 0) break;  // the add made fewer than n calls
+    // A failure may leave the fileblock needing its journal replayed; the
+    // next open does that.
+    store_.CloseGiroFile();
+    Open(Tgirotyp::bankgiro);
+  }
+  EXPECT_GT(failed, 3);
+  store_.CloseGiroFile();
+  platform::SetCurrentEnv(nullptr);
 }
 
 TEST_F(GiroFileTest, SelectsByKeyAndChangesAFormsKey) {
