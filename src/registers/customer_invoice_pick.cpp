@@ -27,7 +27,7 @@ allStrng FakturaPickLine(const data::FakturaRec& faktura, const data::KundRec& k
   return allStrng(s);
 }
 
-TKundPick::TKundPick(data::DataSession& session, void* owner, std::string_view caption,
+TKundPick::TKundPick(data::DataSession& session, QWidget* owner, std::string_view caption,
                      int32_t param, bool multi, bool sorted)
     : TEPick(owner, caption, param, multi, sorted), s_(session) {
   Execute();
@@ -42,7 +42,7 @@ void TKundPick::FixtSelect(FixtRtnTypes FixtRtn, const IsamKeyStr& sStri, int32_
   data::KundSelect(s_, FixtRtn, sStri.view().substr(0, 30), Rc, Exst, FileEnd);
 }
 
-TFakturaPick::TFakturaPick(data::DataSession& session, void* owner, std::string_view caption,
+TFakturaPick::TFakturaPick(data::DataSession& session, QWidget* owner, std::string_view caption,
                            int32_t param, bool multi, bool sorted)
     : TEPick(owner, caption, param, multi, sorted), s_(session) {
   Execute();

@@ -30,7 +30,7 @@ allStrng FakturaPickLine(const data::FakturaRec& faktura, const data::KundRec& k
 class TKundPick : public TEPick {
  public:
   // Loads the company's customers and runs the window.
-  TKundPick(data::DataSession& session, void* owner, std::string_view caption, int32_t param,
+  TKundPick(data::DataSession& session, QWidget* owner, std::string_view caption, int32_t param,
             bool multi, bool sorted = false);
   allStrng FormPickStr() override;
   // The customer lookup, the key cut to 30 characters.
@@ -44,7 +44,7 @@ class TKundPick : public TEPick {
 class TFakturaPick : public TEPick {
  public:
   // Loads the invoices of the open year and runs the window.
-  TFakturaPick(data::DataSession& session, void* owner, std::string_view caption, int32_t param,
+  TFakturaPick(data::DataSession& session, QWidget* owner, std::string_view caption, int32_t param,
                bool multi, bool sorted = false);
   allStrng FormPickStr() override;
   // The invoice lookup, the key cut to 30 characters.

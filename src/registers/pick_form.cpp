@@ -159,8 +159,7 @@ void TEPickForm::allbtnClick() {
 }
 
 bool QtPickWindow::Run(const PickWindowRequest& request, std::vector<bool>& selected) {
-  TEPickForm form(static_cast<QWidget*>(request.owner), shell::FromCp1252(request.caption),
-                  request.multi, request.sort);
+  TEPickForm form(request.owner, shell::FromCp1252(request.caption), request.multi, request.sort);
   for (size_t i = 0; i < request.lines.size(); ++i) {
     form.AddLine(shell::FromCp1252(request.lines[i]),
                  i < request.preselected.size() && request.preselected[i]);

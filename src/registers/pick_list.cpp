@@ -28,7 +28,7 @@ std::string PickStatusText(int selected, int lines) {
   return s + " [" + common::RightInt(lines, 3) + "]";
 }
 
-TEPick::TEPick(void* owner, std::string_view caption, int32_t param, bool multi, bool sorted)
+TEPick::TEPick(QWidget* owner, std::string_view caption, int32_t param, bool multi, bool sorted)
     : multi_(multi), sort_(sorted), xname_(caption), owner_(owner), param_(param) {}
 
 void TEPick::Execute() {

@@ -33,6 +33,9 @@
 #include "data/company_files.h"
 #include "engine/counted_string.h"
 
+// The owning window; only pointers to it pass through the plain logic.
+class QWidget;
+
 namespace kv::registers {
 
 using data::FixtRtnTypes;
@@ -46,10 +49,10 @@ struct PickItem {
 
 // What the pick window is asked to show.
 struct PickWindowRequest {
-  void* owner = nullptr;  // the owning window (a QWidget* in the program)
-  std::string caption;    // Windows-1252
-  bool multi = false;     // several lines may be chosen
-  bool sort = false;      // handed to the list; the lines keep their order
+  QWidget* owner = nullptr;  // the owning window
+  std::string caption;       // Windows-1252
+  bool multi = false;        // several lines may be chosen
+  bool sort = false;         // handed to the list; the lines keep their order
   std::vector<std::string> lines;
   std::vector<bool> preselected;  // one per line
 };
@@ -88,7 +91,7 @@ class TEPick {
   // `Init`: stores the arguments; nothing is loaded until `Execute`. The
   // concrete pick lists of the program run `Execute` at the end of their
   // constructors, so that constructing one loads it and runs its window.
-  TEPick(void* owner, std::string_view caption, int32_t param, bool multi, bool sorted);
+  TEPick(QWidget* owner, std::string_view caption, int32_t param, bool multi, bool sorted);
   TEPick(const TEPick&) = delete;
   TEPick& operator=(const TEPick&) = delete;
   virtual ~TEPick() = default;
@@ -136,7 +139,7 @@ class TEPick {
   bool multi() const { return multi_; }
   bool sort() const { return sort_; }
   const allStrng& xname() const { return xname_; }
-  void* owner() const { return owner_; }
+  QWidget* owner() const { return owner_; }
   int32_t nitems() const { return nitems_; }
   int32_t param() const { return param_; }
   const std::vector<PickItem>& eitems() const { return eitems_; }
@@ -146,7 +149,7 @@ class TEPick {
   bool multi_;
   bool sort_;
   allStrng xname_;
-  void* owner_;
+  QWidget* owner_;
   std::vector<PickItem> eitems_;
   int32_t nitems_ = 0;
   int32_t param_;
