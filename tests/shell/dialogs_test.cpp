@@ -18,6 +18,7 @@
 #include "shell/editor_launcher.h"
 #include "shell/links.h"
 #include "shell/qt_user_interaction.h"
+#include "shell/splash_screen.h"
 #include "shell_fakes.h"
 
 using namespace kv;
@@ -374,6 +375,15 @@ class DialogsTest : public QObject {
     QVERIFY(x.isVisible());
     QTest::mouseClick(&x, Qt::LeftButton, {}, QPoint(770, 100));
     QVERIFY(!x.isVisible());
+  }
+
+  void splashClosesOnClick() {
+    TSplashScreen splash;
+    splash.show();
+    QCOMPARE(splash.size(), QSize(424, 350));
+    QCOMPARE(splash.windowTitle(), QString("u  l  v  o"));
+    QTest::mouseClick(&splash, Qt::LeftButton, {}, QPoint(300, 50));
+    QVERIFY(!splash.isVisible());
   }
 
   void editorStatusTexts_data() {
