@@ -10,10 +10,7 @@ namespace {
 
 PickWindow* g_pick_window = nullptr;
 
-// The program's pick window; defined with the window (pick_form.cpp).
 }  // namespace
-
-PickWindow* ProgramPickWindow();
 
 PickWindow* CurrentPickWindow() {
   return g_pick_window ? g_pick_window : ProgramPickWindow();

@@ -68,6 +68,8 @@ class PickWindow {
   virtual void BeginWait() {}
   virtual void EndWait() {}
 };
+// The program's pick window (defined with the window, pick_form.cpp).
+PickWindow* ProgramPickWindow();
 // The pick window in use: the program's (pick_form.h) unless another was put
 // in place.
 PickWindow* CurrentPickWindow();
