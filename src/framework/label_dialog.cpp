@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QPixmap>
 #include <QStatusTipEvent>
+#include <QTextCursor>
 
 #include "framework/settings_store.h"
 #include "platform/codepage.h"
@@ -91,6 +92,19 @@ TEtikettDlg::TEtikettDlg(QWidget* owner, EtikettStore& store, printing::LabelShe
   status_->setSizeGripEnabled(false);
   status_->setGeometry(0, 441, 376, 28);
 
+  // The memo holds at most 240 characters, a line break counting as the two
+  // it is stored as; what is typed or pasted beyond them is cut off.
+  connect(memo_, &QPlainTextEdit::textChanged, this, [this] {
+    const QString t = memo_->toPlainText();
+    qsizetype stored = 0, keep = 0;
+    for (; keep < t.size(); ++keep) {
+      stored += t[keep] == QChar('\n') ? 2 : 1;
+      if (stored > qsizetype(kEtikettTextLimit)) break;
+    }
+    if (keep == t.size()) return;
+    memo_->setPlainText(t.left(keep));
+    memo_->moveCursor(QTextCursor::End);
+  });
   connect(ok_, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
   connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
   connect(print_, &QPushButton::clicked, this, [this] { printbtnClick(); });

@@ -223,6 +223,11 @@ class LabelRegisterTest : public QObject {
     dlg.BitBtn2()->click();
     QCOMPARE(store_.buffer().Etk(), std::string("BITMAP/finns/inte.bmp"));
 
+    // The memo takes 240 characters, a line break counting as two.
+    TEtikettDlg limited(nullptr, store_, sheet_.get());
+    limited.etikettMemo()->setPlainText(QString(100, 'a') + "\n" + QString(200, 'b'));
+    QCOMPARE(limited.MemoText(), std::string(100, 'a') + "\r\n" + std::string(138, 'b'));
+
     // "Skriv" stores the memo and prints the count, three cells in a row.
     TEtikettDlg printing(nullptr, store_, sheet_.get());
     QCOMPARE(printing.Edit1()->value(), 1);
