@@ -435,6 +435,22 @@ class CustomerInvoiceRegistersTest : public QObject {
     QCOMPARE(CustomerOnDisk(berg).kredit(), 250.0);
     QVERIFY(InvoiceOnDisk(inv).betald());
 
+    // Another customer chosen in a change: the booking and the line's name
+    // follow the invoice.
+    int32_t ny = form.Line(1).therec.rec;
+    int32_t ny_kund = InvoiceOnDisk(ny).kundrec();
+    Answer<TFakturaDlgForm>([&](TFakturaDlgForm& d) {
+      d.cbKunder->setEditText("Berg AB");
+      d.okButtonClick();
+    });
+    SelectOnly(form, 1);
+    form.EditEntry(false);
+    QVERIFY(form.Line(1).text.str().ends_with(". Berg AB"));
+    QCOMPARE(InvoiceOnDisk(ny).kundrec(), berg);
+    QCOMPARE(CustomerOnDisk(berg).debet(), InvoiceOnDisk(ny).totals());
+    QCOMPARE(CustomerOnDisk(ny_kund).debet(), 0.0);
+    QCOMPARE(CustomerOnDisk(ny_kund).nfakturoro(), int16_t(0));
+
     // Delete both: the customers' sums go back to nothing.
     form.SetSelected(0, true);
     form.SetSelected(1, true);
@@ -442,6 +458,29 @@ class CustomerInvoiceRegistersTest : public QObject {
     QCOMPARE(form.LineCount(), 0);
     QCOMPARE(CustomerOnDisk(berg).kredit(), 0.0);
     QCOMPARE(CustomerOnDisk(berg).nfakturorb(), int16_t(0));
+    QCOMPARE(CustomerOnDisk(berg).debet(), 0.0);
+    QCOMPARE(CustomerOnDisk(berg).nfakturoro(), int16_t(0));
+  }
+
+  // The window's buttons reach the dialogs: "&Ny" adds a line the list
+  // shows, "&Radera" takes the selected one away.
+  void windowButtonsRunTheDialogs() {
+    TKundRegForm form(nullptr, s());
+    auto* list = form.findChild<QListWidget*>("ERegListBox");
+    QVERIFY(list);
+    QCOMPARE(list->count(), 0);
+    Answer<TKundDlgForm>([](TKundDlgForm& d) {
+      d.edklubb->setText(QString::fromUtf8("Åberg"));
+      d.okButtonClick();
+    });
+    form.findChild<QPushButton*>("newbtn")->click();
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), QString::fromUtf8("00000001. Åberg.........................."));
+    QVERIFY(list->item(0)->isSelected());
+    form.findChild<QPushButton*>("deletebtn")->click();
+    QCOMPARE(list->count(), 0);
+    QCOMPARE(form.StatusBar1()->currentMessage(),
+             QString::fromUtf8("Kunden \"Åberg\", raderad..."));
   }
 
   // The register refuses to add at the limit before the dialog opens: 1398
@@ -472,12 +511,18 @@ class CustomerInvoiceRegistersTest : public QObject {
       TFakturaRegForm form(nullptr, s());
       QCOMPARE(form.LineCount(), 1998);
       Answer<TFakturaDlgForm>([](TFakturaDlgForm& d) {
-        d.cbKunder->setEditText("Sista");
+        d.edNummer->setText("X-1");
+        d.cbKunder->setEditText("Saknas");  // added on Yes, but no room
         d.okButtonClick();
       });
       form.EditEntry(true);
       QCOMPARE(dialogs_, 2);
       QCOMPARE(form.LineCount(), 1999);
+      // The invoice is stored without a customer and its line names none.
+      int i = IndexOf(form, "X-1");
+      QVERIFY(i >= 0);
+      QCOMPARE(form.Line(i).text.str(), std::string("X-1.............. 2024-04-16. "));
+      QCOMPARE(InvoiceOnDisk(form.Line(i).therec.rec).kundrec(), 0);
       form.EditEntry(true);
       QCOMPARE(dialogs_, 2);
       QCOMPARE(form.StatusText(), std::string(kRegisterFullText));
