@@ -15,6 +15,7 @@
 #include "data/engine_calls.h"
 #include "framework/printer_qt.h"
 #include "framework/settings_store.h"
+#include "printing/qt_canvas.h"
 #include "shell/links.h"
 #include "shell/main_form.h"
 #include "shell/pictures.h"
@@ -58,7 +59,10 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
 
     kv::framework::SettingsStore& store = kv::framework::Settings();
+    // The printers before ProgramInit, which selects the current print
+    // setting's printer; the print engine draws on the system's printers.
     store.set_printer_platform(&kv::framework::QtPrinters());
+    kv::printing::UseQtCanvas();
     store.set_messages([](int code, std::string_view text) { kv::common::MsgBox(code, text); });
     kv::shell::StoreSettings settings(store);
     kv::shell::CompanySession data(store);

@@ -1,6 +1,16 @@
 #include "shell/program_commands.h"
 
+#include <vector>
+
 #include "data/file_maintenance.h"
+#include "framework/giro/giro_register_form.h"
+#include "framework/konfig_dialog.h"
+#include "framework/label_register_form.h"
+#include "framework/settings_store.h"
+#include "printing/customer_lists.h"
+#include "printing/invoice_printout.h"
+#include "registers/customer_invoice_pick.h"
+#include "registers/customer_invoice_registers.h"
 #include "registers/progress_window.h"
 #include "shell/data_dir_dialog.h"
 
@@ -28,6 +38,35 @@ class WindowMaintenanceUi : public data::MaintenanceUi {
   QWidget* owner_;
 };
 
+// The pick lists' captions, Windows-1252.
+constexpr const char* kPickCustomersCaption = "V\xE4lj kund(er)";
+constexpr const char* kPickInvoicesCaption = "V\xE4lj faktur(a)(or)";
+
+// The records the user chose in `pick`, in the list's order; none when the
+// window was cancelled or nothing was chosen. A record that can no longer be
+// read is left out.
+std::vector<int32_t> Picked(registers::TEPick& pick) {
+  std::vector<int32_t> recs;
+  if (!pick.OkExec()) return recs;
+  for (int i = 0; i < pick.Antal(); ++i) {
+    int32_t rec = pick.GetPickData(i);
+    if (rec >= 0) recs.push_back(rec);
+  }
+  return recs;
+}
+
+framework::giro::Tgirotyp GiroType(GiroKind kind) {
+  switch (kind) {
+    case GiroKind::kPlusgiro:
+      return framework::giro::Tgirotyp::plusgiro;
+    case GiroKind::kPostgiro:
+      return framework::giro::Tgirotyp::postgiro;
+    case GiroKind::kBankgiro:
+      break;
+  }
+  return framework::giro::Tgirotyp::bankgiro;
+}
+
 }  // namespace
 
 ShellCommands ProgramCommands(CompanySession& data) {
@@ -43,6 +82,37 @@ ShellCommands ProgramCommands(CompanySession& data) {
   };
   c.create_new_files = [&files](QWidget*) { data::CreateNewFiles(files); };
   c.erase_company = [&files](int nr) { data::EraseCompany(files, nr); };
+
+  c.settings_dialog = [](QWidget* owner) { framework::ShowKonfigDialog(owner); };
+  c.giro_register = [](QWidget* owner, GiroKind kind) {
+    framework::SettingsStore& store = framework::Settings();
+    const std::string dir = store.started() ? store.konfig().data_dir() : std::string();
+    framework::giro::OpenGiroRegister(owner, GiroType(kind), dir);
+  };
+  c.label_register = [](QWidget* owner) { framework::OpenLabelRegister(owner); };
+  c.customer_register = [&files](QWidget* owner) { registers::OpenKundRegister(owner, files); };
+  c.invoice_register = [&files](QWidget* owner) { registers::OpenFakturaRegister(owner, files); };
+
+  c.invoice_printout = [&files](QWidget* owner) {
+    registers::TFakturaPick pick(files, owner, kPickInvoicesCaption, 0, true);
+    std::vector<int32_t> recs = Picked(pick);
+    if (!recs.empty()) printing::PrintPickedInvoices(files, recs, owner);
+  };
+  c.customer_invoices = [&files](QWidget* owner) {
+    registers::TKundPick pick(files, owner, kPickCustomersCaption, 0, true);
+    std::vector<int32_t> recs = Picked(pick);
+    if (!recs.empty()) printing::PrintCustomerInvoices(files, recs, owner);
+  };
+  c.customer_list = [&files](QWidget* owner) {
+    registers::TKundPick pick(files, owner, kPickCustomersCaption, 0, true);
+    std::vector<int32_t> recs = Picked(pick);
+    if (!recs.empty()) printing::PrintCustomerList(files, recs, owner);
+  };
+  c.customer_labels = [&files](QWidget* owner) {
+    registers::TKundPick pick(files, owner, kPickCustomersCaption, 0, true);
+    std::vector<int32_t> recs = Picked(pick);
+    if (!recs.empty()) printing::PrintCustomerLabels(files, recs, pick.Alla(), owner);
+  };
   return c;
 }
 
