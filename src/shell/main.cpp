@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 
 #include "common/messages.h"
@@ -25,7 +26,20 @@
 #include "shell/splash_screen.h"
 #include "shell/store_settings.h"
 
+namespace {
+
+// KUNDVX_STARTUP_TIMES set: each step of the start is written to stderr with
+// the milliseconds since the process entered main.
+QElapsedTimer g_start_clock;
+void Mark(const char* step) {
+  static const bool on = qEnvironmentVariableIsSet("KUNDVX_STARTUP_TIMES");
+  if (on) std::fprintf(stderr, "%7.2f ms  %s\n", g_start_clock.nsecsElapsed() / 1e6, step);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  g_start_clock.start();
   // Before any window: the single-instance check.
   kv::shell::SingleInstance instance;
   QApplication app(argc, argv);
@@ -49,6 +63,7 @@ int main(int argc, char** argv) {
     kv::common::SetUserInteraction(nullptr);
     return 0;
   }
+  Mark("application");
   app.setWindowIcon(kv::shell::ProgramIcon());
 
   int rc = 0;
@@ -57,6 +72,7 @@ int main(int argc, char** argv) {
     splash->show();
     splash->repaint();
     QApplication::processEvents();
+    Mark("start-up window");
 
     kv::framework::SettingsStore& store = kv::framework::Settings();
     // The printers before ProgramInit, which selects the current print
@@ -74,11 +90,13 @@ int main(int argc, char** argv) {
       splash.reset();
       throw;
     }
+    Mark("main window made");
     splash.reset();
     main_form->show();
     if (qEnvironmentVariableIsSet("KUNDVX_EXIT_WHEN_SHOWN")) {
       // For the start-up benchmark: report the shown window and end normally.
       QApplication::processEvents();
+      Mark("main window shown");
       std::fputs("shown\n", stdout);
       std::fflush(stdout);
       main_form->close();
