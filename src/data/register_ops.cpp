@@ -53,35 +53,7 @@ bool PutInUse(engine::FileBlock* fb, int32_t nr, const Rec& rec) {
 template <class Rec>
 void Select(engine::FileBlock* fb, Rec& buffer, int32_t& current, FixtRtnTypes verb,
             std::string_view key, int32_t& rc, bool& exists, bool& file_end) {
-  const int32_t n = FileLen(fb);
-  file_end = false;
-  engine::IsamClearStatus();
-  switch (verb) {
-    case FindRtn:
-      FindKey(fb, kKeyIndex, rc, key);
-      break;
-    case NextRtn: {
-      IsamKeyStr found;
-      NextKey(fb, kKeyIndex, rc, found);
-      file_end = !engine::IsamSucceeded();
-      break;
-    }
-    case SearchRtn: {
-      IsamKeyStr probe(key);
-      SearchKey(fb, kKeyIndex, rc, probe);
-      break;
-    }
-    case ClearRtn:
-      ClearKey(fb, kKeyIndex);
-      rc = 0;
-      current = 0;
-      break;
-    default:
-      break;
-  }
-  // A record number from a damaged index never reaches the engine.
-  file_end = file_end || rc > n - 1 || rc < 0;
-  exists = !file_end && engine::IsamSucceeded() && rc != 0;
+  exists = MoveByVerb(fb, kKeyIndex, verb, key, rc, file_end, current);
   file_end = !exists;
   if (exists) {
     GetRec(fb, rc, buffer);
@@ -209,6 +181,38 @@ void ForgetCustomer(DataSession& s, int32_t k) {
 }
 
 }  // namespace
+
+bool MoveByVerb(engine::FileBlock* fb, int key_index, FixtRtnTypes verb, std::string_view key,
+                int32_t& rc, bool& file_end, int32_t& current) {
+  const int32_t n = FileLen(fb);
+  file_end = false;
+  engine::IsamClearStatus();
+  switch (verb) {
+    case FindRtn:
+      FindKey(fb, key_index, rc, key);
+      break;
+    case NextRtn: {
+      IsamKeyStr found;
+      NextKey(fb, key_index, rc, found);
+      file_end = !engine::IsamSucceeded();
+      break;
+    }
+    case SearchRtn: {
+      IsamKeyStr probe(key);
+      SearchKey(fb, key_index, rc, probe);
+      break;
+    }
+    case ClearRtn:
+      ClearKey(fb, key_index);
+      rc = 0;
+      current = 0;
+      break;
+    default:
+      break;
+  }
+  file_end = file_end || rc > n - 1 || rc < 0;
+  return !file_end && engine::IsamSucceeded() && rc != 0;
+}
 
 std::string LimitText(int limit) {
   // The stored text holds å in the OEM code page (0x86).

@@ -66,6 +66,16 @@ void ClearKundRec(DataSession& s);
 // file's FileLen in eight digits. True when the file is full.
 bool PrepareNewKund(DataSession& s);
 
+// Moves key index `key_index` of a keyed register file by verb, as every
+// register does: Find (exact key), Next (the entry after the cursor), Search
+// (the first key not below), Clear (before the first key; rc and `current`
+// become 0); any other verb leaves the index alone (RcRtn: record rc). True
+// when the verb named a record number inside the file, which the caller then
+// reads; `file_end` tells that Next ran past the last entry or that the number
+// lies outside the file (a damaged index never makes the caller read there).
+bool MoveByVerb(engine::FileBlock* fb, int key_index, FixtRtnTypes verb, std::string_view key,
+                int32_t& rc, bool& file_end, int32_t& current);
+
 // Selects a customer into the working KundRec by verb: Find (exact key),
 // Search (first key not below), Next, Clear (before the first key; rc 0) or
 // any other verb (RcRtn: record rc, no key work). `exists` tells that record

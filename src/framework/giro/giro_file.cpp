@@ -2,6 +2,7 @@
 
 #include "common/messages.h"
 #include "data/engine_calls.h"
+#include "data/register_ops.h"
 #include "engine/status.h"
 #include "platform/file_env.h"
 
@@ -75,36 +76,8 @@ bool GiroStore::InRange(int32_t rec) {
 
 void GiroStore::FixtSelect(FixtRtnTypes verb, std::string_view key, int32_t& Rc, bool& Exst,
                            bool& FileEnd) {
-  const int32_t n = data::FileLen(fb_);
-  std::string_view k = key.substr(0, kGiroKeyLength);
-  FileEnd = false;
-  engine::IsamClearStatus();
-  switch (verb) {
-    case data::FindRtn:
-      data::FindKey(fb_, kKeyIndex, Rc, k);
-      break;
-    case data::NextRtn: {
-      IsamKeyStr found;
-      data::NextKey(fb_, kKeyIndex, Rc, found);
-      FileEnd = !engine::IsamSucceeded();
-      break;
-    }
-    case data::SearchRtn: {
-      IsamKeyStr probe(k);
-      data::SearchKey(fb_, kKeyIndex, Rc, probe);
-      break;
-    }
-    case data::ClearRtn:
-      data::ClearKey(fb_, kKeyIndex);
-      Rc = 0;
-      current_ = 0;
-      break;
-    default:
-      break;
-  }
-  // A record number from a damaged index never reaches the engine.
-  FileEnd = FileEnd || Rc > n - 1 || Rc < 0;
-  Exst = !FileEnd && engine::IsamSucceeded() && Rc != 0;
+  Exst =
+      data::MoveByVerb(fb_, kKeyIndex, verb, key.substr(0, kGiroKeyLength), Rc, FileEnd, current_);
   FileEnd = !Exst;
   if (Exst) {
     data::GetRec(fb_, Rc, buffer_.data());
