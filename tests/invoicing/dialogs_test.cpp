@@ -23,6 +23,7 @@
 #include "platform/file_env.h"
 #include "shell/address_dialog.h"
 #include "shell/offscreen_main.h"
+#include "support/no_flush_env.h"
 #include "support/scripted_user_interaction.h"
 
 using namespace kv;
@@ -51,38 +52,7 @@ void WhenModal(Fn action) {
   });
 }
 
-// Files whose Flush returns at once: a full customer file is made in a
-// moment (what a flush makes durable is the engine tests' business).
-class NoFlushEnv : public platform::EnvWrapper {
- public:
-  NoFlushEnv() : EnvWrapper(platform::Env::Default()) {}
-  uint32_t OpenFile(const std::string& path, platform::OpenMode mode,
-                    std::unique_ptr<platform::File>* result) override {
-    uint32_t code = target()->OpenFile(path, mode, result);
-    if (code == 0) *result = std::make_unique<NoFlushFile>(std::move(*result));
-    return code;
-  }
-
- private:
-  class NoFlushFile : public platform::File {
-   public:
-    explicit NoFlushFile(std::unique_ptr<platform::File> f) : f_(std::move(f)) {}
-    uint32_t Read(uint64_t o, void* b, size_t n, size_t* got) override {
-      return f_->Read(o, b, n, got);
-    }
-    uint32_t Write(uint64_t o, const void* b, size_t n, size_t* w) override {
-      return f_->Write(o, b, n, w);
-    }
-    uint32_t Truncate(uint64_t l) override { return f_->Truncate(l); }
-    uint32_t Length(uint64_t* l) override { return f_->Length(l); }
-    uint32_t Flush() override { return 0; }
-    uint32_t Close() override { return f_->Close(); }
-    const std::string& path() const override { return f_->path(); }
-
-   private:
-    std::unique_ptr<platform::File> f_;
-  };
-};
+using NoFlushEnv = kv::test::NoFlushEnv;
 
 }  // namespace
 
