@@ -200,7 +200,7 @@ void PrintInvoiceForm(PrintEngine& e, const data::InfoRec& info, data::FakturaRe
   w.HLine(x0, W, y5 + 2);
   y5 += 2;
 
-  // The specification: three amount columns from the right edge leftwards.
+  // The item list ("Specifikation"): three amount columns from the right edge leftwards.
   w.Room();
   w.AtCol(3, "Specifikation");
   const int32_t xb = W - w.WiderOf("00000.00", "belopp");

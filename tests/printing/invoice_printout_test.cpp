@@ -253,7 +253,7 @@ TEST_F(InvoiceFormTest, FrameAndSeparatorsEncloseTheForm) {
                                            1150, 1280, 2000}));
   // Across the form: above and below the header box, below the address box,
   // the terms and the payment details, a double rule above the
-  // specification, below its header and its items, above and below the
+  // "Specifikation" section, below its header and its items, above and below the
   // totals.
   std::sort(across_y.begin(), across_y.end());
   ASSERT_EQ(across_y.size(), 11u);
@@ -261,11 +261,11 @@ TEST_F(InvoiceFormTest, FrameAndSeparatorsEncloseTheForm) {
   int double_rules = 0;
   for (size_t i = 1; i < across_y.size(); ++i) double_rules += across_y[i] - across_y[i - 1] == 2;
   EXPECT_EQ(double_rules, 1);
-  const DrawOp* spec = b.Find("Specifikation");
-  ASSERT_NE(spec, nullptr);
+  const DrawOp* items_box = b.Find("Specifikation");
+  ASSERT_NE(items_box, nullptr);
   EXPECT_EQ(across_y[6], across_y[5] + 2);
-  EXPECT_EQ(across_y[5] + 8, spec->r.top);  // a small gap below the rule
-  EXPECT_EQ(across_y[7], spec->r.top + 45);
+  EXPECT_EQ(across_y[5] + 8, items_box->r.top);  // a small gap below the rule
+  EXPECT_EQ(across_y[7], items_box->r.top + 45);
   // The frame runs from the form's first line to below its totals.
   const DrawOp* header = b.Find("Nummer");
   const DrawOp* total = b.Find("     444.00");

@@ -11,7 +11,7 @@ namespace kv::test {
 
 class NoFlushEnv : public platform::EnvWrapper {
  public:
-  NoFlushEnv() : EnvWrapper(platform::Env::Default()) {}
+  explicit NoFlushEnv(platform::Env* target = platform::Env::Default()) : EnvWrapper(target) {}
   uint32_t OpenFile(const std::string& path, platform::OpenMode mode,
                     std::unique_ptr<platform::File>* result) override {
     uint32_t code = target()->OpenFile(path, mode, result);
