@@ -182,6 +182,25 @@ void ForgetCustomer(DataSession& s, int32_t k) {
 
 }  // namespace
 
+engine::FileBlock* OpenRegisterFile(const std::string& name, int32_t record_length, int key_len) {
+  engine::FileBlock* fb = nullptr;
+  OpenFileBlock(fb, name);
+  if (!engine::IsamSucceeded() && !platform::CurrentEnv()->FileExists(engine::NamesOf(name).data)) {
+    fb = nullptr;
+    engine::KeySpecTable keys{};
+    keys[0] = {uint8_t(key_len), 0};
+    CreateFileBlock(name, record_length, 1, keys);
+    if (engine::IsamSucceeded()) OpenFileBlock(fb, name);
+  }
+  if (!engine::IsamSucceeded()) return nullptr;
+  if (fb->header.record_length != record_length || fb->header.key_count < 1) {
+    CloseFileBlock(fb);
+    engine::IsamSetError(engine::err::kRecordLength);
+    return nullptr;
+  }
+  return fb;
+}
+
 bool MoveByVerb(engine::FileBlock* fb, int key_index, FixtRtnTypes verb, std::string_view key,
                 int32_t& rc, bool& file_end, int32_t& current) {
   const int32_t n = FileLen(fb);

@@ -66,6 +66,14 @@ void ClearKundRec(DataSession& s);
 // file's FileLen in eight digits. True when the file is full.
 bool PrepareNewKund(DataSession& s);
 
+// Opens a register file of one unique key index of `key_len` characters,
+// making it when it has no data file yet - never over one that failed to
+// open, since making a fileblock deletes what is there. A file whose records
+// have another length, or that has no index, is closed again and refused with
+// 10020 (its records would be read past the buffer's end). Returns the open
+// fileblock, or nullptr with the engine status telling why.
+engine::FileBlock* OpenRegisterFile(const std::string& name, int32_t record_length, int key_len);
+
 // Moves key index `key_index` of a keyed register file by verb, as every
 // register does: Find (exact key), Next (the entry after the cursor), Search
 // (the first key not below), Clear (before the first key; rc and `current`

@@ -28,24 +28,7 @@ GiroStore& Giro() {
 bool GiroStore::OpenGiroFile(std::string_view data_dir, Tgirotyp kind) {
   CloseGiroFile();
   const std::string name = PathIn(data_dir, GiroFileName(kind));
-  data::OpenFileBlock(fb_, name);
-  // Making the fileblock deletes what is there: it is made only when there
-  // is no data file, never over one that failed to open.
-  if (!engine::IsamSucceeded() && !platform::CurrentEnv()->FileExists(engine::NamesOf(name).data)) {
-    fb_ = nullptr;
-    engine::KeySpecTable keys{};
-    keys[0] = {uint8_t(kGiroKeyLength), 0};
-    data::CreateFileBlock(name, kGiroRecLength, 1, keys);
-    if (engine::IsamSucceeded()) data::OpenFileBlock(fb_, name);
-  }
-  if (!engine::IsamSucceeded()) fb_ = nullptr;
-  // Records of another length would be read past the buffer's end.
-  if (fb_ && (fb_->header.record_length != kGiroRecLength || fb_->header.key_count < 1)) {
-    engine::FileBlock* foreign = fb_;
-    data::CloseFileBlock(foreign);
-    fb_ = nullptr;
-    engine::IsamSetError(engine::err::kRecordLength);
-  }
+  fb_ = data::OpenRegisterFile(name, kGiroRecLength, kGiroKeyLength);
   buffer_.Clear();
   current_ = 0;
   return fb_ != nullptr;
