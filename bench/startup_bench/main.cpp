@@ -107,6 +107,12 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--empty") == 0) {
+    // The floor: a process of this size that starts and reports at once.
+    std::fputs("shown\n", stdout);
+    std::fflush(stdout);
+    return 0;
+  }
   if (argc > 1 && std::strcmp(argv[1], "--bare") == 0) return RunBare(argc, argv, false);
   if (argc > 1 && std::strcmp(argv[1], "--bare-text") == 0) return RunBare(argc, argv, true);
   QCoreApplication app(argc, argv);
@@ -138,25 +144,28 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::vector<double> prog, bare, bare_text;
+  std::vector<double> prog, bare, bare_text, empty;
   const QString self = QCoreApplication::applicationFilePath();
   for (int i = 0; i < runs; ++i) {
     double a = TimeOne(program, {}, env);
     double b = TimeOne(self, {"--bare"}, env);
     double c = TimeOne(self, {"--bare-text"}, env);
-    if (a < 0 || b < 0 || c < 0) {
+    double d = TimeOne(self, {"--empty"}, env);
+    if (a < 0 || b < 0 || c < 0 || d < 0) {
       std::fprintf(stderr, "startup_bench: ett fönster visades inte\n");
       return 1;
     }
     prog.push_back(a);
     bare.push_back(b);
     bare_text.push_back(c);
+    empty.push_back(d);
   }
   double mp = Median(prog), mb = Median(bare), mt = Median(bare_text);
   std::printf("runs                          %d\n", runs);
   std::printf("KundVX64 median               %.1f ms\n", mp);
   std::printf("bare window median            %.1f ms\n", mb);
   std::printf("bare window with text median  %.1f ms\n", mt);
+  std::printf("process start, no window       %.1f ms\n", Median(empty));
   std::printf("ratio to bare window          %.2f (target at most 1.50)\n", mp / mb);
   std::printf("ratio to bare window w. text  %.2f\n", mp / mt);
   return 0;

@@ -361,7 +361,23 @@ void SettingsStore::Message(int code, std::string_view text) {
 }
 
 PrinterPlatform* SettingsStore::printer_platform() {
-  return printers_ ? printers_ : &PdfOnlyPrinters();
+  ResolvePrinters();
+  return platform();
+}
+
+void SettingsStore::ResolvePrinters() {
+  if (!printers_pending_) return;
+  printers_pending_ = false;
+  gettheprinter(platform(), startup_profil_.get());
+  getdefdevmode(platform(), default_profil_.get(),
+                [this](int code, std::string_view text) { Message(code, text); });
+  // The printer of the current print setting. When it is gone the settings
+  // are kept and the printer selected at start stays selected.
+  if (pending_selection_ && !platform()->Select(*pending_selection_))
+    Message(1, "Skrivaren \"" + pending_device_name_ + "\"" +
+                   Utf8ToCp1252(" finns inte, standardskrivaren används"));
+  pending_selection_.reset();
+  pending_device_name_.clear();
 }
 
 platform::Env* SettingsStore::env() {
@@ -404,16 +420,17 @@ void SettingsStore::Start(uint8_t app, bool file_enabled) {
   app_ = app;
   file_enabled_ = file_enabled;
   file_.reset();
-  const MessageFn message = [this](int code, std::string_view text) { Message(code, text); };
 
+  // The printer profiles are filled in by ResolvePrinters.
   startup_profil_ = std::make_unique<SkrivarProfil>();
-  gettheprinter(printer_platform(), startup_profil_.get());
   konfig_ = std::make_unique<KonfigRec>();
   etikett_ = std::make_unique<EtikettInstRec>();
   utskrift_ = std::make_unique<UtskriftInstRec>();
   comm_.fill(0);
   default_profil_ = std::make_unique<SkrivarProfil>();
-  getdefdevmode(printer_platform(), default_profil_.get(), message);
+  printers_pending_ = true;
+  pending_selection_.reset();
+  pending_device_name_.clear();
 
   // The settings folder.
   settings_path_.clear();
@@ -436,7 +453,7 @@ void SettingsStore::Start(uint8_t app, bool file_enabled) {
     default_data_dir_ = Join(folder, "data");
     MakeFolder(default_data_dir_);
   }
-  printer_platform()->set_pdf_folder(text_dir_);
+  platform()->set_pdf_folder(text_dir_);
 
   bool loaded = file_enabled_ && LoadFile();
   if (!loaded) ResetFile();
@@ -470,20 +487,16 @@ bool SettingsStore::LoadFile() {
   CloseFile();
   if (!ok) return false;
 
-  // The printer of the current print setting. When it is gone the settings
-  // are kept and the printer selected at start stays selected.
-  {
-    PrinterSelection s = SelectionFromProfile(utskrift_->profil());
-    if (!printer_platform()->Select(s))
-      Message(1, "Skrivaren \"" + utskrift_->profil().device_name() + "\"" +
-                     Utf8ToCp1252(" finns inte, standardskrivaren används"));
-  }
+  // The printer of the current print setting, selected by ResolvePrinters.
+  pending_selection_ = SelectionFromProfile(utskrift_->profil());
+  pending_device_name_ = utskrift_->profil().device_name();
   return true;
 }
 
 // Makes the file anew with every preset; memory holds label setting 1 and
 // print setting 1.
 void SettingsStore::ResetFile() {
+  ResolvePrinters();
   PresetKonfig(app_, default_data_dir_, konfig_.get());
   comm_.fill(0);
   konfig_->set_comm_name("Com3:96,n,8,1");
@@ -542,10 +555,14 @@ void SettingsStore::Exit() {
   etikett_.reset();
   utskrift_.reset();
   default_profil_.reset();
-  if (startup_profil_)
-    Setdefdevmode(printer_platform(), *startup_profil_,
+  // Printers never resolved were never changed.
+  if (startup_profil_ && !printers_pending_)
+    Setdefdevmode(platform(), *startup_profil_,
                   [this](int code, std::string_view text) { Message(code, text); });
   startup_profil_.reset();
+  printers_pending_ = false;
+  pending_selection_.reset();
+  pending_device_name_.clear();
 }
 
 void SettingsStore::ProgramInit(uint8_t app, int32_t window_left, int32_t window_top) {
@@ -609,6 +626,7 @@ bool SettingsStore::WriteEtikett(int i) {
 bool SettingsStore::ReadUtskrift(int i) {
   if (!started() || !ValidSlot(i)) return false;
   if (!file_) {
+    ResolvePrinters();
     PresetUtskrift(i, *default_profil_, utskrift_.get(), konfig_.get());
     return false;
   }

@@ -155,10 +155,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/counted_string.h"
+#include "framework/printer_platform.h"
 #include "platform/byte_order.h"
 
 namespace kv::platform {
@@ -167,8 +169,6 @@ class File;
 }  // namespace kv::platform
 
 namespace kv::framework {
-
-class PrinterPlatform;
 
 // Where the store sends what the user must be told: the message code of the
 // message service (0..99 the message line, 201 an information box) and the
@@ -506,6 +506,7 @@ class SettingsStore {
   void set_env(platform::Env* env) { env_ = env; }
   void set_printer_platform(PrinterPlatform* p) { printers_ = p; }
   // The printer platform in use; the print engine selects its printers here.
+  // Asking for it finishes the printer part of the start (ResolvePrinters).
   PrinterPlatform* printer_platform();
   void set_messages(MessageFn fn) { messages_ = std::move(fn); }
 
@@ -513,10 +514,20 @@ class SettingsStore {
   // anew with every preset), selects the printer of the current print setting
   // and changes to the data directory of application `app`. With
   // `file_enabled` false nothing is read or written.
+  //
+  // Asking the system for its printers is slow (a print server may have to
+  // answer), so a start that loads the file leaves the printer part for
+  // later: noting the printer selected at start, the default printer's
+  // profile, and selecting the printer of the current print setting. It is
+  // done by ResolvePrinters, which the program calls once its main window is
+  // shown and which everything that needs a printer calls first. Making the
+  // file anew needs the default printer and resolves at once.
   void Start(uint8_t app, bool file_enabled);
+  void ResolvePrinters();
+  bool printers_pending() const { return printers_pending_; }
   // Exit: writes the general record and the current label and print setting
-  // to their slots, selects the printer that was selected at start, releases
-  // the records.
+  // to their slots, selects the printer that was selected at start (nothing
+  // to do when the printers were never resolved), releases the records.
   void Exit();
   bool started() const { return konfig_ != nullptr; }
 
@@ -534,8 +545,14 @@ class SettingsStore {
   KonfigRec& konfig() { return *konfig_; }
   EtikettInstRec& etikett() { return *etikett_; }
   UtskriftInstRec& utskrift() { return *utskrift_; }
-  const SkrivarProfil& default_profil() const { return *default_profil_; }
-  const SkrivarProfil& startup_profil() const { return *startup_profil_; }
+  const SkrivarProfil& default_profil() {
+    ResolvePrinters();
+    return *default_profil_;
+  }
+  const SkrivarProfil& startup_profil() {
+    ResolvePrinters();
+    return *startup_profil_;
+  }
   const std::array<uint8_t, kCommRecSize>& comm() const { return comm_; }
 
   // Paths made by Start (Windows-1252; "" when the folder is not known).
@@ -560,6 +577,7 @@ class SettingsStore {
 
  private:
   void Message(int code, std::string_view text);
+  PrinterPlatform* platform() { return printers_ ? printers_ : &PdfOnlyPrinters(); }
   platform::Env* env();
   bool MakeFolder(const std::string& path);
   bool LoadFile();
@@ -579,6 +597,11 @@ class SettingsStore {
   std::unique_ptr<EtikettInstRec> etikett_;
   std::unique_ptr<UtskriftInstRec> utskrift_;
   std::unique_ptr<SkrivarProfil> startup_profil_, default_profil_;
+  // The printer part of the start still to do, and the printer of the loaded
+  // print setting that it selects (with its device name for the message).
+  bool printers_pending_ = false;
+  std::optional<PrinterSelection> pending_selection_;
+  std::string pending_device_name_;
   std::array<uint8_t, kCommRecSize> comm_{};
   std::unique_ptr<platform::File> file_;
 };

@@ -3,13 +3,18 @@
 // runs the start-up sequence; the event loop runs until the main window is
 // closed, whose destruction runs the shutdown sequence.
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QEvent>
+#include <QFontDatabase>
 #include <QMessageBox>
+#include <QTimer>
 
 #include "common/messages.h"
 #include "common/user_interaction.h"
@@ -21,28 +26,50 @@
 #include "shell/main_form.h"
 #include "shell/pictures.h"
 #include "shell/program_commands.h"
+#include "shell/program_style.h"
 #include "shell/qt_user_interaction.h"
 #include "shell/single_instance.h"
 #include "shell/splash_screen.h"
+#include "shell/startup_times.h"
 #include "shell/store_settings.h"
 
 namespace {
 
-// KUNDVX_STARTUP_TIMES set: each step of the start is written to stderr with
-// the milliseconds since the process entered main.
-QElapsedTimer g_start_clock;
-void Mark(const char* step) {
-  static const bool on = qEnvironmentVariableIsSet("KUNDVX_STARTUP_TIMES");
-  if (on) std::fprintf(stderr, "%7.2f ms  %s\n", g_start_clock.nsecsElapsed() / 1e6, step);
-}
+// Runs `work` from the event loop once `window` has been painted for the first
+// time, so that slow work of the start does not hold back the first picture.
+class FirstPaintHook : public QObject {
+ public:
+  FirstPaintHook(QWidget* window, std::function<void()> work)
+      : window_(window), work_(std::move(work)) {
+    window_->installEventFilter(this);
+  }
+  ~FirstPaintHook() override {
+    if (window_) window_->removeEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == window_ && e->type() == QEvent::Paint && work_) {
+      window_->removeEventFilter(this);
+      window_ = nullptr;
+      QTimer::singleShot(0, this, std::exchange(work_, nullptr));
+    }
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+  std::function<void()> work_;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  g_start_clock.start();
+  kv::shell::StartStartupClock();
   // Before any window: the single-instance check.
   kv::shell::SingleInstance instance;
   QApplication app(argc, argv);
+  QApplication::setStyle(new kv::shell::ProgramStyle);
   std::vector<std::string> parameters;
   for (int i = 1; i < argc; ++i) parameters.emplace_back(argv[i]);
   kv::data::SetCommandLineParameters(std::move(parameters));
@@ -63,7 +90,13 @@ int main(int argc, char** argv) {
     kv::common::SetUserInteraction(nullptr);
     return 0;
   }
-  Mark("application");
+  kv::shell::StartupMark("application");
+  // The font database is read on a second thread while the start-up window
+  // and the settings are made; the first window text then finds it ready.
+  std::jthread fonts([] {
+    QFontDatabase::families();
+    kv::shell::StartupMark("font database read");
+  });
   app.setWindowIcon(kv::shell::ProgramIcon());
 
   int rc = 0;
@@ -72,7 +105,7 @@ int main(int argc, char** argv) {
     splash->show();
     splash->repaint();
     QApplication::processEvents();
-    Mark("start-up window");
+    kv::shell::StartupMark("start-up window");
 
     kv::framework::SettingsStore& store = kv::framework::Settings();
     // The printers before ProgramInit, which selects the current print
@@ -90,17 +123,21 @@ int main(int argc, char** argv) {
       splash.reset();
       throw;
     }
-    Mark("main window made");
+    kv::shell::StartupMark("main window made");
     splash.reset();
     main_form->show();
     if (qEnvironmentVariableIsSet("KUNDVX_EXIT_WHEN_SHOWN")) {
       // For the start-up benchmark: report the shown window and end normally.
       QApplication::processEvents();
-      Mark("main window shown");
+      kv::shell::StartupMark("main window shown");
       std::fputs("shown\n", stdout);
       std::fflush(stdout);
+      store.ResolvePrinters();
+      kv::shell::StartupMark("printers");
       main_form->close();
     } else {
+      // The system's printers are asked for once the window has been drawn.
+      FirstPaintHook after_paint(main_form.get(), [&store] { store.ResolvePrinters(); });
       rc = app.exec();
     }
     main_form.reset();

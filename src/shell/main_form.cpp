@@ -11,6 +11,7 @@
 #include "shell/form_scale.h"
 #include "shell/pictures.h"
 #include "shell/qt_user_interaction.h"
+#include "shell/startup_times.h"
 
 namespace kv::shell {
 
@@ -64,16 +65,20 @@ TMainForm::TMainForm(DataSession& data, ShellSettings& settings, ShellCommands c
       return RunInfoDialog(owner, add, data_);
     };
   }
+  StartupMark("main window: controls");
   BuildMenus();
   BuildToolBar();
+  StartupMark("main window: menus and toolbar");
 
   // FormCreate.
   QCoreApplication::setApplicationName(kAppName);
   setWindowTitle(QString(kAppName) + kVersionText + kBuildStamp);
   ProgramInit(kKundApp);
+  StartupMark("main window: settings");
   data_.DataInit();
   data_.OpenInfoBase();
   data_.SelectSavedCompany();
+  StartupMark("main window: company files");
   tbFakturor->setIcon(ToolbarPicture(4, 16));
   tbFakturor->setText("fakt");
   tbKund->setIcon(ToolbarPicture(8, 16));
@@ -84,6 +89,7 @@ TMainForm::TMainForm(DataSession& data, ShellSettings& settings, ShellCommands c
   tbKopiera->setText("kopi");
   ToolBar1->adjustSize();
   RefreshState();
+  StartupMark("main window: state");
   UlvoFormCreate();
   ArrangeClient();
 }

@@ -157,6 +157,22 @@ QPixmap ToolbarPicture(int index, int side) {
   return p;
 }
 
+QPixmap ExtensionArrow(bool horizontal) {
+  QPixmap p = Blank(QSize(10, 10));
+  QPainter g(&p);
+  g.setRenderHint(QPainter::Antialiasing);
+  g.setPen(QPen(QColor(40, 40, 60), 1.4));
+  for (double o : {1.5, 5.5}) {
+    QPolygonF chevron;
+    if (horizontal)
+      chevron << QPointF(o, 2) << QPointF(o + 3, 5) << QPointF(o, 8);
+    else
+      chevron << QPointF(2, o) << QPointF(5, o + 3) << QPointF(8, o);
+    g.drawPolyline(chevron);
+  }
+  return p;
+}
+
 QPixmap LogoPicture(QSize size) {
   // A blue disc with a white sheet and a red tick: drawn without text, so
   // that the program's first pictures need no font.

@@ -29,6 +29,9 @@ QPixmap LogoPicture(QSize size);
 QPixmap GiroMiniature(int kind, QSize size);
 // A small picture for the about box's icon row (n = 1..8).
 QPixmap BadgePicture(int n, int side = 32);
+// The "more" arrows of a menu bar or toolbar too narrow for its entries:
+// a double chevron pointing right (horizontal) or down.
+QPixmap ExtensionArrow(bool horizontal);
 // The program's own cursor, registered as cursor number 6.
 QCursor ProgramCursor();
 

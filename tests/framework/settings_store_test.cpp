@@ -309,6 +309,8 @@ TEST_F(SettingsStoreTest, MissingPrinterKeepsTheSettings) {
   printers_.system_default = "Hemma";
   auto again = NewStore();
   again->Start(kKundApp, true);
+  EXPECT_TRUE(messages_.empty());
+  again->ResolvePrinters();
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].first, 1);
   EXPECT_NE(messages_[0].second.find("\"Kontor\""), std::string::npos);
@@ -334,11 +336,56 @@ TEST_F(SettingsStoreTest, PrinterOfTheCurrentPrintSettingIsSelectedAndStartupPri
 
   auto again = NewStore();
   again->Start(kKundApp, true);
+  again->ResolvePrinters();
   EXPECT_EQ(printers_.Selected().name, "Etikett");
   EXPECT_EQ(printers_.Selected().orientation, kLandscape);
   EXPECT_EQ(again->startup_profil().device_name(), "Kontor");
   again->Exit();
   EXPECT_EQ(printers_.Selected().name, "Kontor");
+}
+
+// A start that loads the file asks the system nothing about its printers;
+// the first use of the printers (or the program once its window is shown)
+// resolves them with the same result the start would have had, and an exit
+// without any use leaves the printers alone and writes the same file.
+TEST_F(SettingsStoreTest, LoadingStartLeavesThePrintersForLater) {
+  printers_.printers.push_back(test::FakePrinters::Laser("Etikett"));
+  auto store = NewStore();
+  store->Start(kKundApp, true);  // makes the file: needs the default printer
+  EXPECT_GT(printers_.queries, 0);
+  EXPECT_FALSE(store->printers_pending());
+  SkrivarProfil p = store->utskrift().profil();
+  PrinterSelection s;
+  s.name = "Etikett";
+  s.orientation = kLandscape;
+  StoreDeviceMode(s, &p);
+  p.set_device_name("Etikett");
+  store->utskrift().set_profil(p);
+  store->Exit();
+  const std::vector<uint8_t> file = ReadAll(store->settings_path());
+
+  printers_.queries = 0;
+  auto quiet = NewStore();
+  quiet->Start(kKundApp, true);
+  EXPECT_TRUE(quiet->printers_pending());
+  quiet->Exit();
+  EXPECT_EQ(printers_.queries, 0);
+  EXPECT_EQ(ReadAll(quiet->settings_path()), file);
+  EXPECT_EQ(printers_.Selected().name, "Kontor");
+
+  printers_.queries = 0;
+  auto used = NewStore();
+  used->Start(kKundApp, true);
+  EXPECT_EQ(printers_.queries, 0);
+  // The print engine's way in resolves first.
+  EXPECT_EQ(used->printer_platform()->Selected().name, "Etikett");
+  EXPECT_EQ(used->printer_platform()->Selected().orientation, kLandscape);
+  EXPECT_EQ(used->startup_profil().device_name(), "Kontor");
+  EXPECT_EQ(used->default_profil().device_name(), "Kontor");
+  EXPECT_FALSE(used->printers_pending());
+  used->Exit();
+  EXPECT_EQ(printers_.Selected().name, "Kontor");
+  EXPECT_TRUE(messages_.empty());
 }
 
 TEST_F(SettingsStoreTest, DataDirectoryThatCannotBeEnteredIsReplacedByWorkingDirectory) {

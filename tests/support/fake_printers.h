@@ -31,6 +31,8 @@ class FakePrinters : public framework::PrinterPlatform {
 
   std::vector<framework::PrinterInfo> printers;
   std::string system_default;
+  // How many times the system's printers or its default were asked for.
+  int queries = 0;
 
   // No system printer.
   FakePrinters() = default;
@@ -39,8 +41,14 @@ class FakePrinters : public framework::PrinterPlatform {
       : printers(std::move(list)), system_default(std::move(default_name)) {}
 
  protected:
-  std::vector<framework::PrinterInfo> SystemPrinters() override { return printers; }
-  std::string SystemDefaultPrinter() override { return system_default; }
+  std::vector<framework::PrinterInfo> SystemPrinters() override {
+    ++queries;
+    return printers;
+  }
+  std::string SystemDefaultPrinter() override {
+    ++queries;
+    return system_default;
+  }
 };
 
 }  // namespace kv::test
