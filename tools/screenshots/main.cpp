@@ -21,6 +21,7 @@
 #include "shell/company_dialog.h"
 #include "shell/data_dir_dialog.h"
 #include "shell/main_form.h"
+#include "shell/program_style.h"
 #include "shell/qt_user_interaction.h"
 #include "shell/splash_screen.h"
 
@@ -119,6 +120,7 @@ void Save(QWidget* w, const QDir& out, const QString& name) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  QApplication::setStyle(new ProgramStyle);  // the program's own look
   QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("screenshots"));
   if (!out.mkpath(".")) {
     std::fprintf(stderr, "screenshots: kan inte skapa mappen %s\n", qPrintable(out.path()));
