@@ -3,7 +3,6 @@
 // runs the start-up sequence; the event loop runs until the main window is
 // closed, whose destruction runs the shutdown sequence.
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -11,10 +10,8 @@
 #include <vector>
 
 #include <QApplication>
-#include <QEvent>
 #include <QFontDatabase>
 #include <QMessageBox>
-#include <QTimer>
 
 #include "common/messages.h"
 #include "common/user_interaction.h"
@@ -22,6 +19,7 @@
 #include "framework/printer_qt.h"
 #include "framework/settings_store.h"
 #include "printing/qt_canvas.h"
+#include "shell/first_paint_hook.h"
 #include "shell/links.h"
 #include "shell/main_form.h"
 #include "shell/pictures.h"
@@ -32,37 +30,6 @@
 #include "shell/splash_screen.h"
 #include "shell/startup_times.h"
 #include "shell/store_settings.h"
-
-namespace {
-
-// Runs `work` from the event loop once `window` has been painted for the first
-// time, so that slow work of the start does not hold back the first picture.
-class FirstPaintHook : public QObject {
- public:
-  FirstPaintHook(QWidget* window, std::function<void()> work)
-      : window_(window), work_(std::move(work)) {
-    window_->installEventFilter(this);
-  }
-  ~FirstPaintHook() override {
-    if (window_) window_->removeEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* e) override {
-    if (watched == window_ && e->type() == QEvent::Paint && work_) {
-      window_->removeEventFilter(this);
-      window_ = nullptr;
-      QTimer::singleShot(0, this, std::exchange(work_, nullptr));
-    }
-    return false;
-  }
-
- private:
-  QWidget* window_;
-  std::function<void()> work_;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   kv::shell::StartStartupClock();
@@ -137,7 +104,7 @@ int main(int argc, char** argv) {
       main_form->close();
     } else {
       // The system's printers are asked for once the window has been drawn.
-      FirstPaintHook after_paint(main_form.get(), [&store] { store.ResolvePrinters(); });
+      kv::shell::FirstPaintHook after_paint(main_form.get(), [&store] { store.ResolvePrinters(); });
       rc = app.exec();
     }
     main_form.reset();
