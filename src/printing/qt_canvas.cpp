@@ -30,11 +30,16 @@ QString FromCp1252(std::string_view text) {
 QFont ToQFont(const CanvasFont& f) {
   QFont q = QGuiApplication::font();
   if (f.size > 0) q.setPointSize(f.size);
+  // A stored height is the platform's font height in screen pixels, 96 to
+  // the inch (as the font dialog and the preset settings give it), so it is
+  // turned into points and comes out at the printer's resolution as large as
+  // on the screen, not as that many of the printer's dots.
+  constexpr double kPointsPerScreenPixel = 72.0 / 96.0;
   if (f.height < 0) {
-    q.setPixelSize(-f.height);
+    q.setPointSizeF(-f.height * kPointsPerScreenPixel);
   } else if (f.height > 0) {
     // A cell height includes the internal leading of about a fifth.
-    q.setPixelSize(std::max(1, f.height * 4 / 5));
+    q.setPointSizeF(std::max(1.0, f.height * 0.8) * kPointsPerScreenPixel);
   }
   if (!f.name.empty()) q.setFamily(FromCp1252(f.name));
   if (f.pitch == 2) {

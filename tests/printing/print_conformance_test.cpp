@@ -1,0 +1,104 @@
+// The print engine and the invoice printout checked case by case against what
+// they are meant to print: on the Qt canvas (the built-in "PDF" printer,
+// offscreen) where the platform's font and page handling matter, otherwise
+// on the recording canvas.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "framework/printer_platform.h"
+#include "printing/print_engine.h"
+#include "printing/qt_canvas.h"
+#include "printing/recording_canvas.h"
+
+namespace kv::printing {
+namespace {
+
+namespace fs = std::filesystem;
+using framework::FontRec;
+using framework::SkrivarProfil;
+
+FontRec Font(int32_t size, int32_t height) {
+  FontRec f;
+  f.set_name("DejaVu Sans");
+  f.set_size(size);
+  f.set_height(height);
+  return f;
+}
+
+// A job on the "PDF" printer at 300 dots per inch, into a folder of its own.
+class QtJobTest : public ::testing::Test {
+ protected:
+  QtJobTest() {
+    dir = fs::temp_directory_path() / ("kv_print_conf_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    framework::PdfOnlyPrinters().set_pdf_folder(dir.string());
+    profile.set_device_name("PDF");
+    profile.set_device_mode_present(true);
+    profile.set_dm_paper_size(framework::paper::kA4);
+    profile.set_dm_orientation(framework::kPortrait);
+    profile.set_dm_dpi_x(300);
+    profile.set_dm_dpi_y(300);
+    for (auto slot : {SkrivarProfil::kStor, SkrivarProfil::kMellan, SkrivarProfil::kLiten})
+      profile.set_font(slot, Font(10, 0));
+    setting = std::make_unique<framework::UtskriftInstRec>();
+    engine.set_canvas(&canvas);
+    engine.set_print_setting(setting.get());
+  }
+  ~QtJobTest() override { fs::remove_all(dir); }
+
+  // The metrics of the normal font of a job whose normal font is `f`.
+  TextMetrics NormalMetrics(const FontRec& f) {
+    profile.set_font(SkrivarProfil::kMellan, f);
+    EXPECT_TRUE(engine.printerinit("Kundlista", profile, nullptr));
+    TextMetrics m = engine.metrics();
+    engine.printerexit(0);
+    return m;
+  }
+
+  fs::path dir;
+  SkrivarProfil profile;
+  std::unique_ptr<framework::UtskriftInstRec> setting;
+  QtPrintCanvas canvas{&framework::PdfOnlyPrinters()};
+  PrintEngine engine;
+};
+
+// A stored font height is the platform's font height in screen pixels (96 to
+// the inch), as the settings dialog and the preset settings store it: on the
+// printer it gives the same size as the points it stands for, not that many
+// of the printer's dots.
+TEST_F(QtJobTest, StoredFontHeightsAreScreenPixelsNotPrinterDots) {
+  const TextMetrics by_size = NormalMetrics(Font(10, 0));
+  const double points10 = by_size.height;
+  ASSERT_GT(by_size.height, 30);  // 10 points at 300 dots per inch
+  struct Case {
+    int32_t size, height;
+    double want_height;  // text-metric height in dots
+  } cases[] = {
+      {10, -13, points10},  // 10 points chosen in the font dialog
+      {0, -13, points10},
+      {12, 11, 11 * 300.0 / 96},  // a preset: the cell height decides
+      {16, 16, 16 * 300.0 / 96},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + "/" + std::to_string(c.height));
+    const TextMetrics m = NormalMetrics(Font(c.size, c.height));
+    EXPECT_NEAR(m.height, c.want_height, c.want_height * 0.2);
+  }
+}
+
+}  // namespace
+}  // namespace kv::printing
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
