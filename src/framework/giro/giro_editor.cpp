@@ -6,14 +6,9 @@
 
 namespace kv::framework::giro {
 
-namespace {
-// Tenths of a millimetre in an inch.
-constexpr double kTenthsPerInch = 254.0;
-}  // namespace
-
 void PrintGiroForm(printing::LabelSheet& sheet, const TGiroRec& rec, Tgirotyp kind) {
   auto drawer = [&sheet](const void* data, const Rect& cell, std::string_view, int32_t arg) {
-    EngineGiroSurface surface(sheet.engine(), sheet.dots_per_inch() / kTenthsPerInch);
+    EngineGiroSurface surface(sheet);
     DrawGiroForm(surface, *static_cast<const TGiroRec*>(data), Tgirotyp(arg), cell);
   };
   sheet.printlabel(drawer, &rec, "", int32_t(kind));
