@@ -30,7 +30,8 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     b->setToolTip(hint);
     b->setStatusTip(hint);
   }
-  b->setAutoDefault(false);
+  // A focused button answers Enter itself; elsewhere the default button does.
+  b->setAutoDefault(true);
   return b;
 }
 

@@ -29,7 +29,8 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
   b->setGeometry(x, kButtonY, width, kButtonHeight);
   b->setToolTip(hint);
   b->setStatusTip(hint);
-  b->setAutoDefault(false);
+  // A focused button answers Enter itself; elsewhere the default button does.
+  b->setAutoDefault(true);
   return b;
 }
 
