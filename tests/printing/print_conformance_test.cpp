@@ -94,6 +94,35 @@ TEST_F(QtJobTest, StoredFontHeightsAreScreenPixelsNotPrinterDots) {
   }
 }
 
+// A damaged settings file may hold any number of page columns: the job still
+// ends when the closing pictures find no room in any column (the last line
+// stands below the picture area), each picture tried in a column only while
+// it could have a width there.
+TEST(PrintEngineDamagedProfile, HugeColumnCountStillEndsTheJob) {
+  test::RecordingCanvas canvas;
+  framework::UtskriftInstRec setting;
+  setting.set_picture_active(0, true);
+  setting.set_picture_per_row(0, 6);
+  PrintEngine engine;
+  engine.set_canvas(&canvas);
+  engine.set_print_setting(&setting);
+  SkrivarProfil profile;
+  profile.set_device_name("Laser");
+  for (auto slot : {SkrivarProfil::kStor, SkrivarProfil::kMellan, SkrivarProfil::kLiten})
+    profile.set_font(slot, Font(10, 0));
+  profile.set_columns(2147483647);
+  ASSERT_TRUE(engine.printerinit("Kundlista", profile, nullptr));
+  // The template fonts are scaled to nothing; the default font moves the
+  // print position far below the footer.
+  engine.pushfont('X');
+  engine.gotocolline(1, canvas.page_height);
+  engine.popfont();
+  engine.printpictures();
+  engine.printerexit(0);
+  EXPECT_FALSE(engine.job_open());
+  EXPECT_TRUE(canvas.Of(test::DrawOp::kPicture).empty());
+}
+
 }  // namespace
 }  // namespace kv::printing
 
