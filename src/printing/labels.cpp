@@ -11,9 +11,12 @@ namespace kv::printing {
 
 namespace {
 
-// Rounding to the nearest integer, halves to the even neighbour.
+// Rounding to the nearest integer, halves to the even neighbour. A value
+// beyond the 32-bit range (a damaged setting's margin) stays at its end, so
+// that its cell lies off the page rather than wrapping round onto it.
 int32_t Round(double v) {
-  return static_cast<int32_t>(std::nearbyint(v));
+  constexpr double kLimit = 2147483647.0;
+  return static_cast<int32_t>(std::clamp(std::nearbyint(v), -kLimit, kLimit));
 }
 
 constexpr double kTenthsPerInch = 254.0;
