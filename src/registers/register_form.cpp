@@ -183,6 +183,8 @@ void TERegFormDlg::ERegListBoxSelectionChanged() {
   for (int i = 0; i < ereglistbox_->count() && i < LineCount(); ++i) {
     SetSelected(i, ereglistbox_->item(i)->isSelected());
   }
+  // A selection the user changed with the keys counts as a click in the list.
+  ShowCounts();
 }
 
 void TERegFormDlg::ERegListBoxClick() {

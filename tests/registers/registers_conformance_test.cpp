@@ -2,7 +2,8 @@
 // keyboard and the mouse: Enter on a focused button presses that button (the
 // close or OK button answers Enter only where no other button has the focus),
 // so that a user who tabs to "Avbryt" or "&Radera" and presses Enter gets
-// what the button says.
+// what the button says; and the register's counts follow a selection made
+// with the keys as they follow one made with the mouse.
 #include <QApplication>
 #include <QTest>
 
@@ -75,6 +76,23 @@ class RegistersConformanceTest : public QObject {
     QTest::keyClick(list, Qt::Key_Return);
     QVERIFY(!form->isVisible());
     QCOMPARE(form->result(), int(QDialog::Accepted));
+  }
+
+  // Moving in the register's list with the keys is a click in the list: the
+  // status bar shows the number of lines and of selected lines.
+  void registerCountsFollowTheKeys() {
+    auto form = OpenRegister();
+    QListWidget* list = form->ERegListBox();
+    list->setFocus();
+    list->setCurrentRow(0);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(form->StatusBar1()->currentMessage(), QString("   3 [   1]"));
+    QTest::keyClick(list, Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(form->StatusBar1()->currentMessage(), QString("   3 [   2]"));
+    // A line selected by the program (a change or an add) is no click.
+    form->ShowStatusText("meddelande");
+    form->Repaint();
+    QCOMPARE(form->StatusBar1()->currentMessage(), QString("meddelande"));
   }
 
   // In the pick window Enter on "Avbryt" cancels and Enter on "&Alla" chooses
