@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QCollator>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -219,9 +220,12 @@ void TFakturaDlgForm::ShowSums() {
 void TFakturaDlgForm::FillCustomers() {
   QStringList names;
   for (const CustomerChoice& c : editor_.customers()) names << FromCp1252(c.shown);
-  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-  });
+  // Sorted as a Swedish reader expects: Å, Ä and Ö after Z, without regard
+  // to case.
+  QCollator order(QLocale(QLocale::Swedish, QLocale::Sweden));
+  order.setCaseSensitivity(Qt::CaseInsensitive);
+  std::stable_sort(names.begin(), names.end(),
+                   [&order](const QString& a, const QString& b) { return order(a, b); });
   cbKunder->clear();
   cbKunder->addItems(names);
   cbKunder->setCurrentIndex(-1);

@@ -1,7 +1,7 @@
 // The invoice dialog over a real data directory (one company, year 1
 // selected, a fixed clock), driven by moving the input focus as the user
 // does: the date and amount fields do their work when they are left, also
-// when their text was not changed.
+// when their text was not changed; and its customer list in Swedish order.
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
@@ -112,6 +112,18 @@ class DialogsConformanceTest : public QObject {
     d.edFaktavg->setFocus();
     d.edNummer->setFocus();
     QCOMPARE(d.edSumma->text(), QString("150.00"));
+  }
+
+  // The customer list of the invoice dialog is in Swedish alphabetical
+  // order, as the register lists are: Å, Ä and Ö after Z, without regard to
+  // case.
+  void customerListInSwedishOrder() {
+    for (const char* name : {"\xD6sten", "\xC4rla", "zeta", "\xC5ke", "berg", "Adam"}) {
+      AddCustomer(name);
+    }
+    data::PrepareNewFaktura(s());
+    TFakturaDlgForm d(nullptr, true, s());
+    QCOMPARE(d.CustomerNames(), QString::fromUtf8("Adam berg zeta Åke Ärla Östen").split(' '));
   }
 };
 
