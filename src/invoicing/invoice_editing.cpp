@@ -54,12 +54,13 @@ bool FreightTextValid(std::string_view text) {
   };
   while (i < copy.size() && copy[i] == ' ') ++i;
   if (i < copy.size() && (copy[i] == '+' || copy[i] == '-')) ++i;
-  digits();
+  bool mantissa = digits();
   if (i < copy.size() && copy[i] == '.') {
     ++i;
-    digits();
+    mantissa = digits() || mantissa;
   }
-  if (i < copy.size() && (copy[i] == 'e' || copy[i] == 'E')) {
+  // An exponent belongs to a number: "e5" alone reads as nothing.
+  if (mantissa && i < copy.size() && (copy[i] == 'e' || copy[i] == 'E')) {
     size_t mark = i++;
     if (i < copy.size() && (copy[i] == '+' || copy[i] == '-')) ++i;
     if (!digits()) i = mark;

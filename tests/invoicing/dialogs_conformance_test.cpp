@@ -1,7 +1,8 @@
 // The invoice dialog over a real data directory (one company, year 1
 // selected, a fixed clock), driven by moving the input focus as the user
 // does: the date and amount fields do their work when they are left, also
-// when their text was not changed; and its customer list in Swedish order.
+// when their text was not changed; its customer list in Swedish order; and
+// the freight field's input check.
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
@@ -124,6 +125,18 @@ class DialogsConformanceTest : public QObject {
     data::PrepareNewFaktura(s());
     TFakturaDlgForm d(nullptr, true, s());
     QCOMPARE(d.CustomerNames(), QString::fromUtf8("Adam berg zeta Åke Ärla Östen").split(' '));
+  }
+
+  // The freight check accepts what reads as a number to its end (a point or
+  // a sign still waiting for its digits included) and refuses an exponent
+  // that follows no number.
+  void freightCheckWantsANumberBeforeAnExponent() {
+    const struct {
+      const char* text;
+      bool valid;
+    } cases[] = {{"1e5", true}, {"1,5E-2", true}, {"12.", true},  {"-", true},
+                 {"e5", false}, {".e5", false},   {"-E2", false}, {"1e", false}};
+    for (const auto& c : cases) QVERIFY2(FreightTextValid(c.text) == c.valid, c.text);
   }
 };
 
