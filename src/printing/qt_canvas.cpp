@@ -18,6 +18,7 @@
 #include "platform/byte_order.h"
 #include "platform/codepage.h"
 #include "printing/print_engine.h"
+#include "printing/report_dialog.h"
 
 namespace kv::printing {
 
@@ -326,6 +327,7 @@ QtPrintCanvas& QtCanvas() {
 
 void UseQtCanvas() {
   Printer().set_canvas(&QtCanvas());
+  Printer().set_view(&ProgramReportDialog());
 }
 
 }  // namespace kv::printing

@@ -76,7 +76,8 @@ class QtPrintCanvas : public PrintCanvas {
 };
 
 // The program's Qt canvas over the settings store's printers, and its
-// installation as the canvas of the program's print engine (`Printer()`).
+// installation as the canvas of the program's print engine (`Printer()`),
+// with the report dialog (report_dialog.h) as the engine's view.
 QtPrintCanvas& QtCanvas();
 void UseQtCanvas();
 

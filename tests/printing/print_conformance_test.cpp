@@ -4,7 +4,11 @@
 // on the recording canvas.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -16,6 +20,8 @@
 #include "printing/print_engine.h"
 #include "printing/qt_canvas.h"
 #include "printing/recording_canvas.h"
+#include "printing/report_dialog.h"
+#include "shell/panel_status_bar.h"
 
 namespace kv::printing {
 namespace {
@@ -94,6 +100,44 @@ TEST_F(QtJobTest, StoredFontHeightsAreScreenPixelsNotPrinterDots) {
   }
 }
 
+// The program's jobs show the report dialog over the window that started
+// them, which stays disabled until the job ends; the dialog follows the job,
+// and its Cancel button, pressed while lines print, stops the job.
+TEST_F(QtJobTest, TheProgramsJobsShowTheReportDialogAndItsCancelStopsThem) {
+  framework::Settings().set_printer_platform(&framework::PdfOnlyPrinters());
+  UseQtCanvas();
+  PrintEngine& e = Printer();
+  e.set_print_setting(setting.get());
+  QWidget owner;
+  owner.show();
+  ASSERT_TRUE(e.printerinit("Kundlista", profile, &owner));
+  auto* dlg = static_cast<TrapportDlg*>(owner.findChild<QDialog*>("rapportDlg"));
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_TRUE(dlg->isVisible());
+  EXPECT_FALSE(owner.isEnabled());
+  EXPECT_EQ(dlg->windowTitle(), "rapport");
+  EXPECT_EQ(dlg->CancelBtn->text(), "Cancel");
+  EXPECT_EQ(dlg->sbSkrivarDevice->text(), "PDF,,");
+  EXPECT_EQ(dlg->sbSkrivarJobb->text(), "KundVX64:Kundlista");
+  EXPECT_EQ(dlg->sbRapportSidor->panelText(0), "  sida:");
+  EXPECT_EQ(dlg->sbRapportSidor->panelText(1), "  1");
+  e.showstatus2("r\xE4kning");
+  e.showprogress(3, 4);
+  EXPECT_EQ(dlg->StatusBar[1]->text(), QString::fromUtf8("r\u00e4kning"));
+  EXPECT_EQ(dlg->sbAntal->panelText(0), "  antal:");
+  EXPECT_EQ(dlg->sbAntal->panelText(1), "    3");
+  EXPECT_EQ(dlg->sbAntal->panelText(2), "[    4]");
+  EXPECT_EQ(dlg->ProgressBar1->value(), 75);
+
+  QTimer::singleShot(0, dlg->CancelBtn, &QPushButton::click);
+  e.prwriteln("rad");
+  EXPECT_TRUE(e.praborted());
+  e.printerexit(0);
+  EXPECT_TRUE(owner.isEnabled());
+  EXPECT_EQ(owner.findChild<QDialog*>("rapportDlg"), nullptr);
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
 // A damaged settings file may hold any number of page columns: the job still
 // ends when the closing pictures find no room in any column (the last line
 // stands below the picture area), each picture tried in a column only while
@@ -127,7 +171,7 @@ TEST(PrintEngineDamagedProfile, HugeColumnCountStillEndsTheJob) {
 }  // namespace kv::printing
 
 int main(int argc, char** argv) {
-  QGuiApplication app(argc, argv);
+  QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
