@@ -19,7 +19,10 @@
 namespace kv::printing {
 
 // A font of the canvas. `size` is in points; a nonzero `height` decides over
-// the size and is in dots (negative: character height, positive: cell height).
+// the size and is the platform's font height as a stored font description
+// holds it: screen pixels, 96 to the inch (negative: character height,
+// positive: cell height), printed as large as on the screen whatever the
+// printer's resolution.
 // A font with an empty name and neither size nor height is the canvas's own
 // default font.
 struct CanvasFont {
