@@ -105,7 +105,9 @@ TrapportDlg::TrapportDlg(QWidget* owner, PrintEngine& engine)
   shell::CentreOn(this, owner);
 }
 
-void TrapportDlg::reject() {}
+void TrapportDlg::reject() {
+  CancelBtn->click();
+}
 
 void ReportDialogView::Open(void* owner, std::string_view device_text) {
   delete dialog_.data();

@@ -44,7 +44,7 @@ class TrapportDlg : public QDialog {
   std::array<QLabel*, 5> StatusBar;  // StatusBar1 .. StatusBar5
 
  protected:
-  // Escape and the window's close do not end a job: only Cancel does.
+  // Escape is the Cancel button; the dialog itself stays until the job ends.
   void reject() override;
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -129,9 +130,14 @@ TEST_F(QtJobTest, TheProgramsJobsShowTheReportDialogAndItsCancelStopsThem) {
   EXPECT_EQ(dlg->sbAntal->panelText(2), "[    4]");
   EXPECT_EQ(dlg->ProgressBar1->value(), 75);
 
-  QTimer::singleShot(0, dlg->CancelBtn, &QPushButton::click);
+  // Escape is the Cancel button.
+  QTimer::singleShot(0, dlg, [dlg] {
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(dlg, &escape);
+  });
   e.prwriteln("rad");
   EXPECT_TRUE(e.praborted());
+  EXPECT_TRUE(dlg->isVisible());
   e.printerexit(0);
   EXPECT_TRUE(owner.isEnabled());
   EXPECT_EQ(owner.findChild<QDialog*>("rapportDlg"), nullptr);
