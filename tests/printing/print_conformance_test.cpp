@@ -116,6 +116,7 @@ TEST_F(QtJobTest, TheProgramsJobsShowTheReportDialogAndItsCancelStopsThem) {
   ASSERT_NE(dlg, nullptr);
   EXPECT_TRUE(dlg->isVisible());
   EXPECT_FALSE(owner.isEnabled());
+  EXPECT_TRUE(dlg->CancelBtn->isEnabled());  // the dialog takes input
   EXPECT_EQ(dlg->windowTitle(), "rapport");
   EXPECT_EQ(dlg->CancelBtn->text(), "Cancel");
   EXPECT_EQ(dlg->sbSkrivarDevice->text(), "PDF,,");
