@@ -501,12 +501,15 @@ bool PrintEngine::fitpicture(int32_t n, int32_t w, int32_t h, Rect* r) {
   if (w <= 0 || h <= 0) return false;
   for (int32_t c = current_column_; c <= column_count_; ++c) {
     const int32_t avail = printable_width_ / c;
+    // The width of one picture with its gaps, in 64 bits: a damaged setting
+    // may ask for any number of pictures per row.
+    const int64_t share = (int64_t(avail) - 2 * int64_t(n)) / n;
     // From here on every column is too narrow to give the picture a width
     // (the scale would be negative): stop, however many columns a damaged
     // profile names.
-    if ((avail - 2 * n) / n < 0) break;
+    if (share < 0) break;
     const PictureArea saved = pictures_;
-    const double scale = static_cast<double>((avail - 2 * n) / n) / w;
+    const double scale = static_cast<double>(share) / w;
     const int64_t ws = static_cast<int64_t>(std::trunc(scale * w));
     const int64_t hs = static_cast<int64_t>(std::trunc(scale * h));
     bool ok = In16(ws) && In16(hs);

@@ -174,6 +174,29 @@ TEST(PrintEngineDamagedProfile, HugeColumnCountStillEndsTheJob) {
   EXPECT_TRUE(canvas.Of(test::DrawOp::kPicture).empty());
 }
 
+// A damaged print setting may ask for any number of closing pictures per row:
+// when the gaps between so many are wider than the page, none is drawn (the
+// count is not wrapped round into a small one).
+TEST(PrintEngineDamagedProfile, HugePicturesPerRowDrawNoPicture) {
+  test::RecordingCanvas canvas;
+  framework::UtskriftInstRec setting;
+  setting.set_picture_active(0, true);
+  PrintEngine engine;
+  engine.set_canvas(&canvas);
+  engine.set_print_setting(&setting);
+  SkrivarProfil profile;
+  profile.set_device_name("Laser");
+  for (int32_t per_row : {2147483647, 1073741824}) {
+    SCOPED_TRACE(per_row);
+    setting.set_picture_per_row(0, per_row);
+    ASSERT_TRUE(engine.printerinit("Kundlista", profile, nullptr));
+    engine.printpictures();
+    engine.printerexit(0);
+    EXPECT_TRUE(canvas.Of(test::DrawOp::kRect).empty());
+    EXPECT_TRUE(canvas.Of(test::DrawOp::kPicture).empty());
+  }
+}
+
 }  // namespace
 }  // namespace kv::printing
 
