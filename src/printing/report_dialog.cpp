@@ -53,8 +53,9 @@ shell::PanelStatusBar* Panels(QWidget* parent, const char* name, int y, bool inf
   bar->setObjectName(name);
   bar->setGeometry(0, y, TrapportDlg::kClientWidth, kLineHeight);
   bar->setFont(StatusFont());
-  bar->setPanelWidth(0, 50);
-  for (int i = 1; i < 6; ++i) bar->setPanelWidth(i, 75);
+  // The panels keep their widths themselves: scaled here, not by the window.
+  bar->setPanelWidth(0, shell::S(50));
+  for (int i = 1; i < 6; ++i) bar->setPanelWidth(i, shell::S(75));
   bar->setPanelText(0, label);
   if (info) shell::SetBackground(bar, InfoBackground());
   return bar;
