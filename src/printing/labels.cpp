@@ -240,15 +240,7 @@ void LabelSheet::drawtextlabel(std::string_view text, const Rect& cell) {
 
 TextMetrics LabelSheet::PushLabelFont(char letter) {
   engine_.pushfont(letter);
-  TextMetrics m = engine_.metrics();
-  PrintCanvas* canvas = engine_.canvas();
-  if (engine_.praborted() || canvas == nullptr) return m;
-  CanvasFont font = canvas->Font();
-  if (font.height == 0) return m;
-  font.height = DotsX(font.height);
-  canvas->SetFont(font);
-  if (!canvas->GetTextMetrics(&m)) m = engine_.metrics();
-  return m;
+  return engine_.metrics();
 }
 
 LabelDrawer LabelSheet::TextDrawer() {

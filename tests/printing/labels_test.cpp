@@ -440,18 +440,29 @@ TEST_F(CustomerPrintoutTest, AddressLabelsShareTheSheetAndSkipWhatIsNoCustomer) 
   std::vector<int32_t> lefts;
   for (const DrawOp& op : canvas.Texts()) texts.push_back(op.text);
   const std::vector<std::string> expected = {
-      "KundAdresser. .. Urval.", "Firma AB", "2024-04-16", "==========", data::test::W("Örn HB"),
-      data::test::W("adr1 Örn HB"), data::test::W("adr2 Örn HB"), data::test::W("adr3 Örn HB"),
-      "Alfa AB", "adr1 Alfa AB", "adr2 Alfa AB", "adr3 Alfa AB",
-      // The trailer fits the cell in the big font, wrapped at its spaces.
-      "Utskrivna", "etiketter:  2 [", "3]", "Urval."};
+      // Header and trailer fit the cell in the big font, wrapped at spaces.
+      "KundAdresser. ..",
+      "Urval.",
+      "Firma AB",
+      "2024-04-16",
+      "==========",
+      data::test::W("Örn HB"),
+      data::test::W("adr1 Örn HB"),
+      data::test::W("adr2 Örn HB"),
+      data::test::W("adr3 Örn HB"),
+      "Alfa AB",
+      "adr1 Alfa AB",
+      "adr2 Alfa AB",
+      "adr3 Alfa AB",
+      "Utskrivna etiketter:",
+      "2 [  3]",
+      "Urval."};
   EXPECT_EQ(texts, expected);
-  // Font heights are tenths of a millimetre: the header does not fit the
-  // cell in the big font (16, so 19 dots) and takes the normal one (12, so
-  // 14 dots), in which its first line fits the width.
-  EXPECT_EQ(canvas.Texts()[0].font.height, 14);
-  EXPECT_EQ(canvas.FindText(data::test::W("Örn HB"))->font.height, 19);
-  EXPECT_EQ(canvas.FindText("Utskrivna")->font.height, 19);
+  // The stored font height (16, the big font) reaches the canvas as it is:
+  // the same platform height as in reports, whatever the resolution.
+  EXPECT_EQ(canvas.Texts()[0].font.height, 16);
+  EXPECT_EQ(canvas.FindText(data::test::W("Örn HB"))->font.height, 16);
+  EXPECT_EQ(canvas.FindText("Utskrivna")->font.height, 16);
   // Header, two customers and the trailer in the first four cells; the
   // profile has no resolution, so 300 dots per inch: row 2 starts 425 dots
   // down, column 2 709 dots in.

@@ -1,6 +1,6 @@
 // The giro forms as a label job prints them on a printer whose dots are not
 // tenths of a millimetre: the form's texts are set in the label setting's
-// fonts at the size label text gets, and placed by that size.
+// fonts as label text is, and placed by the size of the font chosen.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -51,7 +51,7 @@ class GiroLabelJobTest : public ::testing::Test {
   printing::LabelSheet sheet_{engine_, &label_setting_};
 };
 
-TEST_F(GiroLabelJobTest, FormTextsTakeTheLabelFontsSizeInTenthsOfAMillimetre) {
+TEST_F(GiroLabelJobTest, FormTextsTakeTheLabelFontsAsLabelTextDoes) {
   ASSERT_TRUE(sheet_.labelinit("giroblanketter", nullptr));
   // A text label and a postgiro form with the same recipient.
   const std::string text = "Acme";
@@ -66,18 +66,17 @@ TEST_F(GiroLabelJobTest, FormTextsTakeTheLabelFontsSizeInTenthsOfAMillimetre) {
   EXPECT_EQ(engine_.font_depth(), depth);  // every font popped again
   sheet_.labelexit();
 
-  // The big font's height 16 is 16 tenths of a millimetre: 38 dots at 600
-  // dots an inch, as label text gets it.
+  // The big font (stored height 16), as the text label got it.
   std::vector<test::DrawOp> acme = TextsOf("Acme");
   ASSERT_EQ(acme.size(), 3u);
-  EXPECT_EQ(acme[0].font.height, 38);
-  EXPECT_EQ(acme[1].font.height, 38);
-  EXPECT_EQ(acme[2].font.height, 38);
-  // Measured in that font (304 x 152 dots, 129 x 64 tenths) and centred in
-  // the recipient's box (x 1195..2075, y -265..-345): left 1195 + 376, top
-  // -265 - 8, in dots.
-  EXPECT_EQ(acme[1].r.left, 3711);
-  EXPECT_EQ(acme[1].r.top, 645);
+  EXPECT_EQ(acme[0].font.height, 16);
+  EXPECT_EQ(acme[1].font.height, 16);
+  EXPECT_EQ(acme[2].font.height, 16);
+  // Measured in that font (128 x 64 dots on this canvas) and centred in the
+  // recipient's box (x 1195..2075, y -265..-345 in tenths of a millimetre,
+  // turned into dots at 600 dots an inch).
+  EXPECT_EQ(acme[1].r.left, 3798);
+  EXPECT_EQ(acme[1].r.top, 687);
   // The address block's two lines stand one text height of that font apart.
   std::vector<test::DrawOp> l1 = TextsOf("Gatan 1"), l2 = TextsOf("Byn");
   ASSERT_EQ(l1.size(), 2u);
