@@ -124,6 +124,11 @@ bool LabelSheet::labelinit(std::string_view title, void* owner) {
   const framework::SkrivarProfil profile = Setting().profil();
   dpi_ = profile.device_mode_present() && profile.dm_dpi_x() > 0 ? profile.dm_dpi_x() : 300;
   open_ = engine_.printerinit(title, profile, owner);
+  // The cells are placed in the dots of the device the job really prints on:
+  // a profile without a resolution, or a printer gone and replaced by
+  // another, prints at that device's own resolution.
+  if (open_ && engine_.canvas() != nullptr && engine_.canvas()->DotsPerInch() > 0)
+    dpi_ = engine_.canvas()->DotsPerInch();
   return open_;
 }
 

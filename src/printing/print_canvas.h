@@ -96,6 +96,9 @@ class PrintCanvas {
   // The printable area of the page, in dots.
   virtual int32_t PageWidth() const = 0;
   virtual int32_t PageHeight() const = 0;
+  // The resolution of the document's device in dots per inch (the same
+  // across and down); 0 when there is no document or it is not known.
+  virtual int32_t DotsPerInch() const = 0;
 
   // The pen: its position moves with MoveTo, LineTo and TextOut also after
   // an abort; what is drawn then is lost.

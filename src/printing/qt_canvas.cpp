@@ -252,6 +252,10 @@ int32_t QtPrintCanvas::PageHeight() const {
   return job_ != nullptr && job_->device != nullptr ? job_->device->height() : 0;
 }
 
+int32_t QtPrintCanvas::DotsPerInch() const {
+  return job_ != nullptr && job_->device != nullptr ? job_->device->logicalDpiX() : 0;
+}
+
 void QtPrintCanvas::LineTo(int32_t x, int32_t y) {
   if (HasDevice()) {
     job_->painter.setPen(QPen(Qt::black, std::max(1, pen_width_), Qt::SolidLine, Qt::FlatCap));

@@ -41,6 +41,7 @@ class QtPrintCanvas : public PrintCanvas {
   bool HasDevice() const override;
   int32_t PageWidth() const override;
   int32_t PageHeight() const override;
+  int32_t DotsPerInch() const override;
 
   void MoveTo(int32_t x, int32_t y) override { pen_ = {x, y}; }
   void LineTo(int32_t x, int32_t y) override;

@@ -134,6 +134,33 @@ TEST_F(LabelTest, Laser3x8FillsRowsThenStartsTheNextSheetAtLabel25) {
   EXPECT_TRUE(ui.boxes.empty());
 }
 
+// The cells are placed in the dots of the device the job prints on, not of
+// the resolution the profile names (or 300 when it names none): a profile
+// from another printer, or one without a device mode, still puts every
+// label in its place.
+TEST_F(LabelTest, CellsFollowTheResolutionOfTheDevice) {
+  struct Case {
+    bool device_mode;
+    int32_t device_dpi, want_dpi;
+    int32_t column2_left;  // 704 tenths of a millimetre, in dots
+  } cases[] = {
+      {true, 0, 254, 704}, {true, 508, 508, 1408}, {false, 0, 300, 831}, {false, 600, 600, 1663}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.device_dpi));
+    framework::SkrivarProfil p = setting.profil();
+    p.set_device_mode_present(c.device_mode);
+    setting.set_profil(p);
+    canvas.dots_per_inch = c.device_dpi;
+    placed.clear();
+    ASSERT_TRUE(sheet.labelinit("etiketter", &owner));
+    EXPECT_EQ(sheet.dots_per_inch(), c.want_dpi);
+    PrintLabels(2);
+    sheet.labelexit();
+    ASSERT_EQ(placed.size(), 2u);
+    EXPECT_EQ(sheet.CellDots(placed[1].cell).left, c.column2_left);
+  }
+}
+
 TEST_F(LabelTest, OneColumnFormatTurnsThePageAfterItsLastRow) {
   Preset(kLopande1x12I);
   ASSERT_TRUE(sheet.labelinit("etiketter", &owner));

@@ -42,6 +42,8 @@ class RecordingCanvas : public printing::PrintCanvas {
   int printers = 1;
   int32_t page_width = 2000;
   int32_t page_height = 3000;
+  // The device's resolution; 0: not known (the job goes by its profile).
+  int32_t dots_per_inch = 0;
   bool has_device = true;
   std::vector<DrawOp> ops;
   std::string selected_device;
@@ -90,6 +92,7 @@ class RecordingCanvas : public printing::PrintCanvas {
   bool HasDevice() const override { return has_device; }
   int32_t PageWidth() const override { return page_width; }
   int32_t PageHeight() const override { return page_height; }
+  int32_t DotsPerInch() const override { return dots_per_inch; }
 
   void MoveTo(int32_t x, int32_t y) override { pen_ = {x, y}; }
   void LineTo(int32_t x, int32_t y) override {
