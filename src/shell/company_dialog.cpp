@@ -13,6 +13,7 @@
 #include "common/messages.h"
 #include "common/user_interaction.h"
 #include "data/real6.h"
+#include "invoicing/invoice_arithmetic.h"
 #include "shell/address_dialog.h"
 #include "shell/form_scale.h"
 #include "shell/pictures.h"
@@ -40,15 +41,12 @@ int32_t ReadWhole(std::string_view text) {
   return int32_t(v);
 }
 
+// A decimal number with the first comma read as the point. The point is the
+// separator whatever the desktop's numeric locale says.
 double ReadDecimal(std::string text) {
   size_t comma = text.find(',');
   if (comma != std::string::npos) text[comma] = '.';
-  text.resize(DecimalReadStop(text));
-  try {
-    return text.empty() ? 0.0 : std::stod(text);
-  } catch (const std::exception&) {
-    return 0.0;
-  }
+  return invoicing::ReadAmount(text);
 }
 
 }  // namespace

@@ -312,9 +312,13 @@ void TMainForm::SelectCompany(int n) {
 void TMainForm::DeleteCompany(int n) {
   if (n <= data_.infoFileLen() - 1) {
     const int p = data_.curCompany();
+    const int used = data_.infoUsedRecs();
     data_.CloseCompany();
     if (commands_.erase_company) commands_.erase_company(n);
-    if (p != 0 && p != n) {
+    // The open company is given up only when it was itself deleted: one the
+    // user chose to keep is opened again like any other.
+    const bool deleted = data_.infoUsedRecs() < used;
+    if (p != 0 && (p != n || !deleted)) {
       data_.ReopenCompany(p);
     } else {
       data_.set_curCompany(0);
