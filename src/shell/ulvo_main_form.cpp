@@ -1,6 +1,7 @@
 #include "shell/ulvo_main_form.h"
 
 #include <algorithm>
+#include <clocale>
 
 #include <QApplication>
 #include <QEvent>
@@ -220,6 +221,11 @@ TUlvoMainForm::TUlvoMainForm(ShellSettings& settings, ShellCommands commands)
 TUlvoMainForm::~TUlvoMainForm() = default;
 
 void TUlvoMainForm::ProgramInit(uint8_t app) {
+  // Amounts are written and read with a decimal point in files, on screen
+  // and on paper; the toolkit's start put the desktop's numeric locale (a
+  // decimal comma on a Swedish desktop) into the C library, which would
+  // garble every amount formatted there.
+  std::setlocale(LC_NUMERIC, "C");
   app_ = app;
   common::MyMsg().Assign(kBuildIdText);
   settings_.ProgramInit(app, x(), y());

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "common/date_text.h"
 #include "framework/settings_store.h"
 #include "offscreen_main.h"
 #include "shell/company_dialog.h"
@@ -164,6 +165,16 @@ class ShellConformanceTest : public QObject {
     QCOMPARE(p.Status(), open);
     QCOMPARE(p.form->v[1]->text(), QString("vakant"));
     QCOMPARE(p.settings.current_company(), 1);
+  }
+
+  // Amounts are formatted with a decimal point once the program has started,
+  // also on a desktop whose numeric locale writes a decimal comma.
+  void amountsAfterStartWhateverTheLocale() {
+    CommaLocale comma;
+    if (!comma.active()) QSKIP("no locale with a decimal comma is installed");
+    Program p;
+    QCOMPARE(common::FormatAmount(1234.5, 10), std::string("   1234.50"));
+    QCOMPARE(common::ZeroPadReal(12.5, 0), std::string("13"));
   }
 
   // The VAT rate is read with a point as the decimal separator, as typed
