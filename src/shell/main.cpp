@@ -2,6 +2,7 @@
 // at a time; the start-up window shows while the main window is created and
 // runs the start-up sequence; the event loop runs until the main window is
 // closed, whose destruction runs the shutdown sequence.
+#include <clocale>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -36,6 +37,10 @@ int main(int argc, char** argv) {
   // Before any window: the single-instance check.
   kv::shell::SingleInstance instance;
   QApplication app(argc, argv);
+  // Amounts are formatted and read with a decimal point; the toolkit's start
+  // took the desktop's numeric locale into the C library. Put back before
+  // any other thread runs.
+  std::setlocale(LC_NUMERIC, "C");
   QApplication::setStyle(new kv::shell::ProgramStyle);
   std::vector<std::string> parameters;
   for (int i = 1; i < argc; ++i) parameters.emplace_back(argv[i]);
