@@ -345,7 +345,7 @@ int BTree::Insert(const IsamKeyStr& key, int32_t ref) {
     root->item(1) = up.item;
     st_.root_page = root_no;
   }
-  ++st_.entry_count;
+  st_.entry_count = StepCount(st_.entry_count, 1);
   st_.header_dirty = true;
   return 0;
 }
@@ -460,7 +460,7 @@ int BTree::Remove(const IsamKeyStr& key, int32_t ref) {
     st_.root_page = root->left_child;
     if (int e = pages_.Free(old_root)) return e;
   }
-  --st_.entry_count;
+  st_.entry_count = StepCount(st_.entry_count, -1);
   st_.header_dirty = true;
   return 0;
 }
@@ -634,7 +634,7 @@ class PoolPages : public PageAccess {
     if (reused) reused_once_ = true;
     if (reused) {
       st_.free_head = restore;
-      --st_.free_count;
+      st_.free_count = StepCount(st_.free_count, -1);
     } else {
       st_.page_count = no;
       if (no > fb_.row_count) {
@@ -672,7 +672,7 @@ class PoolPages : public PageAccess {
     if (int e = JournalPage(b)) return e;
     freed_.push_back({page_no, st_.free_head});
     st_.free_head = page_no;
-    ++st_.free_count;
+    st_.free_count = StepCount(st_.free_count, 1);
     st_.header_dirty = true;
     wrote_ = true;
     pool_.Release(b);

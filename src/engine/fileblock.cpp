@@ -392,7 +392,7 @@ void AddRec(FileBlock* fb, int32_t& record, const void* buffer) {
     }
     rec = h.free_head;
     h.free_head = link;
-    --h.free_count;
+    h.free_count = StepCount(h.free_count, -1);
     restore_link = link;
   }
   fb->header_dirty = true;
@@ -458,7 +458,7 @@ void DeleteRec(FileBlock* fb, int32_t record) {
     return Repair(*fb, before, err::kDeleteRecRepaired, std::move(undo));
   }
   fb->header.free_head = record;
-  ++fb->header.free_count;
+  fb->header.free_count = StepCount(fb->header.free_count, 1);
   fb->header_dirty = true;
   if (!WriteDataHeader(*fb) || !FileFlush(fb->data)) {
     return Repair(*fb, before, err::kDeleteRecRepaired, std::move(undo));
@@ -475,7 +475,10 @@ int32_t FileLen(FileBlock* fb) {
 
 int32_t UsedRecs(FileBlock* fb) {
   if (!EnterFileBlock(fb)) return 0;
-  return fb->header.record_count - fb->header.free_count;
+  // A damaged FreeCount never makes more records in use than were ever
+  // allocated, or fewer than none.
+  int64_t used = int64_t(fb->header.record_count) - fb->header.free_count;
+  return int32_t(std::clamp<int64_t>(used, 0, fb->header.record_count));
 }
 
 }  // namespace kv::engine

@@ -39,6 +39,13 @@ constexpr int kMaxHeight = 8;  // deepest B-tree path
 constexpr int kDataHeaderSize = 21;
 constexpr int kKeyHeaderSize = 28;
 
+// A stored count (FreeCount, EntryCount) moved by one step in the 32 bits
+// the file keeps it in: a damaged count at either end of the range wraps
+// round as the stored field does, never overflowing a signed integer.
+constexpr int32_t StepCount(int32_t count, int32_t step) {
+  return int32_t(uint32_t(count) + uint32_t(step));
+}
+
 struct DataHeader {
   int32_t free_head = -1;
   int32_t free_count = 0;

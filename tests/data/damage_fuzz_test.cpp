@@ -120,6 +120,7 @@ enum class Damage {
   kZeroHeaderField,  // a field of the header becomes 0
   kExtremeCount,     // a count or link of the header takes an extreme value
   kSwapPages,        // two records, rows or blocks change places
+  kForgedJournal,    // the fileblock's journal holds images of random content
   kCount
 };
 
@@ -137,6 +138,8 @@ const char* DamageName(Damage d) {
       return "extreme-count";
     case Damage::kSwapPages:
       return "swap";
+    case Damage::kForgedJournal:
+      return "forged-journal";
     case Damage::kCount:
       break;
   }
@@ -210,6 +213,38 @@ std::string ApplyDamage(Bytes& b, const fs::path& p, Damage d, std::mt19937& rng
         std::swap_ranges(b.begin() + long(i * block), b.begin() + long((i + 1) * block),
                          b.begin() + long(j * block));
         what << " " << i << "<->" << j << " of " << block;
+      }
+      break;
+    }
+    case Damage::kForgedJournal: {
+      // Header images of the data file or the index with extreme or random
+      // fields and restore links, and page images of random pages: what a
+      // replay at the next open writes back.
+      static constexpr int32_t kValues[] = {-2, -1, 0, 1, 2, 3, 5, 100, 0x7FFFFFFF, INT32_MIN};
+      auto value = [&] { return pick(2) ? kValues[pick(std::size(kValues))] : int32_t(rng()); };
+      b.assign(1, 0);
+      int images = 1 + int(pick(4));
+      for (int i = 0; i < images; ++i) {
+        size_t at = b.size();
+        if (pick(2)) {
+          b.resize(at + 36, 0);
+          platform::StoreLe16(b.data() + at, 1000);
+          platform::StoreLe16(b.data() + at + 2, uint16_t(pick(3)));
+          for (int f = 0; f < 8; ++f) {
+            platform::StoreLe32(b.data() + at + 4 + 4 * size_t(f), uint32_t(value()));
+          }
+          what << " header";
+        } else {
+          size_t n = 1 + pick(62);
+          size_t item = 39;  // every register file's key is 30 characters
+          b.resize(at + 14 + n * item, 0);
+          platform::StoreLe16(b.data() + at, uint16_t(n));
+          platform::StoreLe16(b.data() + at + 2, uint16_t(pick(3)));
+          for (size_t k = 0; k < n * item; ++k) b[at + 6 + k] = uint8_t(pick(4) ? rng() : 0);
+          platform::StoreLe32(b.data() + at + 6 + n * item, uint32_t(value()));
+          platform::StoreLe32(b.data() + at + 10 + n * item, uint32_t(value()));
+          what << " page" << n;
+        }
       }
       break;
     }
@@ -628,9 +663,11 @@ class DamageFuzz : public ::testing::Test {
         "seed " + std::to_string(seed) + " (KV_FUZZ_SEED=" + std::to_string(seed) + "):";
     int damages = 1 + int(rng() % 2);
     for (int i = 0; i < damages; ++i) {
-      const fs::path& p = files[rng() % files.size()];
-      Bytes b = ReadAll(p);
+      fs::path p = files[rng() % files.size()];
       Damage d = Damage(rng() % uint32_t(Damage::kCount));
+      if (d == Damage::kForgedJournal) p.replace_extension(".DIA");
+      if (!fs::exists(p)) continue;
+      Bytes b = ReadAll(p);
       what += " " + ApplyDamage(b, p, d, rng) + ";";
       WriteAll(p, b);
     }
@@ -656,6 +693,53 @@ TEST_F(DamageFuzz, DamagedFilesNeverCrashTheProgram) {
   for (int r = first; r < first + rounds && !HasFatalFailure(); ++r) {
     Round(uint32_t(r));
     if (HasFailure()) break;
+  }
+}
+
+// Damages that once broke the program, by name: a 32-bit value written at an
+// offset of a file. Under the sanitizers each must run through cleanly; the
+// records in use that the engine reports stay within the file.
+struct NamedDamage {
+  const char* name;
+  const char* file;
+  size_t offset;
+  uint32_t value;
+};
+
+const NamedDamage kNamedDamages[] = {
+    // Stored counts at the ends of their range were stepped past them.
+    {"data FreeCount at its highest", "Kund01.DAT", 4, 0x7FFFFFFF},
+    {"data FreeCount at its lowest", "Kund01.DAT", 4, 0x80000000},
+    {"index FreeCount at its highest", "Kund01.IX", 4, 0x7FFFFFFF},
+    {"index FreeCount at its lowest", "Kund01.IX", 4, 0x80000000},
+    {"index EntryCount at its highest", "Fakt0101.IX", 22, 0x7FFFFFFF},
+    {"index EntryCount at its lowest", "Fakt0101.IX", 22, 0x80000000},
+};
+
+TEST_F(DamageFuzz, NamedDamages) {
+  for (const NamedDamage& d : kNamedDamages) {
+    SCOPED_TRACE(d.name);
+    std::snprintf(g_case, sizeof g_case, "named damage: %s", d.name);
+    fs::path root = FreshCopy();
+    fs::path file = root / "data" / d.file;
+    Bytes b = ReadAll(file);
+    ASSERT_GE(b.size(), d.offset + 4);
+    platform::StoreLe32(b.data() + d.offset, d.value);
+    WriteAll(file, b);
+
+    ASSERT_GT(engine::InitIsam(0, 200), 0);
+    engine::FileBlock* fb = nullptr;
+    engine::OpenOptions options;
+    options.read_only = true;
+    engine::OpenFileBlock(fb, (file.parent_path() / file.stem()).string(), options);
+    if (engine::IsamSucceeded()) {
+      int32_t used = engine::UsedRecs(fb);
+      EXPECT_GE(used, 0);
+      EXPECT_LT(used, engine::FileLen(fb));
+      engine::CloseFileBlock(fb);
+    }
+    engine::ExitIsam();
+    RunEverything(root);
   }
 }
 
