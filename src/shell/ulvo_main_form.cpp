@@ -375,7 +375,10 @@ void TUlvoMainForm::doStatusBar(std::string_view text) {
   const int p = emainstatusbar1->panelCount();
   const int w = emainstatusbar1->width() / (p + 1);
   for (int i = p - 1; i >= 1; --i) {
-    emainstatusbar1->setPanelText(i, emainstatusbar1->panelText(i - 1).left(160));
+    // Panel 0 may be showing the hint of the control under the mouse; the
+    // message it stands for is the last one shown.
+    const QString moved = i == 1 ? last_message_ : emainstatusbar1->panelText(i - 1);
+    emainstatusbar1->setPanelText(i, moved.left(160));
     emainstatusbar1->setPanelWidth(i, w);
   }
   QString shown = FromCp1252(text);

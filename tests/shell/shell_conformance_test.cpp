@@ -7,6 +7,7 @@
 #include <string>
 
 #include <QDir>
+#include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -165,6 +166,32 @@ class ShellConformanceTest : public QObject {
     QCOMPARE(p.Status(), open);
     QCOMPARE(p.form->v[1]->text(), QString("vakant"));
     QCOMPARE(p.settings.current_company(), 1);
+  }
+
+  // The hint of the control under the mouse shows in the newest message's
+  // panel for as long as the mouse is there, but the history keeps the
+  // messages: a message given by a button click (the mouse on the button)
+  // pushes the previous message, not the button's hint, to the right.
+  void messageHistoryKeepsMessagesNotHints() {
+    kv::testing::CallLog log;
+    kv::testing::FakeSettings settings(log);
+    kv::testing::FakeDataSession data(log, settings);
+    TMainForm f(data, settings, ShellCommands{});
+    PanelStatusBar* bar = f.emainstatusbar1;
+    f.doStatusBar("ett");
+    f.doStatusBar("tv\xe5");
+    QStatusTipEvent hover(f.infobutton->statusTip());
+    QApplication::sendEvent(&f, &hover);
+    QCOMPARE(bar->panelText(0), QString("lite information "));
+    f.doStatusBar("tre");
+    QCOMPARE(bar->panelText(0), QString("tre"));
+    QCOMPARE(bar->panelText(1), U("två"));
+    QCOMPARE(bar->panelText(2), QString("ett"));
+    QStatusTipEvent hover2(f.editbutton->statusTip());
+    QApplication::sendEvent(&f, &hover2);
+    QStatusTipEvent leave{QString()};
+    QApplication::sendEvent(&f, &leave);
+    QCOMPARE(bar->panelText(0), QString("tre"));
   }
 
   // Amounts are formatted with a decimal point once the program has started,
