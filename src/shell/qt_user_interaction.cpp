@@ -41,6 +41,7 @@ TGetNumberDlg::TGetNumberDlg(QWidget* owner, const common::NumberRequest& reques
   QFontMetrics fm(font());
   prompt_ = new QLabel(FromCp1252(request.prompt), this);
   prompt_->setObjectName("prompt");
+  prompt_->setTextFormat(Qt::PlainText);
   prompt_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   prompt_->setGeometry(DluX(fm, 5), DluY(fm, 7), DluX(fm, 129), DluY(fm, 8));
   number_ = new QLineEdit(this);
@@ -60,6 +61,8 @@ int QtUserInteraction::ShowMessageBox(const common::MessageBox& box) {
   QMessageBox mb(owner);
   mb.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   mb.setWindowTitle(FromCp1252(box.caption));
+  // Texts carry user data (company names, folders): never markup.
+  mb.setTextFormat(Qt::PlainText);
   mb.setText(FromCp1252(box.text));
   mb.setIcon(box.icon == common::BoxIcon::kExclamation ? QMessageBox::Warning
                                                        : QMessageBox::NoIcon);

@@ -7,6 +7,8 @@
 #include <string>
 
 #include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -192,6 +194,25 @@ class ShellConformanceTest : public QObject {
     QStatusTipEvent leave{QString()};
     QApplication::sendEvent(&f, &leave);
     QCOMPARE(bar->panelText(0), QString("tre"));
+  }
+
+  // A box shows its text as written: a company name such as "<b>Alfa</b>"
+  // in the delete question is not taken for markup.
+  void messageBoxShowsTextAsWritten() {
+    QtUserInteraction ui;
+    common::SetUserInteraction(&ui);
+    Qt::TextFormat format = Qt::AutoText;
+    QString text;
+    WhenModalDialog([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      format = box->textFormat();
+      text = box->text();
+      box->button(QMessageBox::No)->click();
+    });
+    common::MsgBox(101, "QvDataBas: <b>Alfa</b> raderas ");
+    common::SetUserInteraction(nullptr);
+    QCOMPARE(text, QString("QvDataBas: <b>Alfa</b> raderas "));
+    QCOMPARE(format, Qt::PlainText);
   }
 
   // Amounts are formatted with a decimal point once the program has started,
