@@ -19,6 +19,7 @@
 #include "offscreen_main.h"
 #include "shell/company_dialog.h"
 #include "shell/company_session.h"
+#include "shell/data_dir_dialog.h"
 #include "shell/main_form.h"
 #include "shell/program_commands.h"
 #include "shell/qt_user_interaction.h"
@@ -213,6 +214,32 @@ class ShellConformanceTest : public QObject {
     common::SetUserInteraction(nullptr);
     QCOMPARE(text, QString("QvDataBas: <b>Alfa</b> raderas "));
     QCOMPARE(format, Qt::PlainText);
+  }
+
+  // Double-clicking an entry of the directory list enters that directory
+  // (the list is rebuilt under the click), and OK returns it.
+  void directoryListEntersOnDoubleClick() {
+    QTemporaryDir tmp;
+    QDir(tmp.path()).mkpath("sub/inner");
+    const QString root = QDir(tmp.path()).canonicalPath();
+    QString chosen;
+    WhenModalDialog([&](QWidget* w) {
+      auto* d = qobject_cast<Tedatadir*>(w);
+      for (const char* name : {"sub", "inner"}) {
+        QList<QListWidgetItem*> hits =
+            d->DirectoryListBox1->findItems(name, Qt::MatchEndsWith | Qt::MatchExactly);
+        QListWidgetItem* item = nullptr;
+        for (QListWidgetItem* h : hits)
+          if (h->text().trimmed() == name) item = h;
+        QVERIFY(item);
+        QRect r = d->DirectoryListBox1->visualItemRect(item);
+        QTest::mouseClick(d->DirectoryListBox1->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(d->DirectoryListBox1->viewport(), Qt::LeftButton, {}, r.center());
+      }
+      d->BitBtn1->click();
+    });
+    chosen = FromCp1252(ChooseDirectory(nullptr, "V\xe4lj bibliotek", ToCp1252(root)));
+    QCOMPARE(chosen, root + "/sub/inner");
   }
 
   // Amounts are formatted with a decimal point once the program has started,
