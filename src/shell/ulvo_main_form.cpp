@@ -225,7 +225,7 @@ void TUlvoMainForm::ProgramInit(uint8_t app) {
   // and on paper; the toolkit's start put the desktop's numeric locale (a
   // decimal comma on a Swedish desktop) into the C library, which would
   // garble every amount formatted there.
-  std::setlocale(LC_NUMERIC, "C");
+  if (std::string_view(std::localeconv()->decimal_point) != ".") std::setlocale(LC_NUMERIC, "C");
   app_ = app;
   common::MyMsg().Assign(kBuildIdText);
   settings_.ProgramInit(app, x(), y());
