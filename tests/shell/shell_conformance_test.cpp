@@ -7,6 +7,7 @@
 #include <string>
 
 #include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusTipEvent>
@@ -149,6 +150,29 @@ class ShellConformanceTest : public QObject {
     QVERIFY(!p.data.kundOpen());
     QCOMPARE(p.settings.current_company(), 0);
     QCOMPARE(p.Status(), U("<företag ej vald/inmatad>"));
+  }
+
+  // With eight slots used, a company added after one was deleted takes the
+  // deleted one's slot and number (its files among the eight companies'),
+  // and a ninth is refused again.
+  void newCompanyTakesADeletedSlot() {
+    Program p;
+    p.form->skapanya1->trigger();
+    const char* names[] = {"A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8"};
+    for (const char* name : names) p.AddCompany(name);
+    QCOMPARE(p.data.infoUsedRecs(), 8);
+    ui_->answers = {common::IDYES};
+    p.form->r[2]->trigger();
+    QCOMPARE(p.form->v[2]->text(), QString("raderad"));
+    p.AddCompany("Ny");
+    QCOMPARE(p.form->v[2]->text(), QString("Ny"));
+    QCOMPARE(p.data.curCompany(), 3);
+    QVERIFY(p.form->v[2]->isChecked());
+    const QString dir = FromCp1252(p.settings.data_dir());
+    QVERIFY(QFile::exists(dir + "/Kund03.DAT"));
+    QVERIFY(!QFile::exists(dir + "/Kund09.DAT"));
+    p.form->new_->trigger();
+    QCOMPARE(p.form->emainstatusbar1->panelText(0), U("Max antal företag uppnått!"));
   }
 
   // Cancelling "&ny" puts the company that was open back, with its year.
