@@ -121,6 +121,8 @@ enum class Damage {
   kExtremeCount,     // a count or link of the header takes an extreme value
   kSwapPages,        // two records, rows or blocks change places
   kForgedJournal,    // the fileblock's journal holds images of random content
+  kRecordField,      // a field of a record takes an extreme or random value
+  kIndexPage,        // a count, link, record number or key length of a page
   kCount
 };
 
@@ -140,6 +142,10 @@ const char* DamageName(Damage d) {
       return "swap";
     case Damage::kForgedJournal:
       return "forged-journal";
+    case Damage::kRecordField:
+      return "record-field";
+    case Damage::kIndexPage:
+      return "index-page";
     case Damage::kCount:
       break;
   }
@@ -248,6 +254,56 @@ std::string ApplyDamage(Bytes& b, const fs::path& p, Damage d, std::mt19937& rng
       }
       break;
     }
+    case Damage::kRecordField: {
+      // Any place of a record (a DataStatus, a text's length byte, a number,
+      // a six-byte real): an extreme word, 0xFF bytes or random bytes.
+      size_t length = BlockOf(p, b);
+      size_t records = b.size() / length;
+      if (records < 2) break;
+      size_t at = (1 + pick(records - 1)) * length + pick(length);
+      size_t n = std::min<size_t>(b.size() - at, 1 + pick(6));
+      int how = int(pick(3));
+      for (size_t i = 0; i < n; ++i) {
+        b[at + i] = how == 0 ? 0xFF : how == 1 ? uint8_t(rng()) : uint8_t(i == n - 1 ? 0x7F : 0xFF);
+      }
+      what << " @" << at << " n" << n << " how" << how;
+      break;
+    }
+    case Damage::kIndexPage: {
+      // A page of the (only) index: its ItemCount, its LeftChild, or an
+      // item's DataRef, ChildPage or key length.
+      size_t row = BlockOf(p, b);
+      size_t rows = b.size() / row;
+      if (rows < 2) break;
+      size_t page = (1 + pick(rows - 1)) * row;
+      static constexpr uint32_t kValues[] = {0, 1, 2, 3, 62, 63, 0xFFFF, 0x7FFFFFFF, 0xFFFFFFFF};
+      uint32_t v = pick(2) ? kValues[pick(std::size(kValues))] : uint32_t(pick(40));
+      size_t item = page + 6 + 39 * pick(62);
+      switch (pick(5)) {
+        case 0:
+          platform::StoreLe16(b.data() + page, uint16_t(v));
+          what << " count";
+          break;
+        case 1:
+          platform::StoreLe32(b.data() + page + 2, v);
+          what << " left";
+          break;
+        case 2:
+          if (item + 4 <= b.size()) platform::StoreLe32(b.data() + item, v);
+          what << " ref";
+          break;
+        case 3:
+          if (item + 8 <= b.size()) platform::StoreLe32(b.data() + item + 4, v);
+          what << " child";
+          break;
+        default:
+          if (item + 9 <= b.size()) b[item + 8] = uint8_t(v);
+          what << " keylen";
+          break;
+      }
+      what << " @" << page << "=" << v;
+      break;
+    }
     case Damage::kCount:
       break;
   }
@@ -317,10 +373,18 @@ void SelectYear(DataSession& s, int year) {
   s.OpenFaktFile(true);
 }
 
+// What the rounds reached: customers and invoices listed, backups made.
+struct Reached {
+  int customers = 0, invoices = 0, exported = 0;
+};
+Reached g_reached;
+
 // The register work of one company and year.
 void WorkOnYear(DataSession& s) {
   std::vector<int32_t> kunder = Walk(s, KundSelect, "customers");
   std::vector<int32_t> fakturor = Walk(s, FaktSelect, "invoices");
+  g_reached.customers += int(kunder.size());
+  g_reached.invoices += int(fakturor.size());
   ReadByNumber(s, KundSelect, s.kund_file());
   ReadByNumber(s, FaktSelect, s.fakt_file());
   int32_t rc = 0;
@@ -433,7 +497,9 @@ void RunKvx(const fs::path& dir) {
   std::ostringstream err, report;
   std::string csv;
   for (int company : {1, 2}) {
-    kvx::ExportCustomers(dir.string(), company, &csv, err);
+    if (kvx::ExportCustomers(dir.string(), company, &csv, err) == kvx::kExitOk) {
+      ++g_reached.exported;
+    }
     for (int year : {1, 2}) kvx::ExportInvoices(dir.string(), company, year, &csv, err);
   }
   kvx::ImportCustomers("Company,KundNr\nImport AB,77\n", dir.string(), 1, report, err);
@@ -661,11 +727,13 @@ class DamageFuzz : public ::testing::Test {
     std::vector<fs::path> files = Targets(root);
     std::string what =
         "seed " + std::to_string(seed) + " (KV_FUZZ_SEED=" + std::to_string(seed) + "):";
-    int damages = 1 + int(rng() % 2);
+    int damages = 1 + int(rng() % 3);
     for (int i = 0; i < damages; ++i) {
       fs::path p = files[rng() % files.size()];
       Damage d = Damage(rng() % uint32_t(Damage::kCount));
       if (d == Damage::kForgedJournal) p.replace_extension(".DIA");
+      if (d == Damage::kRecordField && !HasExt(p, ".DAT")) p.replace_extension(".DAT");
+      if (d == Damage::kIndexPage && !HasExt(p, ".IX")) p.replace_extension(".IX");
       if (!fs::exists(p)) continue;
       Bytes b = ReadAll(p);
       what += " " + ApplyDamage(b, p, d, rng) + ";";
@@ -748,7 +816,14 @@ TEST_F(DamageFuzz, NamedDamages) {
 TEST_F(DamageFuzz, SoundFilesPassEverything) {
   fs::path root = FreshCopy();
   std::snprintf(g_case, sizeof g_case, "the undamaged copy");
+  g_reached = {};
   EXPECT_EQ(RunEverything(root, true), 0);
+  // Company 1 lists its six customers but one in both years and again after
+  // the rebuild, company 2 its one; invoices: 8 + 8 + 5 + 5, and company 1's
+  // second year again. Only company 1 is left for kvx.
+  EXPECT_GE(g_reached.customers, 5 * 3 + 1 * 2);
+  EXPECT_GE(g_reached.invoices, 8 * 3 + 5 * 2);
+  EXPECT_EQ(g_reached.exported, 1);
 }
 
 }  // namespace
