@@ -310,6 +310,21 @@ std::string ApplyDamage(Bytes& b, const fs::path& p, Damage d, std::mt19937& rng
   return what.str();
 }
 
+// The files an index rebuild of Kund01 leaves when it is interrupted after
+// its renames: the originals as "filetmp", the marker, the half-built
+// fileblock under the original name, and the invoice links it changed.
+void MakeInterruptedRebuild(const fs::path& data) {
+  for (const char* ext : {"DAT", "IX", "DIA"}) {
+    std::string lower = ext;
+    for (char& c : lower) c = char(std::tolower(uint8_t(c)));
+    fs::copy_file(data / ("Kund01." + std::string(ext)), data / ("filetmp." + lower),
+                  fs::copy_options::overwrite_existing);
+  }
+  WriteAll(data / "filetmp.Kund01", {});
+  std::string links = "Fakt0101 1 1\nFakt0201 3 2\nFakt0101 4 0\nFakt0102 1 1\n";
+  WriteAll(data / "filetmp.lnk", Bytes(links.begin(), links.end()));
+}
+
 // --- What the program and kvx do over a data directory ------------------------
 
 class NoDialogs : public MaintenanceUi {
@@ -824,6 +839,13 @@ TEST_F(DamageFuzz, SoundFilesPassEverything) {
   EXPECT_GE(g_reached.customers, 5 * 3 + 1 * 2);
   EXPECT_GE(g_reached.invoices, 8 * 3 + 5 * 2);
   EXPECT_EQ(g_reached.exported, 1);
+
+  // The same after an interrupted rebuild, which the start restores.
+  root = FreshCopy();
+  MakeInterruptedRebuild(root / "data");
+  EXPECT_EQ(RunEverything(root, true), 0);
+  EXPECT_FALSE(fs::exists(root / "data" / "filetmp.dat"));
+  EXPECT_FALSE(fs::exists(root / "data" / "filetmp.Kund01"));
 }
 
 }  // namespace
