@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -439,11 +440,13 @@ void WorkOnYear(DataSession& s) {
   s.InvoiceCount();
 }
 
-void RunProgram(const fs::path& root) {
+// The program over the directory; `saved` is the saved company that the
+// settings file holds (a damaged one may hold any number).
+void RunProgram(const fs::path& root, int32_t saved) {
   const std::string data = (root / "data").string();
   PlainCompanySettings settings;
   settings.saved_dir = data;
-  settings.saved = 1;
+  settings.saved = saved;
   kv::test::ScriptedUserInteraction ui;
   NoDialogs dialogs((root / "backup").string());
   {
@@ -598,9 +601,9 @@ void RunSettings(const fs::path& root) {
 
 // Everything over the directory; the problems the check found after the
 // program's run.
-int RunEverything(const fs::path& root, bool show_problems = false) {
+int RunEverything(const fs::path& root, bool show_problems = false, int32_t saved_company = 1) {
   RunSettings(root);
-  RunProgram(root);
+  RunProgram(root, saved_company);
   int problems = RunCheck(root / "data", show_problems);
   RunKvx(root / "data");
   RunRegisters(root / "data");
@@ -739,9 +742,16 @@ class DamageFuzz : public ::testing::Test {
   static void Round(uint32_t seed) {
     std::mt19937 rng(seed);
     fs::path root = FreshCopy();
-    std::vector<fs::path> files = Targets(root);
     std::string what =
         "seed " + std::to_string(seed) + " (KV_FUZZ_SEED=" + std::to_string(seed) + "):";
+    if (rng() % 4 == 0) {
+      MakeInterruptedRebuild(root / "data");
+      what += " interrupted rebuild;";
+    }
+    static constexpr int32_t kCompanies[] = {-1, 0, 2, 3, 9, 100, INT32_MAX, INT32_MIN};
+    int32_t company = rng() % 4 ? 1 : kCompanies[rng() % std::size(kCompanies)];
+    if (company != 1) what += " saved company " + std::to_string(company) + ";";
+    std::vector<fs::path> files = Targets(root);
     int damages = 1 + int(rng() % 3);
     for (int i = 0; i < damages; ++i) {
       fs::path p = files[rng() % files.size()];
@@ -757,7 +767,7 @@ class DamageFuzz : public ::testing::Test {
     std::snprintf(g_case, sizeof g_case, "%s", what.c_str());
     if (std::getenv("KV_FUZZ_VERBOSE")) std::fprintf(stderr, "%s\n", g_case);
     alarm(unsigned(EnvInt("KV_FUZZ_ROUND_SECONDS", 120)));
-    RunEverything(root);
+    RunEverything(root, false, company);
     alarm(0);
     EXPECT_FALSE(::testing::Test::HasFailure()) << g_case;
   }
