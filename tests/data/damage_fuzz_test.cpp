@@ -124,6 +124,7 @@ enum class Damage {
   kForgedJournal,    // the fileblock's journal holds images of random content
   kRecordField,      // a field of a record takes an extreme or random value
   kIndexPage,        // a count, link, record number or key length of a page
+  kSettingsField,    // a number, text or count of the settings file
   kCount
 };
 
@@ -147,6 +148,8 @@ const char* DamageName(Damage d) {
       return "record-field";
     case Damage::kIndexPage:
       return "index-page";
+    case Damage::kSettingsField:
+      return "settings-field";
     case Damage::kCount:
       break;
   }
@@ -303,6 +306,48 @@ std::string ApplyDamage(Bytes& b, const fs::path& p, Damage d, std::mt19937& rng
           break;
       }
       what << " @" << page << "=" << v;
+      break;
+    }
+    case Damage::kSettingsField: {
+      // The fields the program reads: the general record's company, current
+      // settings, data directories (texts left without their terminating
+      // zero), names and window place; a label or print setting's numbers,
+      // texts, device mode counts and page columns.
+      constexpr size_t kLabel = 60352, kPrint = 158112;
+      const size_t slot_label = kLabel + 9776 * pick(10), slot_print = kPrint + 16016 * pick(10);
+      const size_t fields[] = {4,
+                               8,
+                               9,
+                               3085,
+                               5167,
+                               7220 + 4 * 22,
+                               7344 + 1025 * 22,
+                               59359 + 41 * pick(11),
+                               59810 + 41 * pick(10),
+                               60220,
+                               60224,
+                               60228 + 4 * pick(4),
+                               slot_label + 2 * pick(12),
+                               slot_label + 40 + 244 + 100 * pick(3) + 8 * pick(3),
+                               slot_label + 40 + 552 + 70,
+                               slot_label + 40 + 9592,
+                               slot_label + 9640,
+                               slot_print + 1026,
+                               slot_print + 1096 + 552 + 70,
+                               slot_print + 1096 + 9592,
+                               slot_print + 10720 + 1032 * pick(5) + 1025 * pick(2),
+                               slot_print + 10720 + 1032 * pick(5) + 1028};
+      size_t at = fields[pick(std::size(fields))];
+      static constexpr uint32_t kValues[] = {0, 1, 11, 255, 0xFFFF, 0x7FFFFFFF, 0x80000000};
+      if (pick(3) == 0) {
+        size_t n = std::min<size_t>(b.size() > at ? b.size() - at : 0, 1025);
+        std::fill_n(b.begin() + long(std::min(at, b.size())), n, uint8_t(pick(2) ? 0xFF : 'A'));
+        what << " @" << at << " filled " << n;
+      } else if (at + 4 <= b.size()) {
+        uint32_t v = kValues[pick(std::size(kValues))];
+        platform::StoreLe32(b.data() + at, v);
+        what << " @" << at << "=" << v;
+      }
       break;
     }
     case Damage::kCount:
@@ -759,6 +804,7 @@ class DamageFuzz : public ::testing::Test {
       if (d == Damage::kForgedJournal) p.replace_extension(".DIA");
       if (d == Damage::kRecordField && !HasExt(p, ".DAT")) p.replace_extension(".DAT");
       if (d == Damage::kIndexPage && !HasExt(p, ".IX")) p.replace_extension(".IX");
+      if (d == Damage::kSettingsField) p = files.back();
       if (!fs::exists(p)) continue;
       Bytes b = ReadAll(p);
       what += " " + ApplyDamage(b, p, d, rng) + ";";
