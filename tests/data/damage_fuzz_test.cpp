@@ -719,9 +719,20 @@ class DamageFuzz : public ::testing::Test {
           ASSERT_TRUE(engine::IsamSucceeded());
           kunder.push_back(rec);
         }
+        // Company 1's customers and first year fill several index pages,
+        // so that damage reaches inner pages of a tree of two levels.
+        for (int i = 0; c == 0 && i < 140; ++i) {
+          PrepareNewKund(s);
+          s.kund().set_Company("Kund " + std::to_string(1000 + i));
+          int32_t rec = 0;
+          KundAdd(s, true, rec);
+          ASSERT_TRUE(engine::IsamSucceeded());
+          kunder.push_back(rec);
+        }
         for (int year : {1, 2}) {
           SelectYear(s, year);
-          for (int i = 0; i < 9 - 3 * c; ++i) {
+          const int invoices = c == 0 && year == 1 ? 130 : 9 - 3 * c;
+          for (int i = 0; i < invoices; ++i) {
             PrepareNewFaktura(s);
             s.faktura().set_kundrec(kunder[size_t(i) % kunder.size()]);
             s.faktura().set_totals(100.0 + 10 * i);
