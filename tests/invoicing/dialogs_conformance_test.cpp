@@ -19,6 +19,7 @@
 #include "platform/file_env.h"
 #include "shell/offscreen_main.h"
 #include "support/no_flush_env.h"
+#include "support/one_company.h"
 #include "support/scripted_user_interaction.h"
 
 using namespace kv;
@@ -55,24 +56,10 @@ class DialogsConformanceTest : public QObject {
     common::RefreshNow();
     platform::SetCurrentEnv(&no_flush_);
     session_ = std::make_unique<data::DataSession>(settings_);
-    s().set_prepare_new_invoice([](data::DataSession& d) { data::NewFakturaRec(d); });
-    s().DataInit();
-    QVERIFY(s().engine_started());
-    s().OpenInfoBase();
-    s().CreateInfoBase();
-    s().OpenCompany(true, 0);
-    s().info().set_Company("Firma AB");
-    int32_t nr = 0;
-    s().InfoAddPut(true, nr);
-    s().CreateKundFile();
-    s().info().set_bokfval(1);
-    s().OpenFaktFile(true);
-    QVERIFY(s().state().faktOpen);
+    QVERIFY(kv::test::StartOneCompany(s()));
   }
   void cleanup() {
-    s().CloseCompany();
-    s().CloseInfoBase();
-    s().DataExit();
+    kv::test::StopOneCompany(s());
     session_.reset();
     ui_.reset();
     common::SetClock({});

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,6 +159,27 @@ TEST_F(LabelTest, CellsFollowTheResolutionOfTheDevice) {
     sheet.labelexit();
     ASSERT_EQ(placed.size(), 2u);
     EXPECT_EQ(sheet.CellDots(placed[1].cell).left, c.column2_left);
+  }
+}
+
+// A damaged setting whose margins lie beyond any page: no label is placed
+// (a cell just below the 32-bit limit must not wrap round onto the page).
+TEST_F(LabelTest, MarginsFarOutsideThePagePlaceNoLabel) {
+  const int32_t kMax = std::numeric_limits<int32_t>::max();
+  const int32_t kMin = std::numeric_limits<int32_t>::min();
+  struct Case {
+    int32_t left, top;
+  };
+  const Case cases[] = {{kMax, 0}, {0, kMax}, {0, kMin}, {kMax - 50, 0}};
+  for (const Case& c : cases) {
+    placed.clear();
+    setting.set_left_margin(c.left);
+    setting.set_top_margin(c.top);
+    ASSERT_TRUE(sheet.labelinit("etiketter", &owner));
+    PrintLabels(2);
+    EXPECT_TRUE(placed.empty()) << c.left << " " << c.top;
+    EXPECT_TRUE(sheet.unplaceable()) << c.left << " " << c.top;
+    sheet.labelexit();
   }
 }
 

@@ -29,6 +29,7 @@
 #include "shell/form_scale.h"
 #include "shell/offscreen_main.h"
 #include "support/no_flush_env.h"
+#include "support/one_company.h"
 #include "support/scripted_user_interaction.h"
 
 using namespace kv;
@@ -194,20 +195,7 @@ class CustomerInvoiceRegistersTest : public QObject {
     common::RefreshNow();
     platform::SetCurrentEnv(&no_flush_);
     session_ = std::make_unique<data::DataSession>(settings_);
-    s().set_prepare_new_invoice([](data::DataSession& d) { data::NewFakturaRec(d); });
-    s().DataInit();
-    QVERIFY(s().engine_started());
-    s().OpenInfoBase();
-    s().CreateInfoBase();
-    s().OpenCompany(true, 0);
-    s().info().set_Company("Firma AB");
-    s().info().set_frakt(int16_t(0));
-    int32_t nr = 0;
-    s().InfoAddPut(true, nr);
-    s().CreateKundFile();
-    s().info().set_bokfval(1);
-    s().OpenFaktFile(true);
-    QVERIFY(s().state().faktOpen);
+    QVERIFY(kv::test::StartOneCompany(s(), [](data::InfoRec& i) { i.set_frakt(int16_t(0)); }));
   }
 
   void cleanup() {
@@ -220,9 +208,7 @@ class CustomerInvoiceRegistersTest : public QObject {
       CheckKeys<data::KundRec>(
           s().kund_file(), [](const auto& k) { return k.Company(); }, "customer keys");
     }
-    s().CloseCompany();
-    s().CloseInfoBase();
-    s().DataExit();
+    kv::test::StopOneCompany(s());
     session_.reset();
     CheckDirectory();
     platform::SetCurrentEnv(nullptr);
