@@ -591,6 +591,65 @@ class InvoicingDialogsTest : public QObject {
     QVERIFY(engine::IsamSucceeded());
     QCOMPARE(CustomerOnDisk(k).adress().line(1), std::string("Storgatan 1"));
   }
+
+  // Passing through the date field recomputes the due date from the
+  // company's current terms, and passing through an amount field
+  // recalculates the sums (here after a total typed into its cell), also
+  // when the field's text was not changed.
+  void fieldsLeftUnchangedStillDoTheirWork() {
+    int32_t k = AddCustomer("Berg AB");
+    data::PrepareNewFaktura(s());
+    s().faktura().set_fnr("F-7");
+    s().faktura().set_tDatum("2024-01-10");
+    s().faktura().set_fDatum("2024-01-31");
+    s().faktura().set_kundrec(k);
+    int32_t rec = 0;
+    data::FaktAdd(s(), true, rec);
+    s().info().set_betvillkor(10);
+    s().info().set_momsp(0.0);
+    int32_t rc = rec;
+    bool exists = false, end = false;
+    data::FaktSelect(s(), data::RcRtn, "", rc, exists, end);
+    data::FaktDelete(s(), data::RcRtn, "", rec, false);
+    TFakturaDlgForm d(nullptr, false, s());
+    d.show();
+    QApplication::setActiveWindow(&d);
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    d.edDatum->setFocus();
+    d.edNummer->setFocus();
+    QCOMPARE(d.edFdatum->text(), QString("2024-01-20"));
+    QCOMPARE(s().faktura().fDatum(), std::string("2024-01-20"));
+
+    d.StringGrid1SetEditText(kColTotal, 1, "150");
+    QCOMPARE(d.edSumma->text(), QString("0.00"));
+    d.edFaktavg->setFocus();
+    d.edNummer->setFocus();
+    QCOMPARE(d.edSumma->text(), QString("150.00"));
+  }
+
+  // The customer list of the invoice dialog is in Swedish alphabetical
+  // order, as the register lists are: Å, Ä and Ö after Z, without regard to
+  // case.
+  void customerListInSwedishOrder() {
+    for (const char* name : {"\xD6sten", "\xC4rla", "zeta", "\xC5ke", "berg", "Adam"}) {
+      AddCustomer(name);
+    }
+    data::PrepareNewFaktura(s());
+    TFakturaDlgForm d(nullptr, true, s());
+    QCOMPARE(d.CustomerNames(), QString::fromUtf8("Adam berg zeta Åke Ärla Östen").split(' '));
+  }
+
+  // The freight check accepts what reads as a number to its end (a point or
+  // a sign still waiting for its digits included) and refuses an exponent
+  // that follows no number.
+  void freightCheckWantsANumberBeforeAnExponent() {
+    const struct {
+      const char* text;
+      bool valid;
+    } cases[] = {{"1e5", true}, {"1,5E-2", true}, {"12.", true},  {"-", true},
+                 {"e5", false}, {".e5", false},   {"-E2", false}, {"1e", false}};
+    for (const auto& c : cases) QVERIFY2(FreightTextValid(c.text) == c.valid, c.text);
+  }
 };
 
 KV_OFFSCREEN_TEST_MAIN(InvoicingDialogsTest)
