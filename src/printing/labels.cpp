@@ -216,7 +216,8 @@ void LabelSheet::drawtextlabel(std::string_view text, const Rect& cell) {
   auto measure = [canvas](std::string_view s) { return canvas->TextWidth(s); };
   static constexpr char kFonts[] = {'B', 'N', 'S', 'b', 'n', 's'};
   for (size_t f = 0; f < sizeof kFonts; ++f) {
-    const TextMetrics m = PushLabelFont(kFonts[f]);
+    engine_.pushfont(kFonts[f]);
+    const TextMetrics m = engine_.metrics();
     bool drawn = false;
     if (!engine_.praborted()) {
       const int32_t line_height = m.height + m.external_leading;
@@ -241,11 +242,6 @@ void LabelSheet::drawtextlabel(std::string_view text, const Rect& cell) {
     engine_.popfont();
     if (drawn) return;
   }
-}
-
-TextMetrics LabelSheet::PushLabelFont(char letter) {
-  engine_.pushfont(letter);
-  return engine_.metrics();
 }
 
 LabelDrawer LabelSheet::TextDrawer() {

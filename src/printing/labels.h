@@ -80,13 +80,6 @@ class LabelSheet {
   // The drawer of text labels and picture labels (a first line holding
   // "BITMAP", in any case, followed by the picture file's name).
   void drawtextlabel(std::string_view text, const Rect& cell);
-  // Pushes the engine's font of this style letter for label text and returns
-  // its metrics; the caller pops it with the engine's `popfont`. A stored
-  // font height is the same platform height as in every other printout
-  // (screen pixels), not a length in the label geometry's tenths of a
-  // millimetre: a font chosen in the settings dialog prints at the size it
-  // was chosen in, on labels as in reports, whatever the printer's resolution.
-  TextMetrics PushLabelFont(char letter);
   // A drawer that calls `drawtextlabel` with the `std::string` it is given.
   LabelDrawer TextDrawer();
   // Closes the job (no footer) and restores the setting.

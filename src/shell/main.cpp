@@ -80,8 +80,8 @@ int main(int argc, char** argv) {
     kv::shell::StartupMark("start-up window");
 
     kv::framework::SettingsStore& store = kv::framework::Settings();
-    // The printers before ProgramInit, which selects the current print
-    // setting's printer; the print engine draws on the system's printers.
+    // The system's printers for the settings store and the print engine;
+    // they are asked for once the main window is drawn.
     store.set_printer_platform(&kv::framework::QtPrinters());
     kv::printing::UseQtCanvas();
     store.set_messages([](int code, std::string_view text) { kv::common::MsgBox(code, text); });

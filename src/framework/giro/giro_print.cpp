@@ -166,25 +166,13 @@ constexpr double kTenthsPerInch = 254.0;
 }  // namespace
 
 EngineGiroSurface::EngineGiroSurface(printing::LabelSheet& sheet)
-    : EngineGiroSurface(sheet.engine(), sheet.dots_per_inch() / kTenthsPerInch) {
-  sheet_ = &sheet;
-}
+    : EngineGiroSurface(sheet.engine(), sheet.dots_per_inch() / kTenthsPerInch) {}
 
 void EngineGiroSurface::PushFont(char letter) {
-  if (sheet_) {
-    heights_.push_back(sheet_->PushLabelFont(letter).height);
-  } else {
-    engine_.pushfont(letter);
-    heights_.push_back(engine_.metrics().height);
-  }
+  engine_.pushfont(letter);
 }
 void EngineGiroSurface::PopFont() {
   engine_.popfont();
-  if (!heights_.empty()) heights_.pop_back();
-}
-
-int32_t EngineGiroSurface::LineHeight() const {
-  return heights_.empty() ? engine_.metrics().height : heights_.back();
 }
 
 void EngineGiroSurface::MeasureText(std::string_view text, Rect& r, GiroAlign) {
@@ -194,7 +182,7 @@ void EngineGiroSurface::MeasureText(std::string_view text, Rect& r, GiroAlign) {
   if (c) {
     for (auto line : lines) width = std::max(width, c->TextWidth(line));
   }
-  const int32_t h = LineHeight();
+  const int32_t h = engine_.metrics().height;
   r.right = r.left + RoundEven(width / scale_);
   r.bottom = r.top - RoundEven(double(lines.size()) * h / scale_);
 }
@@ -204,7 +192,7 @@ void EngineGiroSurface::DrawText(std::string_view text, const Rect& r, GiroAlign
   if (!c || engine_.praborted()) return;
   // Laid out in dots: the box's corners turned into dots, lines stacking
   // downward one text height apart.
-  const int32_t h = LineHeight();
+  const int32_t h = engine_.metrics().height;
   const int32_t left = RoundEven(r.left * scale_);
   const int32_t right = RoundEven(r.right * scale_);
   int32_t y = RoundEven(-r.top * scale_);

@@ -30,7 +30,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "framework/giro/giro_record.h"
 #include "printing/print_canvas.h"
@@ -65,13 +64,13 @@ class GiroSurface {
 // growing downward from the top of the printable area): a point (x, y) of
 // the label job lands on dot (Round(x * scale), Round(-y * scale)), with
 // `scale` the dots per tenth of a millimetre; measured dots are turned back
-// by dividing by it. Nothing is drawn after the job was aborted. Over a label
-// job the fonts are those of label text, a font height being in tenths of a
-// millimetre as the job's coordinates are.
+// by dividing by it. Nothing is drawn after the job was aborted. Texts are
+// measured and stacked in the text height of the font selected last.
 class EngineGiroSurface : public GiroSurface {
  public:
   EngineGiroSurface(printing::PrintEngine& engine, double dots_per_tenth_mm)
       : engine_(engine), scale_(dots_per_tenth_mm > 0 ? dots_per_tenth_mm : 1.0) {}
+  // Over a label job: the scale from the job's resolution.
   explicit EngineGiroSurface(printing::LabelSheet& sheet);
   void PushFont(char letter) override;
   void PopFont() override;
@@ -79,13 +78,8 @@ class EngineGiroSurface : public GiroSurface {
   void DrawText(std::string_view text, const Rect& r, GiroAlign align) override;
 
  private:
-  // The text height of the font selected last, in dots.
-  int32_t LineHeight() const;
-
   printing::PrintEngine& engine_;
   double scale_;
-  printing::LabelSheet* sheet_ = nullptr;
-  std::vector<int32_t> heights_;
 };
 
 // Rounds to the nearest integer, a half to the even neighbour.
