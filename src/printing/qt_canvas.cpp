@@ -19,14 +19,13 @@
 #include "platform/codepage.h"
 #include "printing/print_engine.h"
 #include "printing/report_dialog.h"
+#include "shell/qt_user_interaction.h"
 
 namespace kv::printing {
 
 namespace {
 
-QString FromCp1252(std::string_view text) {
-  return QString::fromStdU16String(platform::Cp1252ToUtf16(text));
-}
+using shell::FromCp1252;
 
 QFont ToQFont(const CanvasFont& f) {
   QFont q = QGuiApplication::font();

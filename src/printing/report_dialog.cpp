@@ -8,10 +8,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "platform/codepage.h"
 #include "printing/print_engine.h"
 #include "shell/form_scale.h"
 #include "shell/panel_status_bar.h"
+#include "shell/qt_user_interaction.h"
 
 namespace kv::printing {
 
@@ -19,9 +19,7 @@ namespace {
 
 constexpr int kLineHeight = 19;
 
-QString FromCp1252(std::string_view text) {
-  return QString::fromStdU16String(platform::Cp1252ToUtf16(text));
-}
+using shell::FromCp1252;
 
 // The platform's info background of hints and highlighted status lines.
 QColor InfoBackground() {
