@@ -28,11 +28,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/btree.h"
-#include "engine/engine.h"
-#include "engine/fileblock.h"
-#include "engine/status.h"
-#include "platform/file_env.h"
+#include "core/engine/btree.h"
+#include "core/engine/engine.h"
+#include "core/engine/fileblock.h"
+#include "core/engine/status.h"
+#include "core/platform/file_env.h"
 
 namespace {
 

@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "common/date_text.h"
-#include "data/company_files.h"
-#include "data/engine_calls.h"
-#include "data/file_maintenance.h"
-#include "data/register_ops.h"
-#include "engine/status.h"
-#include "platform/file_env.h"
+#include "core/common/date_text.h"
+#include "core/data/company_files.h"
+#include "core/data/engine_calls.h"
+#include "core/data/file_maintenance.h"
+#include "core/data/register_ops.h"
+#include "core/engine/status.h"
+#include "core/platform/file_env.h"
 
 namespace {
 

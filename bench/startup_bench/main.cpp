@@ -23,10 +23,10 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
-#include "data/company_files.h"
-#include "framework/settings_store.h"
-#include "shell/company_session.h"
-#include "shell/links.h"
+#include "core/data/company_files.h"
+#include "core/settings/settings_store.h"
+#include "gui/shell/company_session.h"
+#include "gui/widgets/links.h"
 
 namespace {
 

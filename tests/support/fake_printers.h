@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/printer_platform.h"
+#include "core/settings/printer_platform.h"
 
 namespace kv::test {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/file_env.h"
+#include "core/platform/file_env.h"
 
 namespace kv::test {
 

@@ -8,9 +8,9 @@
 
 #include <functional>
 
-#include "data/company_files.h"
-#include "data/records.h"
-#include "data/register_ops.h"
+#include "core/data/company_files.h"
+#include "core/data/records.h"
+#include "core/data/register_ops.h"
 
 namespace kv::test {
 

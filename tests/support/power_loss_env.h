@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_env.h"
+#include "core/platform/file_env.h"
 
 namespace kv::test {
 

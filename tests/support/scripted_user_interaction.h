@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/user_interaction.h"
+#include "core/common/user_interaction.h"
 
 namespace kv::test {
 

@@ -15,8 +15,8 @@
 #include <map>
 #include <sstream>
 
-#include "data/data_dir_fixture.h"
 #include "kvx/csv.h"
+#include "support/data_dir_fixture.h"
 #include "support/fault_env.h"
 
 namespace kv::kvx {

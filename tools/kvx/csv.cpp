@@ -1,4 +1,4 @@
-#include "csv.h"
+#include "kvx/csv.h"
 
 namespace kv::kvx {
 

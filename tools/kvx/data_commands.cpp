@@ -1,4 +1,4 @@
-#include "data_commands.h"
+#include "kvx/data_commands.h"
 
 #include <cstdio>
 #include <fstream>
@@ -7,17 +7,17 @@
 #include <map>
 #include <sstream>
 
-#include "common/date_text.h"
-#include "common/messages.h"
-#include "csv.h"
-#include "data/company_files.h"
-#include "data/engine_calls.h"
-#include "data/records.h"
-#include "data/register_ops.h"
-#include "engine/fileblock.h"
-#include "engine/status.h"
-#include "platform/codepage.h"
-#include "platform/file_env.h"
+#include "core/common/date_text.h"
+#include "core/common/messages.h"
+#include "core/data/company_files.h"
+#include "core/data/engine_calls.h"
+#include "core/data/records.h"
+#include "core/data/register_ops.h"
+#include "core/engine/fileblock.h"
+#include "core/engine/status.h"
+#include "core/platform/codepage.h"
+#include "core/platform/file_env.h"
+#include "kvx/csv.h"
 
 namespace kv::kvx {
 namespace {

@@ -46,7 +46,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/user_interaction.h"
+#include "core/common/user_interaction.h"
 
 namespace kv::kvx {
 

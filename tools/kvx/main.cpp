@@ -24,13 +24,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
-#include "engine/fileblock.h"
-#include "engine/integrity.h"
-#include "engine/status.h"
+#include "core/engine/engine.h"
+#include "core/engine/fileblock.h"
+#include "core/engine/integrity.h"
+#include "core/engine/status.h"
+#include "core/platform/codepage.h"
+#include "core/platform/file_env.h"
 #include "kvx/data_commands.h"
-#include "platform/codepage.h"
-#include "platform/file_env.h"
 
 namespace {
 

@@ -13,17 +13,17 @@
 #include <QMessageBox>
 #include <QPixmap>
 
-#include "common/messages.h"
-#include "common/user_interaction.h"
-#include "registers/progress_window.h"
-#include "shell/about_boxes.h"
-#include "shell/address_dialog.h"
-#include "shell/company_dialog.h"
-#include "shell/data_dir_dialog.h"
-#include "shell/main_form.h"
-#include "shell/program_style.h"
-#include "shell/qt_user_interaction.h"
-#include "shell/splash_screen.h"
+#include "core/common/messages.h"
+#include "core/common/user_interaction.h"
+#include "gui/registers/progress_window.h"
+#include "gui/shell/about_boxes.h"
+#include "gui/shell/company_dialog.h"
+#include "gui/shell/main_form.h"
+#include "gui/shell/splash_screen.h"
+#include "gui/widgets/address_dialog.h"
+#include "gui/widgets/data_dir_dialog.h"
+#include "gui/widgets/program_style.h"
+#include "gui/widgets/qt_user_interaction.h"
 
 namespace {
 

@@ -1,0 +1,245 @@
+#include "core/common/date_text.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace kv::common {
+namespace {
+
+struct ClockState {
+  std::function<LocalTime()> clock;
+  bool read = false;
+  std::string date;   // yyyy-mm-dd
+  std::string stamp;  // yyyy-mm-dd hh:mm:ss
+};
+
+ClockState& Clock() {
+  static ClockState state;
+  return state;
+}
+
+LocalTime SystemClock() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+// The value of the leading digits of `piece` (0 when it starts with none).
+int LeadingNumber(std::string_view piece) {
+  int v = 0;
+  for (char c : piece) {
+    if (c < '0' || c > '9') break;
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
+
+std::string_view Piece(std::string_view text, size_t pos, size_t len) {
+  return pos >= text.size() ? std::string_view() : text.substr(pos, len);
+}
+
+// Applies the sign and padding rule to the digits of an absolute value.
+std::string Pad(std::string digits, bool negative, char fill, int width) {
+  std::string pad;
+  int k = width - int(digits.size());
+  if (k > 0) {
+    pad.assign(size_t(k), fill);
+    if (negative) pad[0] = '-';
+  } else if (negative) {
+    pad = "-";
+  }
+  return pad + digits;
+}
+
+std::string IntDigits(int64_t v) {
+  uint64_t a = v < 0 ? 0 - uint64_t(v) : uint64_t(v);
+  return std::to_string(a);
+}
+
+// The decimal text of the non-negative `v` rounded to `decimals` places,
+// halves away from zero. The rounding is decided on the exact binary value
+// (the expansion printed is exact), so 0.125 gives 0.13 and 1.005, which is
+// stored just below 1.005, gives 1.00.
+std::string RoundedDecimal(double v, int decimals) {
+  if (!std::isfinite(v)) return std::isnan(v) ? "nan" : "inf";
+  // A double has at most 1074 fractional binary digits, each giving one
+  // decimal digit, and at most 309 integer digits.
+  std::vector<char> buf(1500);
+  std::snprintf(buf.data(), buf.size(), "%.1074f", v);
+  std::string exact(buf.data());
+  size_t point = exact.find('.');
+  std::string kept = exact.substr(0, point) + exact.substr(point + 1, size_t(decimals));
+  if (exact[point + 1 + size_t(decimals)] >= '5') {
+    int i = int(kept.size()) - 1;
+    while (i >= 0 && kept[size_t(i)] == '9') kept[size_t(i--)] = '0';
+    if (i < 0) {
+      kept.insert(kept.begin(), '1');
+    } else {
+      ++kept[size_t(i)];
+    }
+  }
+  if (decimals > 0) kept.insert(kept.size() - size_t(decimals), 1, '.');
+  return kept;
+}
+
+}  // namespace
+
+void SetClock(std::function<LocalTime()> clock) {
+  Clock().clock = std::move(clock);
+}
+
+void RefreshNow() {
+  ClockState& s = Clock();
+  LocalTime t = s.clock ? s.clock() : SystemClock();
+  s.date = ZeroPadInt(t.year, 4) + "-" + ZeroPadInt(t.month, 2) + "-" + ZeroPadInt(t.day, 2);
+  s.stamp = s.date + " " + ZeroPadInt(t.hour, 2) + ":" + ZeroPadInt(t.minute, 2) + ":" +
+            ZeroPadInt(t.second, 2);
+  s.read = true;
+}
+
+std::string NowText(int selector) {
+  if (!Clock().read) RefreshNow();
+  if (selector == kNowDate) return Clock().date;
+  if (selector == kNowStamp) return Clock().stamp;
+  return {};
+}
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12) return 0;
+  if (month == 2 && year % 4 == 0) return 29;
+  return kDays[month - 1];
+}
+
+std::string AddDays(std::string_view text, int days) {
+  // The year prefixes in the order they are tried: 197, 198, 199, 200 .. 220.
+  size_t p = std::string_view::npos;
+  for (int prefix = 197; prefix <= 220 && p == std::string_view::npos; ++prefix) {
+    p = text.find(std::to_string(prefix));
+  }
+  std::string today;
+  std::string_view date = text;
+  if (p == std::string_view::npos) {
+    today = NowText(kNowDate);
+    date = today;
+    p = 0;
+  }
+  int year = LeadingNumber(Piece(date, p, 4));
+  int month = LeadingNumber(Piece(date, p + 5, 2));
+  int day = LeadingNumber(Piece(date, p + 8, 2));
+  if (month < 1 || month > 12) return std::string(text);
+  for (int i = 0; i < days; ++i) {
+    if (++day > DaysInMonth(year, month)) {
+      day = 1;
+      if (month == 12) {
+        month = 1;
+        ++year;
+      } else {
+        ++month;
+      }
+    }
+  }
+  return ZeroPadInt(year, 4) + "-" + ZeroPadInt(month, 2) + "-" + ZeroPadInt(day, 2);
+}
+
+std::string PadRight(std::string_view s, char fill, int width) {
+  std::string out(s);
+  if (int(out.size()) < width) out.append(size_t(width) - out.size(), fill);
+  return out;
+}
+
+std::string FillText(char c, int count) {
+  return count > 0 ? std::string(size_t(count), c) : std::string();
+}
+
+std::string ZeroPadInt(int64_t v, int width) {
+  return Pad(IntDigits(v), v < 0, '0', width);
+}
+
+std::string RightInt(int64_t v, int width) {
+  return Pad(IntDigits(v), v < 0, ' ', width);
+}
+
+std::string ZeroPadReal(double v, int width) {
+  return Pad(RoundedDecimal(std::fabs(v), 0), v < 0, '0', width);
+}
+
+std::string FormatAmount(double v, int width) {
+  return Pad(RoundedDecimal(std::fabs(v), 2), v < 0, ' ', width);
+}
+
+char UpCaseSe(char c) {
+  uint8_t b = uint8_t(c);
+  if (b >= 'a' && b <= 'z') return char(b - 'a' + 'A');
+  switch (b) {
+    case 0xE0:  // à á â
+    case 0xE1:
+    case 0xE2:
+      return 'A';
+    case 0xE4:  // ä å æ ç
+    case 0xE5:
+    case 0xE6:
+    case 0xE7:
+    case 0xE9:  // é
+    case 0xF1:  // ñ
+    case 0xF6:  // ö
+    case 0xFC:  // ü
+      return char(b - 0x20);
+    case 0xE8:  // è ê ë
+    case 0xEA:
+    case 0xEB:
+      return 'E';
+    case 0xEC:  // ì í î ï
+    case 0xED:
+    case 0xEE:
+    case 0xEF:
+      return 'I';
+    case 0xF2:  // ò ó ô
+    case 0xF3:
+    case 0xF4:
+      return 'O';
+    case 0xF9:  // ù ú û
+    case 0xFA:
+    case 0xFB:
+      return 'U';
+    case 0xFF:  // ÿ
+      return 'Y';
+    default:
+      return c;
+  }
+}
+
+char LowCaseSe(char c) {
+  uint8_t b = uint8_t(c);
+  if (b >= 'A' && b <= 'Z') return char(b - 'A' + 'a');
+  switch (b) {
+    case 0xC4:  // Ä Å Æ Ç
+    case 0xC5:
+    case 0xC6:
+    case 0xC7:
+    case 0xC9:  // É
+    case 0xD1:  // Ñ
+    case 0xD6:  // Ö
+    case 0xDC:  // Ü
+      return char(b + 0x20);
+    default:
+      return c;
+  }
+}
+
+std::string UpCaseText(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = UpCaseSe(c);
+  return out;
+}
+
+std::string LowCaseText(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = LowCaseSe(c);
+  return out;
+}
+
+}  // namespace kv::common

@@ -1,0 +1,443 @@
+#include "core/data/company_files.h"
+
+#include <charconv>
+#include <cstdlib>
+
+#include "core/common/date_text.h"
+#include "core/common/messages.h"
+#include "core/data/engine_calls.h"
+#include "core/engine/status.h"
+#include "core/platform/file_env.h"
+
+namespace kv::data {
+
+namespace {
+
+constexpr int kMsgLineFilesOpen = 31;    // the message line with message 325
+constexpr int kMsgLineFilesMissing = 7;  // with message 324
+constexpr int kMsgLineFilesClosed = 33;  // with message 326
+constexpr int kMsgMaxCompanies = 526;
+constexpr int kCodeMessageLine = 1;
+constexpr int kCodeInfoBox = 201;
+constexpr int kExitOutOfMemory = 8;
+
+std::string TwoDigits(int n) {
+  return common::ZeroPadInt(n, 2);
+}
+
+// The decimal value of a whole text, 0 when it is not a number.
+int32_t NumberOf(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (i < text.size() && text[i] == '+') ++i;
+  int32_t v = 0;
+  const char* first = text.data() + i;
+  const char* last = text.data() + text.size();
+  if (first == last) return 0;
+  auto [end, ec] = std::from_chars(first, last, v);
+  if (ec != std::errc() || end != last) return 0;
+  return v;
+}
+
+void MessageLine(std::string_view text) {
+  common::MsgBox(kCodeMessageLine, text);
+}
+
+}  // namespace
+
+std::string KundFileName(int company) {
+  return "Kund" + TwoDigits(company);
+}
+
+std::string FaktFileName(int year, int company) {
+  return "Fakt" + TwoDigits(year) + TwoDigits(company);
+}
+
+DataSession::DataSession(CompanySettings& settings) : settings_(settings) {
+  kund_keys_[0] = {uint8_t(kKundKeyLength), 1};
+  fakt_keys_[0] = {uint8_t(kFakturaKeyLength), 1};
+}
+
+DataSession::~DataSession() {
+  if (engine_started_) {
+    CloseCompanyFiles();
+    data::ExitIsam();
+  }
+}
+
+std::string DataSession::PathOf(std::string_view name) const {
+  std::string dir = settings_.data_dir();
+  if (dir.empty()) return std::string(name);
+  if (!platform::IsPathSeparator(dir.back())) dir += platform::kPathSeparator;
+  return dir + std::string(name);
+}
+
+// --- Start and end ---------------------------------------------------------
+
+void DataSession::DataInit() {
+  settings_.set_data_dir(settings_.saved_data_dir());
+  settings_.set_current_company(settings_.saved_company());
+
+  engine_started_ = data::InitIsam();
+  if (!engine_started_) {
+    common::MsgBox(kCodeInfoBox, common::MsgText(engine::IsamError()));
+  }
+
+  // The working records, each after a check that memory is left for it.
+  struct Need {
+    const char* name;
+    size_t size;
+  };
+  for (const Need& need : {Need{"FakturaRec", FakturaRec::kSize}, Need{"KundRec", KundRec::kSize},
+                           Need{"InfoRec", InfoRec::kSize}}) {
+    if (!common::MemoryAvailable(int64_t(need.size))) {
+      MessageLine(std::string("Minnet slut vid allokering av \"") + need.name + "\"");
+      if (exit_program_) {
+        exit_program_(kExitOutOfMemory);
+      } else {
+        std::exit(kExitOutOfMemory);
+      }
+      return;
+    }
+  }
+  faktura_.Clear();
+  kund_.Clear();
+  info_.Clear();
+  state_.curKund = 0;
+  state_.curFaktura = 0;
+}
+
+void DataSession::DataExit() {
+  faktura_.Clear();
+  kund_.Clear();
+  info_.Clear();
+  if (engine_started_) {
+    // Files still open are closed by the engine's end.
+    kund_file_ = nullptr;
+    fakt_file_ = nullptr;
+    state_.kundOpen = false;
+    state_.faktOpen = false;
+    data::ExitIsam();
+    engine_started_ = !engine::IsamSucceeded();
+  }
+  settings_.set_saved_data_dir(settings_.data_dir());
+  settings_.set_saved_company(settings_.current_company());
+}
+
+// --- The information file ----------------------------------------------------
+
+engine::FileBlock* DataSession::OpenInfoFile() {
+  engine::FileBlock* fb = nullptr;
+  data::OpenFileBlock(fb, PathOf(kInfoFileName));
+  if (!engine::IsamSucceeded()) return nullptr;
+  return fb;
+}
+
+void DataSession::RefreshInfoCounts(engine::FileBlock* fb) {
+  state_.infoFileLen = data::FileLen(fb);
+  state_.infoUsedRecs = data::UsedRecs(fb);
+}
+
+void DataSession::CloseFile(engine::FileBlock*& fb) {
+  if (fb != nullptr) data::CloseFileBlock(fb);
+  fb = nullptr;
+}
+
+bool DataSession::ReadInfo(engine::FileBlock* fb, int32_t nr, InfoRec& rec) {
+  if (nr < 1 || nr >= data::FileLen(fb)) return false;
+  data::GetRec(fb, nr, rec);
+  if (!engine::IsamSucceeded()) return false;
+  ConvertLegacyText(rec);
+  return true;
+}
+
+bool DataSession::PutInfo(engine::FileBlock* fb, int32_t nr) {
+  if (nr == 0) {
+    engine::IsamSetError(engine::err::kPutRecZero);
+    return false;
+  }
+  if (nr < 0 || nr >= data::FileLen(fb)) {
+    engine::IsamSetError(engine::err::kDeleteRecRange);
+    return false;
+  }
+  // C3: never over a freed slot, never a record marked deleted.
+  InfoRec on_disk;
+  data::GetRec(fb, nr, on_disk);
+  if (!engine::IsamSucceeded()) return false;
+  if (on_disk.DataStatus() != 0 || info_.DataStatus() != 0) {
+    engine::IsamSetError(engine::err::kDeleteRecRange);
+    return false;
+  }
+  data::PutRec(fb, nr, info_);
+  return engine::IsamSucceeded();
+}
+
+void DataSession::OpenInfoBase() {
+  state_.infoBaseOk = false;
+  engine::FileBlock* fb = OpenInfoFile();
+  if (fb != nullptr) {
+    RefreshInfoCounts(fb);
+    CloseFile(fb);
+    common::MsgShow(kMsgLineFilesOpen);
+    state_.infoBaseOk = true;
+  } else {
+    state_.infoFileLen = 0;
+    state_.infoUsedRecs = 0;
+    common::MsgShow(kMsgLineFilesMissing);
+  }
+  NewInfoRec();
+}
+
+void DataSession::CloseInfoBase() {
+  if (!state_.infoBaseOk) return;
+  common::MsgShow(kMsgLineFilesClosed);
+  state_.infoBaseOk = false;
+}
+
+void DataSession::CreateInfoBase() {
+  data::CreateFileBlock(PathOf(kInfoFileName), kInfoRecLength, 0, engine::KeySpecTable{});
+  OpenInfoBase();
+}
+
+void DataSession::NewInfoRec() {
+  info_.ResetToNew();
+  state_.curCompany = 0;
+}
+
+void DataSession::InfoSelect(FixtRtnTypes verb, std::string_view key, int32_t& nr, bool& exists,
+                             bool& file_end) {
+  engine::FileBlock* fb = OpenInfoFile();
+  file_end = false;
+  engine::IsamClearStatus();
+  switch (verb) {
+    case FindRtn:
+    case SearchRtn:
+      nr = NumberOf(key);
+      break;
+    case NextRtn:
+      nr = state_.curCompany + 1;
+      break;
+    case ClearRtn:
+      nr = 0;
+      break;
+    default:
+      break;
+  }
+  int32_t len = fb != nullptr ? data::FileLen(fb) : 0;
+  file_end = nr > len - 1;
+  exists = !file_end && nr > 0 && fb != nullptr;
+  file_end = !exists;
+  if (exists) {
+    InfoRec rec;
+    exists = ReadInfo(fb, nr, rec) && rec.DataStatus() == 0;
+    if (exists) {
+      info_ = rec;
+      state_.curCompany = nr;
+    }
+  }
+  if (fb != nullptr) {
+    RefreshInfoCounts(fb);
+    CloseFile(fb);
+  }
+  if (!exists) nr = 0;
+}
+
+void DataSession::InfoSave(int32_t nr) {
+  engine::FileBlock* fb = OpenInfoFile();
+  if (fb != nullptr) {
+    PutInfo(fb, nr);
+    ConvertLegacyText(info_);
+    RefreshInfoCounts(fb);
+    CloseFile(fb);
+  }
+  state_.curCompany = nr;
+}
+
+void DataSession::InfoAddPut(bool adding, int32_t& nr) {
+  engine::FileBlock* fb = OpenInfoFile();
+  if (fb == nullptr) {
+    if (adding) nr = 0;
+    state_.curCompany = nr;
+    return;
+  }
+  bool ok = true;
+  if (adding) {
+    info_.set_DataStatus(0);
+    int32_t added = 0;
+    data::AddRec(fb, added, info_);
+    ok = engine::IsamSucceeded();
+    nr = ok ? added : 0;
+    if (ok) info_.set_Lnr(TwoDigits(nr));
+  }
+  if (ok) PutInfo(fb, nr);
+  ConvertLegacyText(info_);
+  RefreshInfoCounts(fb);
+  CloseFile(fb);
+  state_.curCompany = nr;
+}
+
+// --- Companies ----------------------------------------------------------------
+
+void DataSession::OpenCompany(bool new_defaults, int32_t nr) {
+  if (!state_.infoBaseOk) {
+    settings_.set_current_company(0);
+    return;
+  }
+  if (nr == 0 && state_.infoFileLen > kMaxCompanies) {
+    MessageLine(common::MsgText(kMsgMaxCompanies));
+    return;
+  }
+  if (state_.kundOpen) CloseCompany();
+  if (nr < 1) {
+    if (new_defaults) NewInfoRec();
+    return;
+  }
+  bool exists = false, file_end = false;
+  InfoSelect(RcRtn, "", nr, exists, file_end);
+  state_.curCompany = nr;
+  OpenKundFile();
+}
+
+void DataSession::SelectSavedCompany() {
+  int32_t c = settings_.current_company();
+  if (c > 0 && c <= state_.infoFileLen && state_.infoBaseOk) {
+    OpenCompany(true, c);
+  }
+  // A saved company that could not be opened (beyond the file, deleted, or
+  // without its customer file) is forgotten, so that a later company that
+  // receives its number is not opened by surprise.
+  if (!state_.kundOpen) settings_.set_current_company(0);
+}
+
+void DataSession::ReopenCompany(int32_t nr) {
+  state_.curCompany = nr;
+  bool exists = false, file_end = false;
+  InfoSelect(RcRtn, "", nr, exists, file_end);
+  state_.curCompany = nr;
+  OpenKundFile();
+}
+
+void DataSession::CloseCompanyFiles() {
+  CloseFile(fakt_file_);
+  CloseFile(kund_file_);
+  state_.faktOpen = false;
+  state_.kundOpen = false;
+}
+
+void DataSession::OpenKundFile() {
+  // Files of an earlier selection are closed first, so that no handle is
+  // lost while it still holds its files.
+  CloseCompanyFiles();
+  if (!state_.infoBaseOk || state_.curCompany == 0) return;
+  data::OpenFileBlock(kund_file_, PathOf(KundFileName(state_.curCompany)));
+  state_.kundOpen = engine::IsamSucceeded() && kund_file_ != nullptr;
+  if (!state_.kundOpen) kund_file_ = nullptr;
+  settings_.set_current_company(state_.kundOpen ? state_.curCompany : 0);
+  if (state_.kundOpen) OpenFaktFile(false);
+  kund_.Clear();
+  state_.curKund = 0;
+}
+
+void DataSession::CreateKundFile() {
+  if (!state_.infoBaseOk || state_.curCompany == 0) return;
+  // The file is replaced, so it must not be held open meanwhile.
+  CloseCompanyFiles();
+  data::CreateFileBlock(PathOf(KundFileName(state_.curCompany)), kKundRecLength, 1, kund_keys_);
+  OpenKundFile();
+}
+
+void DataSession::OpenFaktFile(bool create) {
+  CloseFile(fakt_file_);
+  state_.faktOpen = false;
+  int year = info_.bokfval();
+  if (year < 1) return;
+  // C2: an invoice file belongs to a selected company and a year 1..10.
+  if (year <= kYears && state_.kundOpen && state_.curCompany >= 1) {
+    std::string path = PathOf(FaktFileName(year, state_.curCompany));
+    data::OpenFileBlock(fakt_file_, path);
+    state_.faktOpen = engine::IsamSucceeded();
+    if (create && !state_.faktOpen) {
+      fakt_file_ = nullptr;
+      data::CreateFileBlock(path, kFakturaRecLength, 1, fakt_keys_);
+      if (engine::IsamSucceeded()) {
+        data::OpenFileBlock(fakt_file_, path);
+        state_.faktOpen = engine::IsamSucceeded();
+      }
+    }
+    if (!state_.faktOpen) fakt_file_ = nullptr;
+  }
+  if (prepare_new_invoice_) {
+    prepare_new_invoice_(*this);
+  } else {
+    faktura_.Clear();
+    state_.curFaktura = 0;
+  }
+  if (!state_.faktOpen) info_.set_bokfval(0);
+}
+
+void DataSession::CloseFaktFile() {
+  CloseFile(fakt_file_);
+  state_.faktOpen = false;
+}
+
+void DataSession::CloseCompany() {
+  if (!state_.kundOpen) return;
+  InfoSave(state_.curCompany);
+  CloseFile(kund_file_);
+  state_.kundOpen = false;
+  CloseFaktFile();
+}
+
+int32_t DataSession::CustomerCount() {
+  return state_.kundOpen ? data::UsedRecs(kund_file_) : 0;
+}
+
+int32_t DataSession::InvoiceCount() {
+  return state_.faktOpen ? data::UsedRecs(fakt_file_) : 0;
+}
+
+// --- Menus --------------------------------------------------------------------
+
+void DataSession::FillCompanyMenus(CompanyMenu& select_menu, CompanyMenu& delete_menu) {
+  int32_t a = state_.curCompany;
+  CompanyMenuItem vakant{"vakant", false, false};
+  CompanyMenu items;
+  items.fill(vakant);
+  if (state_.infoBaseOk) {
+    engine::FileBlock* fb = OpenInfoFile();
+    if (fb != nullptr) {
+      RefreshInfoCounts(fb);
+      if (a != 0) PutInfo(fb, a);
+      // The other companies are read into a record of their own: the working
+      // InfoRec stays the current company's.
+      for (int i = 0; i < kMaxCompanies; ++i) {
+        int32_t c = i + 1;
+        InfoRec rec;
+        if (c > state_.infoFileLen - 1 || !ReadInfo(fb, c, rec)) continue;
+        if (rec.DataStatus() != 0) {
+          items[i].caption = "raderad";
+        } else {
+          items[i].caption = rec.Company();
+          items[i].enabled = true;
+        }
+      }
+      if (a != 0) {
+        InfoRec rec;
+        if (ReadInfo(fb, a, rec)) {
+          if (rec.DataStatus() != 0) {
+            a = 0;
+          } else {
+            info_ = rec;
+          }
+        }
+      }
+      CloseFile(fb);
+    }
+    for (int i = 0; i < kMaxCompanies; ++i) items[i].checked = (i + 1 == a);
+  }
+  select_menu = items;
+  delete_menu = items;
+  state_.curCompany = a;
+}
+
+}  // namespace kv::data

@@ -1,0 +1,103 @@
+// File maintenance: the backup copy of the current company's files, the
+// rebuild of its indexes, the creation of a new, empty company database and
+// the deletion of a company with all its files. Each command closes the
+// current company first and selects it again afterwards where that still
+// makes sense; it reports through the message line, boxes and questions, and
+// shows its progress through `MaintenanceUi`.
+//
+// The index rebuild renames the three files of the fileblock it rebuilds to
+// "filetmp" (.dat, .ix, .dia, the data file first) in the data directory,
+// builds the fileblock anew from the records in use, in their order (new
+// record numbers without gaps), and deletes the temporary files at the end,
+// the data file first. While "filetmp.dat" exists the temporary files hold
+// the only full copy of the data, so the rebuild keeps a record of its
+// progress beside them:
+//
+//   FILE            CONTENTS
+//   filetmp.<name>  empty; its name names the fileblock in the temporary
+//                   files ("filetmp.Kund01"); made before the first rename (a
+//                   name only, it reaches the disk with the directory)
+//   filetmp.lnk     one line per invoice whose customer link the rebuild of a
+//                   customer file changes: "<fileblock> <record> <old
+//                   kundrec>", appended and flushed before the links of each
+//                   invoice file are changed
+//
+// An interrupted rebuild is restored by `RestoreInterruptedRebuild` (run by
+// the next rebuild, and by the program's start): without "filetmp.dat" the
+// rebuild was complete (or had not begun) and its leftovers are deleted;
+// with it every link in filetmp.lnk gets its old value back, the half-built
+// fileblock is deleted and the temporary files take their own names again,
+// the data file last. Nothing is lost and every invoice names the customer it
+// named before.
+//
+// Customer links. Invoices name their customer by record number, and the
+// rebuild of a customer file renumbers the customers, so it rewrites kundrec
+// in every invoice file of the company (years 01 to 10) to the customer's new
+// number, or to 0 where the old number named no customer in use.
+//
+// The new fileblock is opened with deferred flushes and no journal (its
+// originals are safe in the temporary files), and while it is built its files
+// and the temporary files are held in memory and written out whole, so a
+// rebuild costs a handful of writes and flushes instead of several per
+// record.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/data/company_files.h"
+
+namespace kv::data {
+
+// What file maintenance shows besides boxes and the message line.
+class MaintenanceUi {
+ public:
+  virtual ~MaintenanceUi() = default;
+  // The directory dialog with `caption`, starting at `start`: the directory
+  // chosen, or the empty text when it was cancelled.
+  virtual std::string ChooseDirectory(const std::string& caption, const std::string& start) = 0;
+  // The progress window, owned by the main window; `lines` counts two more
+  // lines than are shown. Texts are Windows-1252.
+  virtual void OpenCounterNoCancel(int lines, const std::string& caption) = 0;
+  virtual void SetCounterLine(int line, const std::string& text) = 0;
+  virtual void CloseCounter() = 0;
+};
+
+// "säkerhetskopiera": copies DidaZezo.Dat and the current company's customer
+// and invoice files (.Dat and .Ix of the selected year) into a directory the
+// user chooses, which is kept in the company's BackupPath1. Every failure
+// (target directory missing or read-only, disk full, a short write, a
+// source that cannot be read, the data directory itself as the target) ends
+// the copying and the final box says "Fel vid kopiering!!" with the system's
+// error code in three digits.
+void BackupFiles(DataSession& s, MaintenanceUi& ui);
+
+// "indexbygg": rebuilds the current company's customer file and the
+// selected year's invoice file (see above).
+void RebuildIndexes(DataSession& s, MaintenanceUi& ui);
+
+// "skapa nya": after the question (when companies exist) replaces the
+// information file by an empty one and deletes the customer and invoice
+// files of every company, so that a new company never opens another
+// company's old files. No company is selected afterwards.
+void CreateNewFiles(DataSession& s);
+
+// Deletes company a (1..8) after the question "QvDataBas: <name> raderas ":
+// its customer file, every invoice file and its record in the information
+// file. Only with the company database present and no company open. True
+// when the company was deleted.
+bool EraseCompany(DataSession& s, int32_t a);
+
+// The delete-company menu item of company k: closes the current company,
+// EraseCompany, and selects the current company again unless it was the one
+// deleted. The settings' current company follows; the caller refreshes the
+// menus.
+void DeleteCompany(DataSession& s, int32_t k);
+
+// Restores the temporary files of an interrupted rebuild, if any, in the data
+// directory (see above), with a message on the message line. Runs with the
+// engine started and the company's files closed. True when something was
+// restored or cleaned up.
+bool RestoreInterruptedRebuild(DataSession& s);
+
+}  // namespace kv::data

@@ -1,0 +1,47 @@
+// The engine's start and end and what every engine operation shares: the
+// initialized state with its network mode and page buffers, the list of open
+// fileblocks, and the entry check that every operation runs after clearing
+// the status.
+#pragma once
+
+#include <vector>
+
+#include "core/engine/fileblock.h"
+
+namespace kv::engine {
+
+constexpr int kMinPageBuffers = 8;  // the deepest B-tree path
+
+// Starts the engine: network mode 0 (single user) or 2 (network, which
+// changes nothing in file access), `page_buffers` page buffers (at least 8).
+// Returns the number of page buffers obtained, 0 on failure
+// (10450 already started, 10451 fewer than 8 asked for, 10310 bad mode,
+// 10000 fewer than 8 obtained).
+int InitIsam(int net_mode, int page_buffers);
+// Closes every open fileblock and ends the engine. When a close fails, the
+// first error number is reported and the engine stays started.
+void ExitIsam();
+
+bool IsamInitialized();
+int IsamNetMode();
+// The number of page buffers obtained by InitIsam.
+int IsamPageBuffers();
+
+// The entry checks. Each clears the status, then checks that the engine is
+// started (10455); with a fileblock, that the handle is an open fileblock
+// (10445); with an index, that the index number is 1..KeyCount (10164).
+bool EnterEngine();
+bool EnterFileBlock(const FileBlock* fb);
+bool EnterIndex(const FileBlock* fb, int index);
+
+// True when `fb` is in the list of open fileblocks (the pointer is compared,
+// never followed, so a released handle is safe to test).
+bool IsOpenFileBlock(const FileBlock* fb);
+// The list of open fileblocks, oldest first.
+const std::vector<FileBlock*>& OpenFileBlocks();
+// Enters a fileblock into the list; false when there is no memory.
+bool RegisterFileBlock(FileBlock* fb);
+// Removes a fileblock from the list; false when it was not there.
+bool UnregisterFileBlock(FileBlock* fb);
+
+}  // namespace kv::engine

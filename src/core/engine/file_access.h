@@ -1,0 +1,56 @@
+// The engine's file access: every engine file is created, opened, read,
+// written, flushed, closed and deleted through these operations, on the Env
+// of platform::CurrentEnv(). Each failing call sets the engine status: its
+// engine error number from the table below, and the system error code of the
+// first failure since the status was cleared.
+//
+//   operation  system error code -> engine error number
+//   create     3: 9900, 4: 9901, else 10140
+//   open       2: 9903, 3: 9900, 4: 9901, 12: 9908, else 10140
+//   read       6: 9904, else 10140; fewer bytes than asked: 10070
+//   write      6: 9904, else 10140; fewer bytes than asked: 10075
+//   truncate, length, flush, close
+//              6: 9904, else 10140
+//   delete     2: 9903, 3: 9900, else 10140
+//
+// A flush that fails with code 4 (too many open files) closes the file and
+// opens it again, then flushes the new handle once; that counts as the flush.
+//
+// File offsets are signed 32-bit: no engine file grows to 2^31 bytes. A write
+// that would reach past that fails with 10140 (system code 112, disk full)
+// and a read there with 10070, before any system call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/engine/fileblock.h"
+
+namespace kv::engine {
+
+constexpr int64_t kMaxFileSize = 2147483647;
+
+// Creates or truncates the file, for exclusive reading and writing.
+bool FileCreate(FileSlot& slot, const std::string& name);
+// Opens an existing file: for exclusive reading and writing, or for reading.
+bool FileOpen(FileSlot& slot, const std::string& name, bool read_only = false);
+// Reads exactly n bytes.
+bool FileRead(FileSlot& slot, int64_t offset, void* buf, size_t n);
+// Reads up to n bytes; *got tells how many (fewer at the end of the file).
+bool FileReadSome(FileSlot& slot, int64_t offset, void* buf, size_t n, size_t* got);
+bool FileWrite(FileSlot& slot, int64_t offset, const void* buf, size_t n);
+// Writes n zero bytes: one write up to 1 MiB, else several.
+bool FileWriteZeros(FileSlot& slot, int64_t offset, int64_t n);
+bool FileTruncate(FileSlot& slot, int64_t length);
+bool FileLength(FileSlot& slot, int64_t* length);
+bool FileFlush(FileSlot& slot);
+// The slot's handle is released even when the close fails.
+bool FileClose(FileSlot& slot);
+bool FileDelete(const std::string& name);
+
+// Closes the slot without touching the engine status (for cleaning up after
+// an earlier failure).
+void FileCloseQuietly(FileSlot& slot);
+
+}  // namespace kv::engine

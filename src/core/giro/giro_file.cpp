@@ -1,0 +1,125 @@
+#include "core/giro/giro_file.h"
+
+#include "core/common/messages.h"
+#include "core/data/engine_calls.h"
+#include "core/data/register_ops.h"
+#include "core/engine/status.h"
+#include "core/platform/file_env.h"
+
+namespace kv::framework::giro {
+
+namespace {
+constexpr int kKeyIndex = 1;
+constexpr int kCodeMessageLine = 1;
+
+std::string PathIn(std::string_view dir, std::string_view name) {
+  std::string path(dir);
+  if (path.empty()) return std::string(name);
+  if (!platform::IsPathSeparator(path.back())) path += platform::kPathSeparator;
+  return path + std::string(name);
+}
+}  // namespace
+
+GiroStore& Giro() {
+  static GiroStore store;
+  return store;
+}
+
+bool GiroStore::OpenGiroFile(std::string_view data_dir, Tgirotyp kind) {
+  CloseGiroFile();
+  const std::string name = PathIn(data_dir, GiroFileName(kind));
+  fb_ = data::OpenRegisterFile(name, kGiroRecLength, kGiroKeyLength);
+  buffer_.Clear();
+  current_ = 0;
+  return fb_ != nullptr;
+}
+
+void GiroStore::CloseGiroFile() {
+  if (fb_) data::CloseFileBlock(fb_);
+  fb_ = nullptr;
+  current_ = 0;
+}
+
+bool GiroStore::CheckBeforeAdding() {
+  buffer_.Clear();
+  return data::UsedRecs(fb_) > kMaxGiroForms;
+}
+
+int32_t GiroStore::FindKeyRec(std::string_view key) {
+  int32_t rec = 0;
+  data::FindKey(fb_, kKeyIndex, rec, key);
+  if (!engine::IsamSucceeded()) rec = 0;
+  engine::IsamClearStatus();
+  return rec;
+}
+
+bool GiroStore::InRange(int32_t rec) {
+  return rec >= 1 && rec <= data::FileLen(fb_) - 1;
+}
+
+void GiroStore::FixtSelect(FixtRtnTypes verb, std::string_view key, int32_t& Rc, bool& Exst,
+                           bool& FileEnd) {
+  Exst =
+      data::MoveByVerb(fb_, kKeyIndex, verb, key.substr(0, kGiroKeyLength), Rc, FileEnd, current_);
+  FileEnd = !Exst;
+  if (Exst) {
+    data::GetRec(fb_, Rc, buffer_.data());
+    Exst = engine::IsamSucceeded() && buffer_.DataStatus() == 0;
+    if (Exst) current_ = Rc;
+  }
+}
+
+void GiroStore::PutRecSelect(int32_t dRec) {
+  data::PutRec(fb_, dRec, buffer_.data());
+}
+
+void GiroStore::AddRecSelect(bool recs, int32_t& dRec) {
+  if (recs) {
+    buffer_.set_DataStatus(0);
+    data::AddRec(fb_, dRec, buffer_.data());
+    if (!engine::IsamSucceeded()) return;
+    current_ = dRec;
+  }
+  if (buffer_.Mottagare().empty()) buffer_.set_Mottagare(kNoRecipient);
+  data::PutRec(fb_, dRec, buffer_.data());
+  if (engine::IsamSucceeded()) data::AddKey(fb_, kKeyIndex, dRec, GiroKey(buffer_));
+  if (engine::IsamSucceeded() || !recs) return;
+  // A new form whose key could not be stored would hold a slot that no line
+  // of the register reaches: it is taken away again, and the status keeps
+  // the failure.
+  const int error = engine::IsamError();
+  const int dos_error = engine::IsamDosError();
+  const int32_t added = dRec;
+  data::DeleteRec(fb_, added);
+  engine::IsamClearStatus();
+  engine::IsamSetError(error);
+  if (dos_error != 0) engine::IsamSetDosError(uint32_t(dos_error));
+  current_ = 0;
+}
+
+void GiroStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t dRec, bool recs) {
+  engine::IsamClearStatus();
+  if (verb == data::FindRtn) {
+    data::FindKey(fb_, kKeyIndex, dRec, key.substr(0, kGiroKeyLength));
+    if (!engine::IsamSucceeded()) return;
+  }
+  if (!InRange(dRec)) {
+    engine::IsamSetError(engine::err::kDeleteRecRange);
+    return;
+  }
+  data::GetRec(fb_, dRec, buffer_.data());
+  if (!engine::IsamSucceeded()) return;
+  // A freed slot has no key and must not be freed twice.
+  if (buffer_.DataStatus() != 0) {
+    engine::IsamSetError(engine::err::kDeleteRecRange);
+    return;
+  }
+  data::DeleteKey(fb_, kKeyIndex, dRec, GiroKey(buffer_));
+  if (!recs) return;
+  data::DeleteRec(fb_, dRec);
+  current_ = 0;
+  common::MsgBox(kCodeMessageLine,
+                 "Girot \"" + buffer_.Mottagare() + "_" + buffer_.Lnr() + "\", raderad...");
+}
+
+}  // namespace kv::framework::giro

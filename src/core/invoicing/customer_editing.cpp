@@ -1,0 +1,80 @@
+#include "core/invoicing/customer_editing.h"
+
+#include "core/common/date_text.h"
+#include "core/data/engine_calls.h"
+#include "core/engine/status.h"
+
+namespace kv::invoicing {
+
+namespace {
+
+constexpr int kKeyIndex = 1;
+constexpr size_t kNameLength = 30;
+
+bool NameStored(engine::FileBlock* fb, std::string_view key) {
+  int32_t rc = 0;
+  data::FindKey(fb, kKeyIndex, rc, key);
+  bool found = engine::IsamSucceeded();
+  engine::IsamClearStatus();
+  return found;
+}
+
+}  // namespace
+
+CustomerFields FieldsOfCustomer(const data::KundRec& rec) {
+  CustomerFields f;
+  f.nummer = rec.KundNr();
+  f.klubb = rec.Company();
+  f.kontakt = rec.referens();
+  data::TAdress a = rec.adress();
+  f.adress1 = a.line(1);
+  f.adress2 = a.line(2);
+  f.postgiro = rec.egetPg();
+  f.bankgiro = rec.egetBG();
+  f.momsreg = rec.momsreg();
+  f.kredit = common::ZeroPadReal(rec.kredit(), 0);
+  f.debet = common::ZeroPadReal(rec.debet(), 0);
+  f.betalda = common::RightInt(rec.nfakturorb(), 0);
+  f.obetalda = common::RightInt(rec.nfakturoro(), 0);
+  return f;
+}
+
+std::string DuplicateCustomerText(std::string_view name) {
+  return "kunden finns redan registrerad. \"" + std::string(name) + "\" M\xe5ste vara unik.";
+}
+
+CustomerEditor::CustomerEditor(data::DataSession& s, bool adding)
+    : s_(s), adding_(adding), tmpKund_(s.kund()) {}
+
+bool CustomerEditor::Accept(const CustomerFields& typed) {
+  refusal_.clear();
+  const std::string as_stored = typed.klubb.substr(0, kNameLength);
+  const std::string upper = common::UpCaseText(as_stored);
+  engine::FileBlock* fb = s_.kund_file();
+  if (s_.state().kundOpen && fb) {
+    // The name is the customer's key: a second customer of the same name
+    // could never be told apart from the first when invoices look it up.
+    if (NameStored(fb, upper) || NameStored(fb, as_stored)) {
+      refusal_ = DuplicateCustomerText(upper);
+      return false;
+    }
+  }
+  data::KundRec& k = s_.kund();
+  k.set_Company(as_stored);
+  k.set_egetPg(typed.postgiro);
+  k.set_egetBG(typed.bankgiro);
+  k.set_referens(typed.kontakt);
+  k.set_momsreg(typed.momsreg);
+  k.set_KundNr(typed.nummer);
+  return true;
+}
+
+void CustomerEditor::SetAddress(const data::TAdress& address) {
+  s_.kund().set_adress(address);
+}
+
+void CustomerEditor::Cancel() {
+  s_.kund() = tmpKund_;
+}
+
+}  // namespace kv::invoicing

@@ -1,0 +1,65 @@
+// What the customer dialog does with the working customer record, without a
+// window: the texts its fields show, the check that a name is not taken, the
+// storing of the typed fields at OK and the restoring of the saved copy at
+// Cancel. Texts are Windows-1252.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/data/company_files.h"
+#include "core/data/records.h"
+
+namespace kv::invoicing {
+
+// The texts of the customer dialog's fields.
+struct CustomerFields {
+  std::string nummer;    // KundNr
+  std::string klubb;     // Company
+  std::string kontakt;   // referens
+  std::string adress1;   // address line 1, read-only
+  std::string adress2;   // address line 2, read-only
+  std::string postgiro;  // egetPg
+  std::string bankgiro;  // egetBG
+  std::string momsreg;   // momsreg
+  std::string kredit;    // whole kronor, read-only
+  std::string debet;     // whole kronor, read-only
+  std::string betalda;   // number of paid invoices, read-only
+  std::string obetalda;  // number of unpaid invoices, read-only
+};
+
+CustomerFields FieldsOfCustomer(const data::KundRec& rec);
+
+// "kunden finns redan registrerad. "NAME" Måste vara unik."
+std::string DuplicateCustomerText(std::string_view name);
+
+class CustomerEditor {
+ public:
+  // Takes the copy that Cancel puts back. `adding`: a new customer.
+  CustomerEditor(data::DataSession& s, bool adding);
+
+  bool adding() const { return adding_; }
+  CustomerFields Fields() const { return FieldsOfCustomer(s_.kund()); }
+
+  // OK: a name stored in the customer file's key, in capitals or as typed,
+  // is refused (the refusal text names the name in capitals); otherwise the
+  // typed fields are written into the working KundRec, each cut to its
+  // stored width.
+  bool Accept(const CustomerFields& typed);
+  const std::string& refusal() const { return refusal_; }
+
+  // The address dialog's result goes into the working record at once.
+  void SetAddress(const data::TAdress& address);
+  data::TAdress Address() const { return s_.kund().adress(); }
+
+  // Cancel: the working KundRec as it was, the address included.
+  void Cancel();
+
+ private:
+  data::DataSession& s_;
+  bool adding_;
+  data::KundRec tmpKund_;
+  std::string refusal_;
+};
+
+}  // namespace kv::invoicing

@@ -1,0 +1,125 @@
+// What the invoice dialog does with the working records, without a window:
+// opening an invoice (its due date, the customer list, its customer), the
+// texts of the item grid and what an edited cell stores, leaving the date
+// and amount fields, the paid box, OK (the number check, the customer
+// look-up that offers to add a missing customer, the storing of the fields)
+// and Cancel. The window shows the texts this editor hands out and passes
+// back what the user typed; every text is Windows-1252.
+//
+// An amount too large for a six-byte real is never half stored: an edit or a
+// recalculation that overflows leaves the invoice record as it was before
+// and is answered with `Edit::kTooLarge`.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/data/company_files.h"
+#include "core/data/records.h"
+#include "core/invoicing/invoice_arithmetic.h"
+
+namespace kv::invoicing {
+
+constexpr int kItemLines = 13;   // grid rows 1..13 are item lines 1..13
+constexpr int kGridColumns = 5;  // row number, text, quantity, price, total
+constexpr int kColText = 1;
+constexpr int kColQuantity = 2;
+constexpr int kColPrice = 3;
+constexpr int kColTotal = 4;
+
+// The shown name of a customer without one.
+constexpr const char* kEmptyNameShown = "__";
+// Shown when an amount cannot be stored: "Beloppet är för stort för att kunna lagras".
+extern const char* const kAmountTooLargeText;
+
+// "fakturanumret finns redan registrerad. "NR" Måste vara unik."
+std::string DuplicateInvoiceText(std::string_view number);
+// "Kunden "NAME" saknas." CR LF "Addera till registret"
+std::string MissingCustomerQuestion(std::string_view name);
+
+// The freight field's check: with every comma read as a point, the whole text
+// reads as a decimal number.
+bool FreightTextValid(std::string_view text);
+// A quantity cell: the leading digits as a whole number; a number beyond the
+// 16-bit range is held at 32767 and `*clamped` says so.
+int16_t ReadQuantity(std::string_view text, bool* clamped = nullptr);
+
+// One entry of the customer list: the name shown (read conversion applied,
+// "__" for an empty name), the key text as stored and the record number.
+struct CustomerChoice {
+  std::string shown;
+  std::string key;
+  int32_t rec = 0;
+};
+
+class InvoiceEditor {
+ public:
+  enum class Edit { kStored, kRecalculated, kTooLarge };
+  enum class Ok { kAccepted, kDuplicateNumber, kTooLarge, kNoCustomer };
+
+  // Takes the copy that Cancel puts back. `adding`: a new invoice.
+  InvoiceEditor(data::DataSession& s, bool adding);
+
+  // The dialog's creation: a new invoice's due date from the company's
+  // payment days, the customer list walked in key order, the invoice's
+  // customer loaded, the fields shown from the stored amounts (nothing is
+  // recalculated).
+  void Open();
+
+  bool adding() const { return adding_; }
+  // The texts of the dialog's fields; the window keeps them in step with
+  // what is typed before calling the operations below.
+  InvoiceFields& fields() { return fields_; }
+  const std::vector<CustomerChoice>& customers() const { return customers_; }
+  // The name the customer box shows on opening (empty without a customer).
+  const std::string& customer_shown() const { return customer_shown_; }
+
+  // The text of grid cell (row, col): the header row, the row number, the
+  // line's text, quantity, unit price and total. The cell editor starts with
+  // the same text (empty for row 0 and column 0).
+  std::string CellText(int row, int col) const;
+  std::string EditText(int row, int col) const;
+  // A cell's editor text changed: column 1 stores the line text, 2 the
+  // quantity and 3 the unit price (both recalculate the line and the sums),
+  // 4 the total (no recalculation).
+  Edit SetEditText(int row, int col, std::string_view text);
+  // True when the last quantity typed was beyond the 16-bit range.
+  bool quantity_clamped() const { return quantity_clamped_; }
+
+  // Leaving the invoice date: the due date follows from the company's
+  // current payment days.
+  void DateLeft();
+  // Leaving freight, insurance or fee: the sums are recalculated.
+  Edit AmountLeft();
+  // The paid box: booked at once for an invoice on disk.
+  void PaidClicked(bool paid);
+
+  // OK: refuses a number that is taken and amounts that cannot be stored,
+  // then looks the customer up by `customer_name` (asking to add a missing
+  // one); on acceptance the fields are stored into the working records.
+  Ok Accept(std::string_view customer_name);
+  // Cancel: the working invoice as it was, and a booked paid state undone.
+  void Cancel();
+
+  // The text the window shows for the last refusal of Accept.
+  const std::string& refusal() const { return refusal_; }
+
+ private:
+  // Looks the customer up; adds a missing one when the user agrees.
+  bool LookUpCustomer(std::string_view name);
+  void LoadCustomers();
+  bool NumberTaken(std::string_view number);
+
+  data::DataSession& s_;
+  bool adding_;
+  data::FakturaRec tmpFaktura_;
+  InvoiceFields fields_;
+  std::vector<CustomerChoice> customers_;
+  std::string customer_shown_;
+  std::string refusal_;
+  bool quantity_clamped_ = false;
+};
+
+}  // namespace kv::invoicing

@@ -1,0 +1,170 @@
+#include "core/labels/label_file.h"
+
+#include "core/common/messages.h"
+#include "core/data/engine_calls.h"
+#include "core/data/register_ops.h"
+#include "core/engine/status.h"
+#include "core/platform/file_env.h"
+#include "core/printing/labels.h"
+#include "core/printing/print_engine.h"
+
+namespace kv::framework {
+
+namespace {
+constexpr int kKeyIndex = 1;
+constexpr int kCodeMessageLine = 1;
+constexpr const char* kPrintTitle = "etiketter";
+
+std::string PathIn(std::string_view dir, std::string_view name) {
+  std::string path(dir);
+  if (path.empty()) return std::string(name);
+  if (!platform::IsPathSeparator(path.back())) path += platform::kPathSeparator;
+  return path + std::string(name);
+}
+}  // namespace
+
+EtikettStore& Etiketter() {
+  static EtikettStore store;
+  return store;
+}
+
+bool EtikettStore::OpenEtikettFile(std::string_view data_dir) {
+  CloseEtikettFile();
+  const std::string name = PathIn(data_dir, kEtikettFileName);
+  fb_ = data::OpenRegisterFile(name, kEtikettRecLength, kEtikettKeyLength);
+  buffer_.Clear();
+  current_ = 0;
+  unkeyed_ = 0;
+  return fb_ != nullptr;
+}
+
+void EtikettStore::CloseEtikettFile() {
+  if (fb_) data::CloseFileBlock(fb_);
+  fb_ = nullptr;
+  current_ = 0;
+  unkeyed_ = 0;
+}
+
+bool EtikettStore::CheckBeforeAdding() {
+  buffer_.Clear();
+  return data::UsedRecs(fb_) > kMaxEtiketter;
+}
+
+int32_t EtikettStore::FindKeyRec(std::string_view key) {
+  int32_t rec = 0;
+  data::FindKey(fb_, kKeyIndex, rec, key.substr(0, kEtikettKeyLength));
+  if (!engine::IsamSucceeded()) rec = 0;
+  engine::IsamClearStatus();
+  return rec;
+}
+
+bool EtikettStore::InRange(int32_t rec) {
+  return rec >= 1 && rec <= data::FileLen(fb_) - 1;
+}
+
+void EtikettStore::FixtSelect(FixtRtnTypes verb, std::string_view key, int32_t& Rc, bool& Exst,
+                              bool& FileEnd) {
+  Exst = data::MoveByVerb(fb_, kKeyIndex, verb, key.substr(0, kEtikettKeyLength), Rc, FileEnd,
+                          current_);
+  if (Exst) {
+    data::GetRec(fb_, Rc, buffer_.data());
+    Exst = engine::IsamSucceeded() && buffer_.DataStatus() == 0;
+    if (Exst) current_ = Rc;
+  }
+}
+
+void EtikettStore::PutRecSelect(int32_t dRec) {
+  data::PutRec(fb_, dRec, buffer_.data());
+}
+
+void EtikettStore::AddRecSelect(bool recs, int32_t& dRec) {
+  engine::IsamClearStatus();
+  const int32_t unkeyed = unkeyed_;
+  unkeyed_ = 0;
+  if (buffer_.Etk().empty()) buffer_.set_Etk(kEmptyEtikettText);
+  if (recs) {
+    buffer_.set_DataStatus(0);
+    data::AddRec(fb_, dRec, buffer_.data());
+    if (!engine::IsamSucceeded()) return;
+    current_ = dRec;
+  }
+  data::PutRec(fb_, dRec, buffer_.data());
+  if (!engine::IsamSucceeded()) return;
+  data::AddKey(fb_, kKeyIndex, dRec, EtikettKey(buffer_.Etk()));
+  if (engine::IsamSucceeded()) return;
+
+  // The key was refused (E2): take back what this store did.
+  const int error = engine::IsamError();
+  if (recs) {
+    data::DeleteRec(fb_, dRec);
+    current_ = 0;
+  } else if (unkeyed == dRec) {
+    buffer_ = unkeyed_old_;
+    data::PutRec(fb_, dRec, buffer_.data());
+    if (engine::IsamSucceeded()) data::AddKey(fb_, kKeyIndex, dRec, EtikettKey(buffer_.Etk()));
+  }
+  common::MsgBox(kCodeMessageLine, common::MsgText(error));
+  engine::IsamSetError(error);
+}
+
+void EtikettStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t dRec, bool recs) {
+  engine::IsamClearStatus();
+  unkeyed_ = 0;
+  if (verb == data::FindRtn) {
+    data::FindKey(fb_, kKeyIndex, dRec, key.substr(0, kEtikettKeyLength));
+    if (!engine::IsamSucceeded()) dRec = 0;
+    engine::IsamClearStatus();
+  }
+  if (!InRange(dRec)) {
+    engine::IsamSetError(engine::err::kDeleteRecRange);
+    return;
+  }
+  data::GetRec(fb_, dRec, buffer_.data());
+  if (!engine::IsamSucceeded()) return;
+  // A freed slot has no key and must not be freed twice.
+  if (buffer_.DataStatus() != 0) {
+    engine::IsamSetError(engine::err::kDeleteRecRange);
+    return;
+  }
+  data::DeleteKey(fb_, kKeyIndex, dRec, EtikettKey(buffer_.Etk()));
+  if (!recs) {
+    if (engine::IsamSucceeded()) {
+      unkeyed_ = dRec;
+      unkeyed_old_ = buffer_;
+    }
+    return;
+  }
+  data::DeleteRec(fb_, dRec);
+  if (!engine::IsamSucceeded()) return;
+  current_ = 0;
+  common::MsgBox(kCodeMessageLine, "Etikett \"" + EtikettKey(buffer_.Etk()) + "\", raderad...");
+}
+
+bool EtikettStore::StartPrint(printing::LabelSheet& sheet, void* owner) {
+  return sheet.labelinit(kPrintTitle, owner);
+}
+
+void EtikettStore::DoThePrint(printing::LabelSheet& sheet, int i, int n) {
+  sheet.engine().showprogress(i, n);
+  const std::string text = buffer_.Etk();
+  sheet.printlabel(sheet.TextDrawer(), &text, "", 0);
+}
+
+void EtikettStore::StopPrint(printing::LabelSheet& sheet) {
+  sheet.labelexit();
+}
+
+int EtikettStore::PrintCount(printing::LabelSheet& sheet, int count, void* owner) {
+  if (count <= 0) return 0;
+  int printed = 0;
+  if (StartPrint(sheet, owner)) {
+    for (int i = 1; i <= count && !sheet.engine().praborted(); ++i) {
+      DoThePrint(sheet, i, count);
+      ++printed;
+    }
+  }
+  StopPrint(sheet);
+  return printed;
+}
+
+}  // namespace kv::framework

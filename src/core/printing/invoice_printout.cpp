@@ -1,0 +1,376 @@
+#include "core/printing/invoice_printout.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "core/common/date_text.h"
+#include "core/data/register_ops.h"
+
+namespace kv::printing {
+
+namespace {
+
+using common::FormatAmount;
+using common::RightInt;
+
+constexpr size_t kMaxNumberText = 25;
+
+std::string Quoted(std::string_view s) {
+  return "\"" + std::string(s) + "\"";
+}
+
+// The form's drawing on the engine: lines of text at character columns and
+// engine x positions, and the frame lines.
+class FormWriter {
+ public:
+  explicit FormWriter(PrintEngine& e) : e_(e) {}
+
+  // Makes room for the next line (or lines).
+  void Room(double lines = 1) { e_.ensurespace(kInvoiceJobTitle, lines); }
+  void NewLine() { e_.prwriteln(""); }
+  // An empty line.
+  void EmptyLine() {
+    Room();
+    NewLine();
+  }
+  void AtCol(int32_t column, std::string_view text) {
+    e_.gotocol(column);
+    e_.prwrite(text);
+  }
+  void AtX(int32_t x, std::string_view text) {
+    e_.gotox(x);
+    e_.prwrite(text);
+  }
+  void InFont(char letter, std::string_view text) {
+    e_.pushfont(letter);
+    e_.prwrite(text);
+    e_.popfont();
+  }
+  int32_t Width(std::string_view text) { return e_.textwidth(text); }
+  int32_t WiderOf(std::string_view sample, std::string_view label) {
+    return std::max(Width(sample), Width(label));
+  }
+
+  // Frame lines of pen width 1; the pen position is kept around them.
+  void HLine(int32_t x1, int32_t x2, int32_t y) { Line(x1, y, x2, y); }
+  void VLine(int32_t x, int32_t y1, int32_t y2) { Line(x, y1, x, y2); }
+
+  PrintEngine& e() { return e_; }
+
+ private:
+  void Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    e_.pushpos();
+    e_.prmoveto(x1, y1);
+    e_.prlineto(x2, y2, 1);
+    e_.poppos();
+  }
+
+  PrintEngine& e_;
+};
+
+// One job: the title, a rule and the form. True when the user cancelled it.
+bool PrintInvoiceJob(PrintEngine& e, const data::InfoRec& info, data::FakturaRec& faktura,
+                     const data::KundRec& kund, int copy) {
+  e.printtitle(faktura.betald() ? "kvitto." : "faktura.");
+  e.printrule();
+  PrintInvoiceForm(e, info, faktura, kund, copy);
+  const bool aborted = e.praborted();
+  e.printpictures();
+  return aborted;
+}
+
+}  // namespace
+
+void PrintInvoiceForm(PrintEngine& e, const data::InfoRec& info, data::FakturaRec& faktura,
+                      const data::KundRec& kund, int copy) {
+  FormWriter w(e);
+  const bool paid = faktura.betald();
+  const data::TAdress own = info.adress();
+  const data::TAdress address = kund.adress();
+
+  e.pushfont('N');
+  const int32_t hx = w.Width("X") / 2;
+  const int32_t x0 = e.penx();
+  const int32_t y0 = e.peny();
+  const int32_t W = e.columnwidth();
+
+  // Header row and the company.
+  w.Room();
+  e.gotocol(38);
+  const int32_t x1 = e.penx() - hx;
+  w.InFont('S', "Nummer");
+  e.gotocol(66);
+  const int32_t x2 = e.penx() - hx;
+  w.InFont('S', copy == 1 ? std::string("Original") : "Kopia " + RightInt(copy - 1, 1));
+  w.NewLine();
+
+  w.Room();
+  w.AtCol(3, info.Company());
+  w.NewLine();
+
+  w.Room();
+  w.AtCol(3, own.line(1));
+  std::string number = "Faktura: " + faktura.fnr();
+  if (number.size() > kMaxNumberText) number.resize(kMaxNumberText);
+  w.AtCol(38, (paid ? "Kvitto/" : "") + number);
+  w.NewLine();
+
+  for (int line = 2; line <= 4; ++line) {
+    w.Room();
+    w.AtCol(3, own.line(line));
+    w.NewLine();
+  }
+
+  const int32_t y1 = e.peny();
+  e.smallgap();
+  w.HLine(x0, W, y0);
+  w.HLine(x0, W, y1);
+  w.VLine(x1, y0, y1);
+  w.VLine(x2, y0, y1);
+
+  // The customer's box.
+  w.Room();
+  w.AtCol(38, "Datum: " + faktura.tDatum());
+  w.AtCol(58, "Kund: " + kund.KundNr());
+  w.NewLine();
+  for (const std::string& text :
+       {kund.Company(), kund.referens(), address.line(1), address.line(2), address.line(3)}) {
+    w.Room();
+    w.AtCol(38, text);
+    w.NewLine();
+  }
+  const int32_t y2 = e.peny();
+  e.smallgap();
+  w.VLine(x1, y1, y2);
+  w.HLine(x1, W, y2);
+
+  // Terms and due date.
+  w.EmptyLine();
+  w.Room();
+  if (!kund.referens().empty()) w.AtCol(3, "er referens: " + kund.referens());
+  w.NewLine();
+
+  w.Room();
+  if (!paid && info.betvillkor() != 0) w.AtCol(3, RightInt(info.betvillkor(), 2) + " dagar netto");
+  w.NewLine();
+
+  const std::string due = common::AddDays(faktura.tDatum(), info.betvillkor()).substr(0, 10);
+  faktura.set_fDatum(due);
+  w.Room();
+  if (!paid) {
+    w.AtCol(3, "F\xF6rfallodag: " + due);
+  } else {
+    e.gotocol(38);
+    w.InFont('B', "BETALD");
+  }
+  w.NewLine();
+
+  w.EmptyLine();
+  const int32_t y3 = e.peny();
+  e.smallgap();
+  w.HLine(x0, W, y2);
+  w.HLine(x0, W, y3);
+
+  // The company's tax and payment details.
+  w.Room(2);
+  if (info.fskatt()) w.AtCol(3, "Innehar F-skattesedel");
+  w.NewLine();
+
+  w.Room();
+  w.AtCol(3, info.momsreg());
+  w.AtCol(32, "Postg: " + info.EgetPG());
+  w.AtCol(58, "Bankg: " + info.EgetBG());
+  w.NewLine();
+
+  w.Room();
+  w.AtCol(3, "Paypl: " + info.paypal());
+  w.AtCol(58, "Swish: " + info.swish());
+  w.NewLine();
+
+  const int32_t y4 = e.peny();
+  e.smallgap();
+  w.HLine(x0, W, y4);
+
+  w.EmptyLine();
+  int32_t y5 = e.peny();
+  e.smallgap();
+  w.HLine(x0, W, y5);
+  w.HLine(x0, W, y5 + 2);
+  y5 += 2;
+
+  // The item list ("Specifikation"): three amount columns from the right edge leftwards.
+  w.Room();
+  w.AtCol(3, "Specifikation");
+  const int32_t xb = W - w.WiderOf("00000.00", "belopp");
+  w.AtX(xb, "belopp");
+  const int32_t sb = xb - hx;
+  const int32_t xp = sb - w.WiderOf("00000.00", "pris");
+  w.AtX(xp, "pris");
+  const int32_t sp = xp - hx;
+  const int32_t xa = sp - w.WiderOf("00000", "antal");
+  w.AtX(xa, "antal");
+  const int32_t sa = xa - hx;
+  w.NewLine();
+  const int32_t y6 = e.peny();
+  e.smallgap();
+  w.HLine(x0, W, y6);
+
+  for (int k = 1; k < data::FakturaRec::kSlots; ++k) {
+    const data::FakturaSumRec item = faktura.fsum(k);
+    w.Room();
+    w.AtCol(3, item.txt());
+    if (item.nn() != 0) w.AtX(sa, RightInt(item.nn(), 5));
+    if (item.aprice() != 0) w.AtX(sp, FormatAmount(item.aprice(), 8));
+    if (item.totprice() != 0) w.AtX(sb, FormatAmount(item.totprice(), 8));
+    w.NewLine();
+  }
+
+  w.EmptyLine();
+  const int32_t y7 = e.peny();
+  e.smallgap();
+  for (int32_t x : {sa, sp, sb}) w.VLine(x, y5, y7);
+  w.HLine(x0, W, y7);
+
+  w.Room();
+  if (!paid && info.frnta() != 0)
+    w.AtCol(3,
+            "Efter f\xF6rfallodagen debiteras r\xE4nta med " + FormatAmount(info.frnta(), 5) + "%");
+  w.NewLine();
+
+  w.EmptyLine();
+  const int32_t y8 = e.peny();
+  e.smallgap();
+
+  // The totals: fields from the left, each as wide as the wider of its
+  // sample value and the label before it; the amount to pay right-aligned.
+  w.Room();
+  e.gotocol(3);
+  const int32_t xs = e.penx();
+  e.prwrite("summa");
+  const int32_t xf = xs + w.WiderOf("0000000.00", " summa  ");
+  w.AtX(xf, " frakt ");
+  const int32_t xi = xf + w.WiderOf("000.00", " frakt  ");
+  w.AtX(xi, " f\xF6rs\xE4kr ");
+  const int32_t xv = xi + w.WiderOf("0000.00", " f\xF6rs\xE4kr  ");
+  w.AtX(xv, " faktavg ");
+  const int32_t xm = xv + w.WiderOf("0000.00", " faktavg  ");
+  w.AtX(xm, " moms% ");
+  const int32_t xk = xm + w.WiderOf("0000.00", " moms%  ");
+  w.AtX(xk, " momskr ");
+  const int32_t xo = xk + w.WiderOf("000000.00", " momskr  ");
+  e.gotox(xo);
+  const int32_t end_of_ore = e.penx() + w.Width(" \xF6re ") + 2 * hx;
+  e.prwrite(" \xF6re ");
+  const std::string_view to_pay = paid ? "  s u m m a " : " ATT BETALA ";
+  const int32_t xt = W - w.WiderOf("0000000000.00", to_pay);
+  w.AtX(xt, to_pay);
+  w.NewLine();
+
+  w.Room();
+  w.AtCol(3, FormatAmount(faktura.totalx(), 9));
+  w.AtX(xf, FormatAmount(faktura.frakt(), 5));
+  w.AtX(xi, FormatAmount(faktura.insurance(), 6));
+  w.AtX(xv, FormatAmount(faktura.faktavg(), 6));
+  w.AtX(xm, FormatAmount(info.momsp(), 6));
+  w.AtX(xk, FormatAmount(faktura.momsk(), 8));
+  w.AtX(xo, FormatAmount(faktura.cents(), 4));
+  w.AtX(xt, FormatAmount(faktura.totals(), 11));
+  w.NewLine();
+
+  const int32_t y9 = e.peny();
+  e.smallgap();
+  w.HLine(x0, W, y8);
+  for (int32_t x : {xf - hx, xi - hx, xv - hx, xm - hx, xk - hx, xo - hx, end_of_ore})
+    w.VLine(x, y8, y9);
+  w.VLine(x0, y0, y9);
+  w.HLine(x0, W, y9);
+  w.VLine(W, y9, y0);
+
+  e.popfont();
+}
+
+int32_t PrintPickedInvoices(data::DataSession& s, PrintEngine& e,
+                            const framework::SkrivarProfil& profile,
+                            const std::vector<int32_t>& picked, void* owner) {
+  const int32_t n = static_cast<int32_t>(picked.size());
+  int32_t i = 0;
+  int32_t jobs = 0;
+  bool aborted = false;
+  data::ClearKundRec(s);
+  if (!s.state().faktOpen) return 0;
+  for (int32_t rec : picked) {
+    if (aborted) break;
+    if (rec <= 0) continue;
+    int32_t rc = rec;
+    bool exists = false, file_end = false;
+    // Reads the invoice and its customer (none when it names no customer in
+    // use) into the working records.
+    data::FaktSelect(s, data::RcRtn, "", rc, exists, file_end);
+    if (!exists) continue;
+    ++i;
+    const int copies = s.info().fcopies();
+    int k = 0;
+    do {
+      ++k;
+      // A job refused (no printer, or the engine busy with another job) is
+      // skipped; only a job opened here is closed here.
+      if (!e.printerinit(kInvoiceJobTitle, profile, owner)) continue;
+      e.showstatus1("fakturor");
+      e.showprogress(i, n);
+      e.showstatus2("cpy:" + RightInt(k, 3) + " [" + RightInt(copies, 3) + "]");
+      e.showstatus3(Quoted(s.kund().Company()));
+      aborted = PrintInvoiceJob(e, s.info(), s.faktura(), s.kund(), k);
+      e.printerexit(0);
+      ++jobs;
+    } while (k < copies && !aborted);
+  }
+  return jobs;
+}
+
+int32_t PrintCustomerInvoices(data::DataSession& s, PrintEngine& e,
+                              const framework::SkrivarProfil& profile,
+                              const std::vector<int32_t>& customers, void* owner) {
+  int32_t jobs = 0;
+  bool aborted = false;
+  data::ClearKundRec(s);
+  if (!s.state().faktOpen) return 0;
+  for (int32_t customer : customers) {
+    if (aborted) break;
+    // Record number 0 stands for "no customer": it picks nobody's invoices.
+    if (customer <= 0) continue;
+    int32_t rc = 0;
+    bool exists = false, file_end = false;
+    data::FaktSelect(s, data::ClearRtn, "", rc, exists, file_end);
+    data::FaktSelect(s, data::NextRtn, "", rc, exists, file_end);
+    while (!file_end && !aborted) {
+      // FaktSelect has read the invoice's customer into the working record.
+      if (exists && s.faktura().kundrec() == customer &&
+          e.printerinit(kInvoiceJobTitle, profile, owner)) {
+        e.showstatus1("fakturor");
+        e.showstatus2(Quoted(s.kund().Company()));
+        aborted = PrintInvoiceJob(e, s.info(), s.faktura(), s.kund(), 1);
+        e.printerexit(0);
+        ++jobs;
+      }
+      if (!aborted) data::FaktSelect(s, data::NextRtn, "", rc, exists, file_end);
+    }
+  }
+  return jobs;
+}
+
+int32_t PrintPickedInvoices(data::DataSession& s, const std::vector<int32_t>& picked, void* owner) {
+  if (!framework::Settings().started()) return 0;
+  return PrintPickedInvoices(s, Printer(), framework::Settings().utskrift().profil(), picked,
+                             owner);
+}
+
+int32_t PrintCustomerInvoices(data::DataSession& s, const std::vector<int32_t>& customers,
+                              void* owner) {
+  if (!framework::Settings().started()) return 0;
+  return PrintCustomerInvoices(s, Printer(), framework::Settings().utskrift().profil(), customers,
+                               owner);
+}
+
+}  // namespace kv::printing

@@ -1,0 +1,81 @@
+// The invoice printout: invoices picked one by one, in as many copies as the
+// company asks for ("Original", "Kopia 1", ...), and every invoice of picked
+// customers, one copy each. Each copy is a print job of its own on the print
+// engine: a centred title ("faktura.", or "kvitto." for a paid invoice), a
+// rule, and the boxed invoice form below it.
+//
+// The form prints the company, invoice and customer records as they are
+// stored: the amounts were computed when the invoice was edited and are
+// written here with the fixed-width number formats, never recomputed. The one
+// value the printout makes is the due date, the invoice date plus the
+// company's payment terms, which it prints and writes into the invoice record
+// in memory (not into the invoice file).
+//
+// The form, top to bottom (columns are character columns of the normal font;
+// the right-hand amount columns are laid out from the right edge of the page
+// column leftwards, each as wide as the wider of a sample value and its label):
+//   header box   "Nummer" (col 38) and "Original"/"Kopia n" (col 66) in the
+//                small font; the company's name and address at col 3, the
+//                invoice number at col 38, with frame lines between the three
+//   address box  "Datum:" and "Kund:", then the customer's name, reference
+//                and three address lines at col 38
+//   terms        "er referens:", "nn dagar netto", "Förfallodag:" (or
+//                "BETALD" in the big font)
+//   company      F-tax text, VAT number, giro numbers, PayPal and Swish
+//   items        "Specifikation" with the columns antal, pris and belopp, and
+//                the 13 item lines (empty ones too)
+//   interest     the late-payment interest text of an unpaid invoice
+//   totals       summa, frakt, försäkr, faktavg, moms%, momskr, öre and
+//                " ATT BETALA " (or "  s u m m a " when paid)
+// Before each line the form makes room with `ensurespace`, so that a long
+// invoice runs on over several pages.
+//
+// Invoices and customers are record numbers of the open invoice file and
+// customer file of the session. Texts are Windows-1252.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/data/company_files.h"
+#include "core/data/records.h"
+#include "core/printing/print_engine.h"
+#include "core/settings/settings_store.h"
+
+namespace kv::printing {
+
+// The title of every invoice job, and of the continuation header of a long
+// invoice.
+inline constexpr const char* kInvoiceJobTitle = "faktura";
+
+// Prints one invoice form into the open job: copy 1 is the original, copy k
+// the copy k - 1. Writes the due date into `faktura`.
+void PrintInvoiceForm(PrintEngine& e, const data::InfoRec& info, data::FakturaRec& faktura,
+                      const data::KundRec& kund, int copy);
+
+// The invoices picked one by one (record numbers of the open invoice file, in
+// pick order), each in the company's number of copies (at least one), every
+// copy a job of its own on the printer `profile`. A number that is not an
+// invoice in use is passed over. Stops after a job the user cancelled.
+// Leaves the last invoice printed, with its due date, and its customer in the
+// working records. Returns the number of jobs printed.
+int32_t PrintPickedInvoices(data::DataSession& s, PrintEngine& e,
+                            const framework::SkrivarProfil& profile,
+                            const std::vector<int32_t>& picked, void* owner);
+
+// Every invoice of each picked customer (record numbers of the customer
+// file), in the invoice file's key order, one copy each. Stops after a job
+// the user cancelled. Returns the number of jobs printed.
+int32_t PrintCustomerInvoices(data::DataSession& s, PrintEngine& e,
+                              const framework::SkrivarProfil& profile,
+                              const std::vector<int32_t>& customers, void* owner);
+
+// The same on the program's print engine with the printer of the current
+// print setting; nothing is printed while the settings are not started. The
+// main window's "fakturor" commands call these with the record numbers the
+// invoice or customer pick list returns, and the main window as owner.
+int32_t PrintPickedInvoices(data::DataSession& s, const std::vector<int32_t>& picked, void* owner);
+int32_t PrintCustomerInvoices(data::DataSession& s, const std::vector<int32_t>& customers,
+                              void* owner);
+
+}  // namespace kv::printing

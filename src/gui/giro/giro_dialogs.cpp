@@ -1,0 +1,220 @@
+#include "gui/giro/giro_dialogs.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QStatusTipEvent>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include "core/platform/codepage.h"
+#include "core/printing/labels.h"
+#include "core/printing/print_engine.h"
+#include "core/settings/settings_store.h"
+#include "gui/widgets/font_rec.h"
+#include "gui/widgets/form_scale.h"
+
+namespace kv::framework::giro {
+
+namespace {
+
+QString Q(std::string_view cp1252) {
+  return QString::fromStdString(platform::Cp1252ToUtf8(cp1252));
+}
+
+std::string W(const QString& s) {
+  return platform::Utf8ToCp1252(s.toStdString());
+}
+
+// Stored lines end in CR LF; the memos hold LF.
+QString MemoText(const std::string& stored) {
+  QString t = Q(stored);
+  t.replace("\r\n", "\n");
+  return t;
+}
+std::string StoredText(const QString& memo) {
+  QString t = memo;
+  t.replace("\r\n", "\n");
+  t.replace("\n", "\r\n");
+  return W(t);
+}
+
+struct Names {
+  const char *caption, *gtxt, *gadrtxt, *till, *name, *lnr, *own, *amount;
+};
+Names NamesOf(Tgirotyp kind) {
+  if (kind == Tgirotyp::bankgiro)
+    return {"bankgiro",  "girotext",  "giroadress",   "tillgiro",
+            "tillnamn1", "tillnamn2", "frombankgiro", "attbetala"};
+  return {kind == Tgirotyp::postgiro ? "postgiroblankett" : "plusgiroblankett",
+          "Memo2",
+          "Memo1",
+          "Edit2",
+          "Edit3",
+          "Edit5",
+          "Edit4",
+          "SpinEdit2"};
+}
+
+}  // namespace
+
+TGiroDlg::TGiroDlg(QWidget* owner, Tgirotyp kind, GiroStore& store)
+    : QDialog(owner), editor_(store, kind) {
+  const Names n = NamesOf(kind);
+  setWindowTitle(n.caption);
+  if (kind == Tgirotyp::bankgiro)
+    setToolTip(Q("fyll i en bankgirotalong och skriv ut enligt etikettinst\xE4llningarna"));
+  shell::SetDialogBackground(this);
+  resize(640, 420);
+
+  auto label = [this](const char* text, int x, int y) {
+    auto* l = new QLabel(Q(text), this);
+    l->move(x, y);
+    return l;
+  };
+  auto edit = [this](const char* name, int x, int y, int w, int max) {
+    auto* e = new QLineEdit(this);
+    e->setObjectName(name);
+    e->setGeometry(x, y, w, 24);
+    e->setMaxLength(max);
+    return e;
+  };
+  auto memo = [this](const char* name, int x, int y, int w, int h) {
+    auto* m = new QPlainTextEdit(this);
+    m->setObjectName(name);
+    m->setGeometry(x, y, w, h);
+    m->setLineWrapMode(QPlainTextEdit::NoWrap);
+    return m;
+  };
+
+  label("meddelande", 8, 8);
+  gtxt_ = memo(n.gtxt, 8, 26, 300, 150);
+  label("adress", 8, 184);
+  gadrtxt_ = memo(n.gadrtxt, 8, 202, 300, 100);
+  label("mottagare", 324, 8);
+  name_ = edit(n.name, 324, 26, 200, int(kFieldLimit));
+  label("littera", 532, 8);
+  lnr_ = edit(n.lnr, 532, 26, 50, int(kLnrLimit));
+  lnr_->setStatusTip(
+      Q("ange ev. littera f\xF6r att skilja p\xE5 flera blanketter med samma betalningsmottagare"));
+  label("till gironummer", 324, 58);
+  till_ = edit(n.till, 324, 76, 200, int(kFieldLimit));
+  label("eget konto", 324, 108);
+  own_ = edit(n.own, 324, 126, 200, int(kFieldLimit));
+  label("att betala", 324, 158);
+  amount_ = new QSpinBox(this);
+  amount_->setObjectName(n.amount);
+  amount_->setGeometry(324, 176, 120, 24);
+  amount_->setRange(0, GiroAmountMax(kind));
+  amount_->setSingleStep(5);
+  amount_->setStatusTip(Q("ange eventuell summa att betala i hela kronor"));
+  if (kind == Tgirotyp::postgiro) {
+    label("referens", 324, 208);
+    ref_ = edit("Edit1", 324, 226, 200, int(kFieldLimit));
+  }
+
+  label("kopior", 324, 268);
+  copies_ = new QSpinBox(this);
+  copies_->setObjectName("kopior");
+  copies_->setGeometry(324, 286, 60, 24);
+  copies_->setRange(1, 99);
+  copies_->setValue(1);
+
+  ok_ = new QPushButton("ok", this);
+  ok_->setObjectName("okbtn");
+  ok_->setGeometry(324, 340, 90, 28);
+  ok_->setDefault(true);
+  ok_->setStatusTip(Q("spara aktuell blankett i  registret och \xE5terv\xE4nd"));
+  cancel_ = new QPushButton("avbryt", this);
+  cancel_->setObjectName("cancelbtn");
+  cancel_->setGeometry(422, 340, 90, 28);
+  print_ = new QPushButton("utskrift", this);
+  print_->setObjectName("printbtn");
+  print_->setGeometry(520, 340, 90, 28);
+  print_->setStatusTip(
+      Q("utskrift av akutell postgiroblankett till vald skrivare enligt antal kopior"));
+  status_ = new QStatusBar(this);
+  status_->setObjectName("StatusBar1");
+  status_->setSizeGripEnabled(false);
+  status_->setGeometry(0, 392, 640, 28);
+
+  connect(ok_, &QPushButton::clicked, this, [this] { okbtnClick(); });
+  connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
+  connect(print_, &QPushButton::clicked, this, [this] { printbtnClick(); });
+
+  // The fonts of the label setting's printer: the fields printed large in
+  // the big font, the rest in the normal one.
+  if (Settings().started()) {
+    const SkrivarProfil& p = Settings().etikett().profil();
+    QFont big = font(), normal = font();
+    shell::ApplyFontRec(p.font(SkrivarProfil::kStor), &big);
+    shell::ApplyFontRec(p.font(SkrivarProfil::kMellan), &normal);
+    for (QWidget* w : {static_cast<QWidget*>(gtxt_), static_cast<QWidget*>(gadrtxt_),
+                       static_cast<QWidget*>(own_)})
+      w->setFont(normal);
+    for (QWidget* w : {static_cast<QWidget*>(name_), static_cast<QWidget*>(lnr_),
+                       static_cast<QWidget*>(amount_)})
+      w->setFont(big);
+    till_->setFont(kind == Tgirotyp::plusgiro ? normal : big);
+    if (ref_) ref_->setFont(big);
+  }
+
+  // `FormCreate`: the controls from the buffer, then the scale.
+  const GiroFormFields f = editor_.Initial();
+  gtxt_->setPlainText(MemoText(f.gtxt));
+  gadrtxt_->setPlainText(MemoText(f.gadrtxt));
+  {
+    QTextCursor c(gadrtxt_->document());
+    c.select(QTextCursor::Document);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    c.mergeBlockFormat(centred);
+  }
+  till_->setText(Q(f.TillG));
+  name_->setText(Q(f.Mottagare));
+  lnr_->setText(Q(f.Lnr));
+  own_->setText(Q(f.EgetKonto));
+  if (ref_) ref_->setText(Q(f.Referens));
+  amount_->setValue(f.amount);
+  shell::ScaleWindow(this);
+}
+
+GiroFormFields TGiroDlg::Fields() const {
+  GiroFormFields f;
+  f.gtxt = StoredText(gtxt_->toPlainText());
+  f.gadrtxt = StoredText(gadrtxt_->toPlainText());
+  f.TillG = W(till_->text());
+  f.Mottagare = W(name_->text());
+  f.Lnr = W(lnr_->text());
+  f.EgetKonto = W(own_->text());
+  if (ref_) f.Referens = W(ref_->text());
+  f.amount = amount_->value();
+  return f;
+}
+
+void TGiroDlg::okbtnClick() {
+  if (editor_.Ok(Fields())) {
+    accept();
+    return;
+  }
+  status_->showMessage(Q(editor_.status_text()));
+}
+
+void TGiroDlg::reject() {
+  editor_.Cancel();
+  QDialog::reject();
+}
+
+void TGiroDlg::printbtnClick() {
+  printing::LabelSheet sheet(printing::Printer(), nullptr);
+  editor_.Print(Fields(), copies_->value(), sheet, static_cast<QWidget*>(this));
+}
+
+bool TGiroDlg::event(QEvent* e) {
+  if (e->type() == QEvent::StatusTip) {
+    status_->showMessage(static_cast<QStatusTipEvent*>(e)->tip());
+    return true;
+  }
+  return QDialog::event(e);
+}
+
+}  // namespace kv::framework::giro

@@ -1,0 +1,91 @@
+// The giro form dialogs: one window per form kind over the form editor
+// (giro_editor.h), showing the fields of the record buffer and running
+// "ok", "avbryt" and "utskrift". The controls carry the names of their kind:
+//   field      TbankgiroDlg   TpostgiroDlg   TplusgiroDlg
+//   gtxt       girotext       Memo2          Memo2
+//   gadrtxt    giroadress     Memo1          Memo1
+//   TillG      tillgiro       Edit2          Edit2
+//   Mottagare  tillnamn1      Edit3          Edit3
+//   Lnr        tillnamn2      Edit5          Edit5
+//   EgetKonto  frombankgiro   Edit4          Edit4
+//   AttBetala  attbetala      SpinEdit2      SpinEdit2
+//   Referens   -              Edit1          -
+// and okbtn "ok", cancelbtn "avbryt", printbtn "utskrift", kopior (copies
+// 1..99) and StatusBar1 in all three.
+#pragma once
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+
+#include "core/giro/giro_editor.h"
+
+namespace kv::framework::giro {
+
+class TGiroDlg : public QDialog {
+  Q_OBJECT
+ public:
+  // `CreateG`: takes the copy of the store's buffer and fills the controls.
+  TGiroDlg(QWidget* owner, Tgirotyp kind, GiroStore& store);
+
+  // The fields as the controls hold them (Windows-1252, CR LF lines).
+  GiroFormFields Fields() const;
+  GiroFormEditor& editor() { return editor_; }
+
+  QPlainTextEdit* text_memo() const { return gtxt_; }
+  QPlainTextEdit* address_memo() const { return gadrtxt_; }
+  QLineEdit* till_edit() const { return till_; }
+  QLineEdit* name_edit() const { return name_; }
+  QLineEdit* lnr_edit() const { return lnr_; }
+  QLineEdit* own_edit() const { return own_; }
+  QLineEdit* ref_edit() const { return ref_; }  // null but for postgiro
+  QSpinBox* amount_spin() const { return amount_; }
+  QSpinBox* copies_spin() const { return copies_; }
+  QPushButton* okbtn() const { return ok_; }
+  QPushButton* cancelbtn() const { return cancel_; }
+  QPushButton* printbtn() const { return print_; }
+  QStatusBar* StatusBar1() const { return status_; }
+
+  // "avbryt" and Escape: the buffer put back.
+  void reject() override;
+
+ protected:
+  bool event(QEvent* e) override;
+
+ private:
+  void okbtnClick();
+  void printbtnClick();
+
+  GiroFormEditor editor_;
+  QPlainTextEdit* gtxt_;
+  QPlainTextEdit* gadrtxt_;
+  QLineEdit* till_;
+  QLineEdit* name_;
+  QLineEdit* lnr_;
+  QLineEdit* own_;
+  QLineEdit* ref_ = nullptr;
+  QSpinBox* amount_;
+  QSpinBox* copies_;
+  QPushButton* ok_;
+  QPushButton* cancel_;
+  QPushButton* print_;
+  QStatusBar* status_;
+};
+
+class TbankgiroDlg : public TGiroDlg {
+ public:
+  TbankgiroDlg(QWidget* owner, Tgirotyp kind, GiroStore& store) : TGiroDlg(owner, kind, store) {}
+};
+class TpostgiroDlg : public TGiroDlg {
+ public:
+  TpostgiroDlg(QWidget* owner, Tgirotyp kind, GiroStore& store) : TGiroDlg(owner, kind, store) {}
+};
+class TplusgiroDlg : public TGiroDlg {
+ public:
+  TplusgiroDlg(QWidget* owner, Tgirotyp kind, GiroStore& store) : TGiroDlg(owner, kind, store) {}
+};
+
+}  // namespace kv::framework::giro

@@ -1,0 +1,186 @@
+#include "gui/invoicing/customer_dialog.h"
+
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStatusTipEvent>
+#include <QVBoxLayout>
+
+#include "core/common/user_interaction.h"
+#include "gui/widgets/address_dialog.h"
+#include "gui/widgets/form_scale.h"
+#include "gui/widgets/pictures.h"
+#include "gui/widgets/qt_user_interaction.h"
+
+namespace kv::invoicing {
+
+using shell::FromCp1252;
+using shell::ToCp1252;
+
+namespace {
+
+QLineEdit* Field(QWidget* parent, const char* name, int max_length, bool read_only = false) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(name);
+  e->setMaxLength(max_length);
+  if (read_only) {
+    e->setReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
+  }
+  return e;
+}
+
+}  // namespace
+
+TKundDlgForm::TKundDlgForm(QWidget* owner, bool add, data::DataSession& data)
+    : QDialog(owner), editor_(data, add) {
+  setObjectName("KundDlgForm");
+  setWindowTitle("kund");
+  shell::SetDialogBackground(this);
+
+  edNummer = Field(this, "edNummer", 9);
+  edNummer->setToolTip("ev. kundnummer");
+  edNummer->setStatusTip(edNummer->toolTip());
+  edklubb = Field(this, "edklubb", 31);
+  edKontakt = Field(this, "edKontakt", 23);
+  edAdress1 = Field(this, "edAdress1", 23, true);
+  edAdress2 = Field(this, "edAdress2", 23, true);
+  adressButton = new QPushButton("adress", this);
+  adressButton->setObjectName("adressButton");
+  edPostgiro = Field(this, "edPostgiro", 15);
+  edBankgiro = Field(this, "edBankgiro", 15);
+  edMomsreg = Field(this, "edMomsreg", 19);
+  edKredit = Field(this, "edKredit", 4, true);
+  edDebet = Field(this, "edDebet", 4, true);
+  edBetalda = Field(this, "edBetalda", 4, true);
+  edObetalda = Field(this, "edObetalda", 4, true);
+  // A sum of more than four digits is shown whole.
+  for (QLineEdit* e : {edKredit, edDebet, edBetalda, edObetalda}) e->setMaxLength(32767);
+  okButton = new QPushButton("OK", this);
+  okButton->setObjectName("okButton");
+  okButton->setDefault(true);
+  cancelButton = new QPushButton("Avbryt", this);
+  cancelButton->setObjectName("cancelButton");
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setObjectName("StatusBar1");
+  StatusBar1->setSizeGripEnabled(false);
+
+  auto* top = new QFormLayout;
+  top->addRow("kundnummer", edNummer);
+  top->addRow("klubb/förening/företag/namn", edklubb);
+  top->addRow("kontaktperson", edKontakt);
+
+  auto* address = new QGroupBox("adress", this);
+  address->setObjectName("adressGroup");
+  auto* al = new QGridLayout(address);
+  al->addWidget(edAdress1, 0, 0);
+  al->addWidget(adressButton, 0, 1);
+  al->addWidget(edAdress2, 1, 0);
+
+  auto* giro = new QGroupBox("giroinställningar", this);
+  auto* gl = new QFormLayout(giro);
+  gl->addRow("postgironummer", edPostgiro);
+  gl->addRow("bankgironummer", edBankgiro);
+
+  auto* inv = new QGroupBox("fakturauppgifter", this);
+  auto* il = new QGridLayout(inv);
+  il->addWidget(new QLabel("momsregistreringsnummer", inv), 0, 0, 1, 2);
+  il->addWidget(edMomsreg, 0, 2, 1, 2);
+  QLineEdit* sums[] = {edKredit, edDebet, edBetalda, edObetalda};
+  const char* labels[] = {"kredit", "debet", "betalda", "obetalda"};
+  for (int i = 0; i < 4; ++i) {
+    il->addWidget(new QLabel(labels[i], inv), 1, i);
+    il->addWidget(sums[i], 2, i);
+  }
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(okButton);
+  buttons->addWidget(cancelButton);
+  buttons->addStretch();
+
+  auto* main = new QVBoxLayout(this);
+  main->addLayout(top);
+  main->addWidget(address);
+  main->addWidget(giro);
+  main->addWidget(inv);
+  main->addLayout(buttons);
+  main->addWidget(StatusBar1);
+
+  FillControls();
+  connect(okButton, &QPushButton::clicked, this, [this] { okButtonClick(); });
+  connect(cancelButton, &QPushButton::clicked, this, [this] { reject(); });
+  connect(adressButton, &QPushButton::clicked, this, [this] { adressButtonClick(); });
+  shell::ScaleWindow(this);
+  edklubb->setFocus();
+}
+
+void TKundDlgForm::FillControls() {
+  CustomerFields f = editor_.Fields();
+  edNummer->setText(FromCp1252(f.nummer));
+  edklubb->setText(FromCp1252(f.klubb));
+  edKontakt->setText(FromCp1252(f.kontakt));
+  edAdress1->setText(FromCp1252(f.adress1));
+  edAdress2->setText(FromCp1252(f.adress2));
+  edPostgiro->setText(FromCp1252(f.postgiro));
+  edBankgiro->setText(FromCp1252(f.bankgiro));
+  edMomsreg->setText(FromCp1252(f.momsreg));
+  edKredit->setText(FromCp1252(f.kredit));
+  edDebet->setText(FromCp1252(f.debet));
+  edBetalda->setText(FromCp1252(f.betalda));
+  edObetalda->setText(FromCp1252(f.obetalda));
+}
+
+void TKundDlgForm::okButtonClick() {
+  CustomerFields typed = editor_.Fields();
+  typed.nummer = ToCp1252(edNummer->text());
+  typed.klubb = ToCp1252(edklubb->text());
+  typed.kontakt = ToCp1252(edKontakt->text());
+  typed.postgiro = ToCp1252(edPostgiro->text());
+  typed.bankgiro = ToCp1252(edBankgiro->text());
+  typed.momsreg = ToCp1252(edMomsreg->text());
+  if (!editor_.Accept(typed)) {
+    StatusBar1->showMessage(FromCp1252(editor_.refusal()));
+    edklubb->selectAll();
+    edklubb->setFocus();
+    common::CurrentUserInteraction().Beep(440, 100);
+    return;
+  }
+  accept();
+}
+
+void TKundDlgForm::adressButtonClick() {
+  data::TAdress a = editor_.Address();
+  shell::EditAddress(this, a);
+  editor_.SetAddress(a);
+  edAdress1->setText(FromCp1252(a.line(1)));
+  edAdress2->setText(FromCp1252(a.line(2)));
+}
+
+void TKundDlgForm::reject() {
+  editor_.Cancel();
+  QDialog::reject();
+}
+
+void TKundDlgForm::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  setCursor(shell::ProgramCursor());
+}
+
+bool TKundDlgForm::event(QEvent* e) {
+  // Hints show in the status bar.
+  if (e->type() == QEvent::StatusTip) {
+    QString tip = static_cast<QStatusTipEvent*>(e)->tip();
+    if (!tip.isEmpty()) StatusBar1->showMessage(tip);
+    return true;
+  }
+  return QDialog::event(e);
+}
+
+bool RunKundDialog(QWidget* owner, bool add, data::DataSession& data) {
+  TKundDlgForm dlg(owner, add, data);
+  return dlg.exec() == QDialog::Accepted;
+}
+
+}  // namespace kv::invoicing

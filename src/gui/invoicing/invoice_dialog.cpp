@@ -1,0 +1,424 @@
+#include "gui/invoicing/invoice_dialog.h"
+
+#include <algorithm>
+
+#include <QCollator>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QStatusTipEvent>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include "core/common/user_interaction.h"
+#include "gui/widgets/form_scale.h"
+#include "gui/widgets/pictures.h"
+#include "gui/widgets/qt_user_interaction.h"
+
+namespace kv::invoicing {
+
+using shell::FromCp1252;
+using shell::ToCp1252;
+
+namespace {
+
+constexpr int kGridRows = kItemLines + 1;
+constexpr int kLineTextLength = 48;
+
+QLineEdit* Field(QWidget* parent, const char* name, int max_length, bool read_only = false) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(name);
+  e->setMaxLength(max_length);
+  if (read_only) {
+    e->setReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
+  }
+  return e;
+}
+
+void Beep() {
+  common::CurrentUserInteraction().Beep(440, 100);
+}
+
+// The grid's cell editor and cell drawing: the editor starts with the
+// cell's edit text and hands every change of its text to the dialog; a line
+// total of a line with a text is drawn on the info colour.
+class GridDelegate : public QStyledItemDelegate {
+ public:
+  explicit GridDelegate(TFakturaDlgForm* form) : QStyledItemDelegate(form), form_(form) {}
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                        const QModelIndex& index) const override {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName("gridEditor");
+    e->setFrame(false);
+    if (index.column() == kColText) e->setMaxLength(kLineTextLength);
+    const int row = index.row(), col = index.column();
+    TFakturaDlgForm* form = form_;
+    QObject::connect(e, &QLineEdit::textEdited, form, [form, row, col](const QString& t) {
+      form->StringGrid1SetEditText(col, row, t);
+    });
+    return e;
+  }
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    static_cast<QLineEdit*>(editor)->setText(
+        form_->StringGrid1GetEditText(index.column(), index.row()));
+  }
+  // The typed text was stored as it was typed; the cell shows the stored value.
+  void setModelData(QWidget*, QAbstractItemModel* model, const QModelIndex& index) const override {
+    model->setData(index, form_->StringGrid1CellText(index.column(), index.row()));
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    const int row = index.row();
+    const bool marked = option.state & (QStyle::State_Selected | QStyle::State_HasFocus);
+    const QTableWidget* grid = form_->StringGrid1;
+    const QTableWidgetItem* text = grid->item(row, kColText);
+    if (index.column() == kColTotal && row >= 1 && row <= kItemLines && text &&
+        !text->text().isEmpty() && !marked) {
+      painter->save();
+      painter->fillRect(option.rect, option.palette.color(QPalette::ToolTipBase));
+      painter->setPen(option.palette.color(QPalette::ToolTipText));
+      painter->drawText(option.rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                        index.data().toString());
+      painter->restore();
+      return;
+    }
+    QStyledItemDelegate::paint(painter, option, index);
+  }
+
+ private:
+  TFakturaDlgForm* form_;
+};
+
+}  // namespace
+
+TFakturaDlgForm::TFakturaDlgForm(QWidget* owner, bool add, data::DataSession& data)
+    : QDialog(owner), editor_(data, add) {
+  setObjectName("FakturaDlgForm");
+  setWindowTitle("faktura");
+  shell::SetDialogBackground(this);
+
+  edNummer = Field(this, "edNummer", 17);
+  edNummer->setToolTip("fakturanummer");
+  edDatum = Field(this, "edDatum", 10);
+  edDatum->setToolTip("utskriftsdatum");
+  edFdatum = Field(this, "edFdatum", 10);
+  edFdatum->setToolTip("förfallodatum");
+  for (QLineEdit* e : {edNummer, edDatum, edFdatum}) e->setStatusTip(e->toolTip());
+  cbBetald = new QCheckBox("betald", this);
+  cbBetald->setObjectName("cbBetald");
+  cbKunder = new QComboBox(this);
+  cbKunder->setObjectName("cbKunder");
+  cbKunder->setEditable(true);
+  cbKunder->setInsertPolicy(QComboBox::NoInsert);
+  cbKunder->lineEdit()->setMaxLength(30);
+  edFrakt = Field(this, "edFrakt", 10);
+  edForsakr = Field(this, "edForsakr", 10);
+  edFaktavg = Field(this, "edFaktavg", 10);
+  edSumma = Field(this, "edSumma", 32767, true);
+  edMomspr = Field(this, "edMomspr", 32767, true);
+  edMomskr = Field(this, "edMomskr", 32767, true);
+  edOren = Field(this, "edOren", 32767, true);
+  edAttbetala = Field(this, "edAttbetala", 32767, true);
+  StringGrid1 = new QTableWidget(kGridRows, kGridColumns, this);
+  StringGrid1->setObjectName("StringGrid1");
+  okButton = new QPushButton("OK", this);
+  okButton->setObjectName("okButton");
+  okButton->setDefault(true);
+  cancelButton = new QPushButton("Avbryt", this);
+  cancelButton->setObjectName("cancelButton");
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setObjectName("StatusBar1");
+  StatusBar1->setSizeGripEnabled(false);
+
+  auto* head = new QGridLayout;
+  QWidget* top_fields[] = {edNummer, edDatum, edFdatum};
+  const char* top_labels[] = {"fakturanr", "fakturadatum", "förfallodag"};
+  for (int i = 0; i < 3; ++i) {
+    head->addWidget(new QLabel(top_labels[i], this), 0, i);
+    head->addWidget(top_fields[i], 1, i);
+  }
+  head->addWidget(cbBetald, 1, 3);
+  head->addWidget(new QLabel("kund", this), 2, 0);
+  head->addWidget(cbKunder, 3, 0, 1, 3);
+
+  auto* sums = new QGridLayout;
+  QLineEdit* amount_fields[] = {edFrakt,  edForsakr, edFaktavg, edSumma,
+                                edMomspr, edMomskr,  edOren,    edAttbetala};
+  const char* amount_labels[] = {"frakt", "försäkr", "fakt.avg", "summa",
+                                 "moms%", "moms kr", "öresutj",  "attbetala"};
+  for (int i = 0; i < 8; ++i) {
+    sums->addWidget(new QLabel(amount_labels[i], this), 0, i);
+    sums->addWidget(amount_fields[i], 1, i);
+  }
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(okButton);
+  buttons->addWidget(cancelButton);
+  buttons->addStretch();
+
+  auto* main = new QVBoxLayout(this);
+  main->addLayout(head);
+  main->addWidget(StringGrid1);
+  main->addLayout(sums);
+  main->addLayout(buttons);
+  main->addWidget(StatusBar1);
+
+  // Creation.
+  editor_.Open();
+  ShowFields();
+  const QFont design_font = StringGrid1->font();
+  shell::ScaleWindow(this);
+  FillCustomers();
+  SetUpGrid(design_font);
+
+  setTabOrder(edNummer, edDatum);
+  setTabOrder(edDatum, edFdatum);
+  setTabOrder(edFdatum, cbBetald);
+  setTabOrder(cbBetald, cbKunder);
+  connect(okButton, &QPushButton::clicked, this, [this] { okButtonClick(); });
+  connect(cancelButton, &QPushButton::clicked, this, [this] { reject(); });
+  connect(edDatum, &QLineEdit::editingFinished, this, [this] { edDatumExit(); });
+  for (QLineEdit* e : {edFrakt, edForsakr, edFaktavg}) {
+    connect(e, &QLineEdit::editingFinished, this, [this] { edAmountExit(); });
+  }
+  connect(edFrakt, &QLineEdit::textEdited, this, [this] { edFraktChange(); });
+  connect(cbBetald, &QCheckBox::clicked, this, [this] { cbBetaldClick(); });
+  cbKunder->setFocus();
+}
+
+TFakturaDlgForm::~TFakturaDlgForm() {
+  cbKunder->clear();
+}
+
+void TFakturaDlgForm::ShowFields() {
+  const InvoiceFields& f = editor_.fields();
+  edNummer->setText(FromCp1252(f.fakturanr));
+  edDatum->setText(FromCp1252(f.fakturadatum));
+  edFdatum->setText(FromCp1252(f.forfallodag));
+  cbBetald->setChecked(f.betald);
+  edFrakt->setText(FromCp1252(f.frakt));
+  edForsakr->setText(FromCp1252(f.forsakr));
+  edFaktavg->setText(FromCp1252(f.faktavg));
+  edMomspr->setText(FromCp1252(f.momsp));
+  ShowSums();
+}
+
+void TFakturaDlgForm::ShowSums() {
+  const InvoiceFields& f = editor_.fields();
+  edSumma->setText(FromCp1252(f.summa));
+  edMomskr->setText(FromCp1252(f.momskr));
+  edOren->setText(FromCp1252(f.oren));
+  edAttbetala->setText(FromCp1252(f.attbetala));
+}
+
+void TFakturaDlgForm::FillCustomers() {
+  QStringList names;
+  for (const CustomerChoice& c : editor_.customers()) names << FromCp1252(c.shown);
+  // Sorted as a Swedish reader expects: Å, Ä and Ö after Z, without regard
+  // to case.
+  QCollator order(QLocale(QLocale::Swedish, QLocale::Sweden));
+  order.setCaseSensitivity(Qt::CaseInsensitive);
+  std::stable_sort(names.begin(), names.end(),
+                   [&order](const QString& a, const QString& b) { return order(a, b); });
+  cbKunder->clear();
+  cbKunder->addItems(names);
+  cbKunder->setCurrentIndex(-1);
+  cbKunder->setEditText(FromCp1252(editor_.customer_shown()));
+}
+
+QStringList TFakturaDlgForm::CustomerNames() const {
+  QStringList names;
+  for (int i = 0; i < cbKunder->count(); ++i) names << cbKunder->itemText(i);
+  return names;
+}
+
+void TFakturaDlgForm::SetUpGrid(const QFont& design_font) {
+  QTableWidget* g = StringGrid1;
+  g->horizontalHeader()->hide();
+  g->verticalHeader()->hide();
+  g->setSelectionMode(QAbstractItemView::ContiguousSelection);
+  g->setTabKeyNavigation(true);
+  g->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                     QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+  auto* delegate = new GridDelegate(this);
+  g->setItemDelegate(delegate);
+  // Every keystroke has been stored; an editor left with Escape too, so the
+  // grid shows what the record holds once an editor closes.
+  connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] { ShowGrid(); });
+  const int s = shell::FormScale;
+  QFontMetrics fm(design_font);
+  const int letters[kGridColumns] = {3, 49, 5, 10, 10};
+  // The cells' own margins come on top of the measured text.
+  const int margin = 2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1);
+  int width = 2 * g->frameWidth();
+  for (int c = 0; c < kGridColumns; ++c) {
+    int w = fm.horizontalAdvance(QString(letters[c], QChar('X')));
+    g->setColumnWidth(c, qRound(w * s / 100.0) + margin);
+    width += g->columnWidth(c);
+  }
+  const int h = qRound(fm.boundingRect("gX").height() * s / 100.0);
+  // Row 0 and column 0 are fixed: the header row and the row numbers.
+  const QColor fixed = palette().color(QPalette::Button);
+  for (int r = 0; r < kGridRows; ++r) {
+    if (r >= 1) g->setRowHeight(r, h + h / 2);
+    for (int c = 0; c < kGridColumns; ++c) {
+      auto* item = new QTableWidgetItem(FromCp1252(editor_.CellText(r, c)));
+      if (r == 0 || c == 0) {
+        item->setFlags(Qt::ItemIsEnabled);
+        item->setBackground(fixed);
+      }
+      if (r >= 1 && c == 0) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      g->setItem(r, c, item);
+    }
+  }
+  // All thirteen lines in view.
+  int height = 2 * g->frameWidth();
+  for (int r = 0; r < kGridRows; ++r) height += g->rowHeight(r);
+  g->setMinimumSize(width, height);
+  g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void TFakturaDlgForm::ShowGrid() {
+  for (int r = 1; r < kGridRows; ++r) {
+    for (int c = 1; c < kGridColumns; ++c) ShowCell(r, c);
+  }
+}
+
+void TFakturaDlgForm::ShowCell(int row, int col) {
+  if (QTableWidgetItem* item = StringGrid1->item(row, col)) {
+    item->setText(FromCp1252(editor_.CellText(row, col)));
+  }
+}
+
+void TFakturaDlgForm::TakeFields() {
+  InvoiceFields& f = editor_.fields();
+  f.fakturanr = ToCp1252(edNummer->text());
+  f.fakturadatum = ToCp1252(edDatum->text());
+  f.forfallodag = ToCp1252(edFdatum->text());
+  f.betald = cbBetald->isChecked();
+  f.frakt = ToCp1252(edFrakt->text());
+  f.forsakr = ToCp1252(edForsakr->text());
+  f.faktavg = ToCp1252(edFaktavg->text());
+  f.momsp = ToCp1252(edMomspr->text());
+}
+
+void TFakturaDlgForm::TooLarge() {
+  StatusBar1->showMessage(FromCp1252(kAmountTooLargeText));
+  Beep();
+}
+
+QString TFakturaDlgForm::StringGrid1CellText(int col, int row) const {
+  return FromCp1252(editor_.CellText(row, col));
+}
+
+QString TFakturaDlgForm::StringGrid1GetEditText(int col, int row) const {
+  return FromCp1252(editor_.EditText(row, col));
+}
+
+void TFakturaDlgForm::StringGrid1SetEditText(int col, int row, const QString& text) {
+  if (closing_) return;
+  TakeFields();
+  InvoiceEditor::Edit result = editor_.SetEditText(row, col, ToCp1252(text));
+  if (result == InvoiceEditor::Edit::kTooLarge) {
+    TooLarge();
+    return;
+  }
+  // The cell under the editor shows the stored value when editing ends (a
+  // change of its text now would reset the editor).
+  if (result == InvoiceEditor::Edit::kRecalculated) {
+    ShowCell(row, kColTotal);
+    ShowSums();
+    if (col == kColQuantity && editor_.quantity_clamped()) Beep();
+  }
+  StringGrid1->viewport()->update();
+}
+
+void TFakturaDlgForm::edDatumExit() {
+  if (closing_) return;
+  TakeFields();
+  editor_.DateLeft();
+  edFdatum->setText(FromCp1252(editor_.fields().forfallodag));
+}
+
+void TFakturaDlgForm::edAmountExit() {
+  if (closing_) return;
+  TakeFields();
+  if (editor_.AmountLeft() == InvoiceEditor::Edit::kTooLarge) {
+    TooLarge();
+    return;
+  }
+  ShowSums();
+}
+
+void TFakturaDlgForm::edFraktChange() {
+  if (closing_) return;
+  if (!edFrakt->isModified() || edFrakt->text().isEmpty()) return;
+  if (FreightTextValid(ToCp1252(edFrakt->text()))) return;
+  Beep();
+  edFrakt->selectAll();
+  edFrakt->setFocus();
+}
+
+void TFakturaDlgForm::cbBetaldClick() {
+  if (closing_) return;
+  editor_.PaidClicked(cbBetald->isChecked());
+}
+
+void TFakturaDlgForm::okButtonClick() {
+  TakeFields();
+  switch (editor_.Accept(ToCp1252(cbKunder->currentText()))) {
+    case InvoiceEditor::Ok::kAccepted: {
+      QString shown = FromCp1252(editor_.customer_shown());
+      if (!shown.isEmpty() && cbKunder->findText(shown) < 0) cbKunder->addItem(shown);
+      closing_ = true;
+      accept();
+      return;
+    }
+    case InvoiceEditor::Ok::kDuplicateNumber:
+      StatusBar1->showMessage(FromCp1252(editor_.refusal()));
+      edNummer->selectAll();
+      edNummer->setFocus();
+      Beep();
+      return;
+    case InvoiceEditor::Ok::kTooLarge:
+      TooLarge();
+      return;
+    case InvoiceEditor::Ok::kNoCustomer:
+      return;
+  }
+}
+
+void TFakturaDlgForm::reject() {
+  closing_ = true;
+  editor_.Cancel();
+  QDialog::reject();
+}
+
+void TFakturaDlgForm::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  setCursor(shell::ProgramCursor());
+}
+
+bool TFakturaDlgForm::event(QEvent* e) {
+  // Hints show in the status bar.
+  if (e->type() == QEvent::StatusTip) {
+    QString tip = static_cast<QStatusTipEvent*>(e)->tip();
+    if (!tip.isEmpty()) StatusBar1->showMessage(tip);
+    return true;
+  }
+  return QDialog::event(e);
+}
+
+bool RunFakturaDialog(QWidget* owner, bool add, data::DataSession& data) {
+  TFakturaDlgForm dlg(owner, add, data);
+  return dlg.exec() == QDialog::Accepted;
+}
+
+}  // namespace kv::invoicing

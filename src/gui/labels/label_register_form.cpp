@@ -1,0 +1,98 @@
+#include "gui/labels/label_register_form.h"
+
+#include "core/common/messages.h"
+#include "core/printing/labels.h"
+#include "core/settings/settings_store.h"
+#include "gui/labels/label_dialog.h"
+
+namespace kv::framework {
+
+namespace {
+TEEtikettRegForm::DialogRunner& Runner() {
+  static TEEtikettRegForm::DialogRunner runner;
+  return runner;
+}
+}  // namespace
+
+void TEEtikettRegForm::SetDialogRunner(DialogRunner runner) {
+  Runner() = std::move(runner);
+}
+
+TEEtikettRegForm::TEEtikettRegForm(QWidget* owner, EtikettStore& store, printing::LabelSheet* sheet)
+    : TERegFormDlg(owner, "etikettegister"), store_(store), sheet_(sheet) {
+  FormCreate();
+}
+
+printing::LabelSheet& TEEtikettRegForm::sheet() {
+  return sheet_ != nullptr ? *sheet_ : printing::Labels();
+}
+
+allStrng TEEtikettRegForm::FormRegStr() {
+  return allStrng(EtikettDisplayLine(store_.buffer()));
+}
+
+bool TEEtikettRegForm::CheckBeforeAdding() {
+  return store_.CheckBeforeAdding();
+}
+
+bool TEEtikettRegForm::StartPrint() {
+  return store_.StartPrint(sheet(), PrintOwner());
+}
+
+void TEEtikettRegForm::StopPrint() {
+  store_.StopPrint(sheet());
+}
+
+void TEEtikettRegForm::DoThePrint(int i, int n) {
+  store_.DoThePrint(sheet(), i, n);
+}
+
+void TEEtikettRegForm::DoTheDialog(bool add, int ix, int32_t rec) {
+  DoTheDialogJob1(add, rec);
+  int ret = QDialog::Rejected;
+  if (Runner()) {
+    ret = Runner()(*this);
+  } else {
+    TEtikettDlg dlg(this, store_, sheet_);
+    ret = dlg.exec();
+  }
+  DoTheDialogJob2(add, ix, ret, rec);
+}
+
+void TEEtikettRegForm::FixtSelect(FixtRtnTypes FixtRtn, const IsamKeyStr& sStri, int32_t& Rc,
+                                  bool& Exst, bool& FileEnd) {
+  store_.FixtSelect(FixtRtn, sStri.view(), Rc, Exst, FileEnd);
+}
+
+void TEEtikettRegForm::PutRecSelect(int32_t dRec) {
+  store_.PutRecSelect(dRec);
+}
+
+void TEEtikettRegForm::AddRecSelect(bool recs, int32_t& dRec) {
+  store_.AddRecSelect(recs, dRec);
+}
+
+void TEEtikettRegForm::DelRecSelect(FixtRtnTypes delRtn, const IsamKeyStr& sStri, int32_t dRec,
+                                    bool recs) {
+  store_.DelRecSelect(delRtn, sStri.view(), dRec, recs);
+}
+
+bool OpenLabelRegister(QWidget* owner, std::string_view data_dir, EtikettStore& store) {
+  bool shown = false;
+  if (store.OpenEtikettFile(data_dir)) {
+    TEEtikettRegForm form(owner, store);
+    form.exec();
+    shown = true;
+  } else {
+    common::MsgBox(1, "fel med Etikettfilerna");
+  }
+  store.CloseEtikettFile();
+  return shown;
+}
+
+bool OpenLabelRegister(QWidget* owner) {
+  const std::string dir = Settings().started() ? Settings().konfig().data_dir() : std::string();
+  return OpenLabelRegister(owner, dir);
+}
+
+}  // namespace kv::framework

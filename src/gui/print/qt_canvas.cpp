@@ -1,0 +1,336 @@
+#include "gui/print/qt_canvas.h"
+
+#include <QFile>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <algorithm>
+#include <optional>
+
+#include "core/common/date_text.h"
+#include "core/platform/byte_order.h"
+#include "core/platform/codepage.h"
+#include "core/printing/print_engine.h"
+#include "core/settings/settings_store.h"
+#include "gui/print/report_dialog.h"
+#include "gui/widgets/qt_user_interaction.h"
+
+namespace kv::printing {
+
+namespace {
+
+using shell::FromCp1252;
+
+QFont ToQFont(const CanvasFont& f) {
+  QFont q = QGuiApplication::font();
+  if (f.size > 0) q.setPointSize(f.size);
+  // A stored height is the platform's font height in screen pixels, 96 to
+  // the inch (as the font dialog and the preset settings give it), so it is
+  // turned into points and comes out at the printer's resolution as large as
+  // on the screen, not as that many of the printer's dots.
+  constexpr double kPointsPerScreenPixel = 72.0 / 96.0;
+  if (f.height < 0) {
+    q.setPointSizeF(-f.height * kPointsPerScreenPixel);
+  } else if (f.height > 0) {
+    // A cell height includes the internal leading of about a fifth.
+    q.setPointSizeF(std::max(1.0, f.height * 0.8) * kPointsPerScreenPixel);
+  }
+  if (!f.name.empty()) q.setFamily(FromCp1252(f.name));
+  if (f.pitch == 2) {
+    q.setFixedPitch(true);
+    q.setStyleHint(QFont::Monospace);
+  } else if (f.pitch == 1) {
+    q.setFixedPitch(false);
+  }
+  q.setBold(f.style & 1);
+  q.setItalic(f.style & 2);
+  q.setUnderline(f.style & 4);
+  q.setStrikeOut(f.style & 8);
+  return q;
+}
+
+// A platform colour value: 0x00bbggrr.
+QColor ToQColor(uint32_t c) {
+  return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff));
+}
+
+class QtPicture : public PrintPicture {
+ public:
+  explicit QtPicture(QImage image) : image_(std::move(image)) {}
+  int32_t width() const override { return image_.width(); }
+  int32_t height() const override { return image_.height(); }
+  const QImage& image() const { return image_; }
+
+ private:
+  QImage image_;
+};
+
+void Centred(QPainter* p, const QRect& r, const QString& text, int pixel_size, bool bold) {
+  QFont f = QGuiApplication::font();
+  f.setPixelSize(pixel_size);
+  f.setBold(bold);
+  p->setFont(f);
+  p->drawText(r, Qt::AlignCenter, text);
+}
+
+}  // namespace
+
+QImage BuiltinPicture(int slot) {
+  Point size = BuiltinPictureSize(slot);
+  if (size.x <= 0) return {};
+  QImage image(size.x, size.y, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing, slot == 1 || slot == 4);
+  const QRect all(0, 0, size.x, size.y);
+  switch (slot) {
+    case 0:  // the notice that the data processing was done with this program
+      p.setPen(QPen(Qt::black, 2));
+      p.drawRect(all.adjusted(1, 1, -2, -2));
+      Centred(&p, QRect(0, 20, size.x, 40), "Databehandling med", 18, false);
+      Centred(&p, QRect(0, 62, size.x, 50), "KundVX64", 34, true);
+      Centred(&p, QRect(0, 118, size.x, 36), "kund- och fakturaregister .2024", 14, false);
+      break;
+    case 1:  // a card
+      p.fillRect(all, QColor(240, 251, 255));
+      p.setPen(QPen(QColor(20, 70, 140), 4));
+      p.drawRect(all.adjusted(2, 2, -3, -3));
+      p.setPen(QColor(20, 70, 140));
+      Centred(&p, QRect(0, 40, size.x, 70), "KundVX64", 48, true);
+      p.setPen(Qt::black);
+      Centred(&p, QRect(0, 120, size.x, 40), "kund- och fakturaregister", 22, false);
+      break;
+    case 2:
+      p.setPen(QPen(Qt::black, 2));
+      p.drawRect(all.adjusted(1, 1, -2, -2));
+      Centred(&p, all, "KundVX64", 44, true);
+      break;
+    case 3:  // a square with its two diagonals
+      p.setPen(QPen(Qt::black, 1));
+      p.drawRect(0, 0, size.x - 1, size.y - 1);
+      p.drawLine(0, 0, size.x - 1, size.y - 1);
+      p.drawLine(0, size.y - 1, size.x - 1, 0);
+      break;
+    case 4:
+      p.setBrush(QColor(20, 70, 140));
+      p.setPen(Qt::NoPen);
+      p.drawEllipse(all.adjusted(4, 4, -4, -4));
+      p.setPen(Qt::white);
+      Centred(&p, all, "KV", 64, true);
+      break;
+  }
+  p.end();
+  if (slot == 0 || slot == 2 || slot == 3) return image.convertToFormat(QImage::Format_Mono);
+  return image;
+}
+
+struct QtPrintCanvas::Job {
+  std::unique_ptr<QPrinter> printer;
+  std::unique_ptr<QPdfWriter> pdf;
+  QPainter painter;
+  QPaintDevice* device = nullptr;
+};
+
+QtPrintCanvas::QtPrintCanvas(framework::PrinterPlatform* printers) : printers_(printers) {}
+
+QtPrintCanvas::~QtPrintCanvas() {
+  if (printing_) Abort();
+}
+
+framework::PrinterPlatform& QtPrintCanvas::printers() const {
+  return printers_ != nullptr ? *printers_ : *framework::Settings().printer_platform();
+}
+
+int QtPrintCanvas::PrinterCount() {
+  return static_cast<int>(printers().Printers().size());
+}
+
+void QtPrintCanvas::SelectPrinter(std::string_view device_name, const std::vector<uint8_t>& block) {
+  using framework::SkrivarProfil;
+  framework::PrinterSelection s;
+  s.name = platform::Cp1252ToUtf8(device_name);
+  if (block.size() >= SkrivarProfil::kDeviceModeSize) {
+    s.orientation = int16_t(platform::LoadLe16(&block[SkrivarProfil::kDmOrientation]));
+    s.paper = int16_t(platform::LoadLe16(&block[SkrivarProfil::kDmPaperSize]));
+    s.dpi_x = int16_t(platform::LoadLe16(&block[SkrivarProfil::kDmDpiX]));
+    s.dpi_y = int16_t(platform::LoadLe16(&block[SkrivarProfil::kDmDpiY]));
+  }
+  // A printer that is gone leaves the one selected before (at first the
+  // system's default printer).
+  printers().Select(s);
+  selection_ = printers().Selected();
+}
+
+void QtPrintCanvas::Reset() {
+  font_ = {};
+  pen_ = {};
+  pen_width_ = 1;
+}
+
+void QtPrintCanvas::BeginDoc(std::string_view title) {
+  if (printing_) Abort();
+  job_ = std::make_unique<Job>();
+  aborted_ = false;
+  pdf_path_.clear();
+  if (selection_.name.empty()) selection_ = printers().Selected();
+  std::optional<framework::PrinterInfo> info = printers().FindPrinter(selection_.name);
+  const int dpi = selection_.dpi_x > 0 ? selection_.dpi_x : 300;
+  const QPageSize page = selection_.paper > 0 ? QPageSize(QPageSize::id(int(selection_.paper)))
+                                              : QPageSize(QPageSize::A4);
+  const QPageLayout::Orientation orientation = selection_.orientation == framework::kLandscape
+                                                   ? QPageLayout::Landscape
+                                                   : QPageLayout::Portrait;
+  const QString doc_name = FromCp1252(title);
+  if (!info || info->is_pdf) {
+    pdf_path_ = printers().PdfOutputPath(title, common::NowText(common::kNowStamp));
+    job_->pdf = std::make_unique<QPdfWriter>(FromCp1252(pdf_path_));
+    job_->pdf->setResolution(dpi);
+    job_->pdf->setTitle(doc_name);
+    job_->pdf->setCreator(QString::fromLatin1(framework::kApplicationName));
+    job_->pdf->setPageLayout(QPageLayout(page.isValid() ? page : QPageSize(QPageSize::A4),
+                                         orientation, QMarginsF(0, 0, 0, 0)));
+    job_->device = job_->pdf.get();
+  } else {
+    job_->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    job_->printer->setPrinterName(QString::fromStdString(selection_.name));
+    job_->printer->setResolution(dpi);
+    if (page.isValid()) job_->printer->setPageSize(page);
+    job_->printer->setPageOrientation(orientation);
+    job_->printer->setDocName(doc_name);
+    job_->printer->setFullPage(false);
+    job_->device = job_->printer.get();
+  }
+  printing_ = true;
+  // A device that cannot be opened leaves a job without a device: what is
+  // drawn is lost, and the engine tells the user.
+  if (!job_->painter.begin(job_->device)) job_->device = nullptr;
+}
+
+bool QtPrintCanvas::HasDevice() const {
+  return job_ != nullptr && job_->device != nullptr && job_->painter.isActive();
+}
+
+void QtPrintCanvas::EndDoc() {
+  if (job_ != nullptr && job_->painter.isActive()) job_->painter.end();
+  job_.reset();
+  printing_ = false;
+}
+
+void QtPrintCanvas::NewPage() {
+  if (!HasDevice()) return;
+  if (job_->printer)
+    job_->printer->newPage();
+  else
+    job_->pdf->newPage();
+}
+
+void QtPrintCanvas::Abort() {
+  if (job_ != nullptr) {
+    if (job_->printer) job_->printer->abort();
+    if (job_->painter.isActive()) job_->painter.end();
+    job_.reset();
+    // A cancelled PDF document leaves no file behind.
+    if (!pdf_path_.empty()) QFile::remove(FromCp1252(pdf_path_));
+  }
+  pdf_path_.clear();
+  aborted_ = true;
+  printing_ = false;
+}
+
+int32_t QtPrintCanvas::PageWidth() const {
+  return job_ != nullptr && job_->device != nullptr ? job_->device->width() : 0;
+}
+
+int32_t QtPrintCanvas::PageHeight() const {
+  return job_ != nullptr && job_->device != nullptr ? job_->device->height() : 0;
+}
+
+int32_t QtPrintCanvas::DotsPerInch() const {
+  return job_ != nullptr && job_->device != nullptr ? job_->device->logicalDpiX() : 0;
+}
+
+void QtPrintCanvas::LineTo(int32_t x, int32_t y) {
+  if (HasDevice()) {
+    job_->painter.setPen(QPen(Qt::black, std::max(1, pen_width_), Qt::SolidLine, Qt::FlatCap));
+    job_->painter.drawLine(pen_.x, pen_.y, x, y);
+  }
+  pen_ = {x, y};
+}
+
+void QtPrintCanvas::Rectangle(const Rect& r) {
+  if (!HasDevice()) return;
+  job_->painter.setPen(QPen(Qt::black, std::max(1, pen_width_)));
+  job_->painter.setBrush(Qt::NoBrush);
+  job_->painter.drawRect(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)));
+}
+
+void QtPrintCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
+  const int32_t width = TextWidth(text);
+  if (HasDevice()) {
+    QFont f = ToQFont(font_);
+    QFontMetrics fm(f, job_->device);
+    job_->painter.setFont(f);
+    job_->painter.setPen(ToQColor(font_.color));
+    job_->painter.drawText(QPoint(x, y + fm.ascent()), FromCp1252(text));
+  }
+  pen_ = {x + width, y};
+}
+
+int32_t QtPrintCanvas::TextWidth(std::string_view text) {
+  QFont f = ToQFont(font_);
+  if (HasDevice()) return QFontMetrics(f, job_->device).horizontalAdvance(FromCp1252(text));
+  return QFontMetrics(f).horizontalAdvance(FromCp1252(text));
+}
+
+void QtPrintCanvas::SetFont(const CanvasFont& font) {
+  font_ = font;
+}
+
+bool QtPrintCanvas::GetTextMetrics(TextMetrics* m) {
+  QFont f = ToQFont(font_);
+  QFontMetrics fm = HasDevice() ? QFontMetrics(f, job_->device) : QFontMetrics(f);
+  m->height = fm.ascent() + fm.descent();
+  m->descent = fm.descent();
+  m->external_leading = std::max(0, fm.leading());
+  m->ave_char_width = fm.averageCharWidth();
+  return m->height > 0;
+}
+
+std::unique_ptr<PrintPicture> QtPrintCanvas::LoadPictureFile(std::string_view path) {
+  // Qt reads the bitmap formats and JPEG alike, by the file's contents.
+  QImage image(FromCp1252(path));
+  if (image.isNull()) return nullptr;
+  return std::make_unique<QtPicture>(std::move(image));
+}
+
+std::unique_ptr<PrintPicture> QtPrintCanvas::LoadBuiltinPicture(std::string_view name) {
+  for (int i = 0; i < kBuiltinPictures; ++i)
+    if (QString::fromStdString(BuiltinPictureName(i))
+            .compare(FromCp1252(name), Qt::CaseInsensitive) == 0)
+      return std::make_unique<QtPicture>(BuiltinPicture(i));
+  return nullptr;
+}
+
+void QtPrintCanvas::StretchDraw(const Rect& r, const PrintPicture& picture) {
+  if (!HasDevice()) return;
+  job_->painter.drawImage(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)),
+                          static_cast<const QtPicture&>(picture).image());
+}
+
+QtPrintCanvas& QtCanvas() {
+  static QtPrintCanvas canvas;
+  return canvas;
+}
+
+void UseQtCanvas() {
+  Printer().set_canvas(&QtCanvas());
+  Printer().set_view(&ProgramReportDialog());
+}
+
+}  // namespace kv::printing

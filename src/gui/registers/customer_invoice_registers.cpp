@@ -1,0 +1,141 @@
+#include "gui/registers/customer_invoice_registers.h"
+
+#include <string>
+
+#include "core/data/register_ops.h"
+#include "gui/invoicing/customer_dialog.h"
+#include "gui/invoicing/invoice_dialog.h"
+
+namespace kv::registers {
+
+namespace {
+
+EditDialogRunner g_runner;
+
+int RunDialog(QDialog& dialog) {
+  return g_runner ? g_runner(dialog) : dialog.exec();
+}
+
+}  // namespace
+
+std::string PadDots(std::string_view t, size_t width) {
+  std::string out(t);
+  if (out.size() < width) out.append(width - out.size(), '.');
+  return out;
+}
+
+allStrng KundRegLine(const data::KundRec& kund) {
+  return allStrng(PadDots(kund.KundNr(), 9) + " " + PadDots(kund.Company(), 31));
+}
+
+allStrng FakturaRegLine(const data::FakturaRec& faktura, std::string_view customer) {
+  return allStrng(PadDots(faktura.fnr(), 17) + " " + PadDots(faktura.tDatum(), 11) + " " +
+                  std::string(customer));
+}
+
+void SetEditDialogRunner(EditDialogRunner runner) {
+  g_runner = std::move(runner);
+}
+
+// ---- Customers ----
+
+TKundRegForm::TKundRegForm(QWidget* owner, data::DataSession& session)
+    : TERegFormDlg(owner, "kundregister"), s_(session) {
+  FormCreate();
+}
+
+allStrng TKundRegForm::FormRegStr() {
+  return KundRegLine(s_.kund());
+}
+
+bool TKundRegForm::CheckBeforeAdding() {
+  return data::PrepareNewKund(s_);
+}
+
+void TKundRegForm::DoTheDialog(bool add, int ix, int32_t rec) {
+  invoicing::TKundDlgForm dlg(this, add, s_);
+  DoTheDialogJob1(add, rec);
+  int ret = RunDialog(dlg);
+  DoTheDialogJob2(add, ix, ret, rec);
+}
+
+void TKundRegForm::FixtSelect(FixtRtnTypes FixtRtn, const IsamKeyStr& sStri, int32_t& Rc,
+                              bool& Exst, bool& FileEnd) {
+  data::KundSelect(s_, FixtRtn, sStri.view().substr(0, 30), Rc, Exst, FileEnd);
+}
+
+void TKundRegForm::PutRecSelect(int32_t dRec) {
+  data::KundPut(s_, dRec);
+}
+
+void TKundRegForm::AddRecSelect(bool recs, int32_t& dRec) {
+  data::KundAdd(s_, recs, dRec);
+}
+
+void TKundRegForm::DelRecSelect(FixtRtnTypes delRtn, const IsamKeyStr& sStri, int32_t dRec,
+                                bool recs) {
+  data::KundDelete(s_, delRtn, sStri.view(), dRec, recs);
+}
+
+// ---- Invoices ----
+
+TFakturaRegForm::TFakturaRegForm(QWidget* owner, data::DataSession& session)
+    : TERegFormDlg(owner, "fakturaregister"), s_(session) {
+  FormCreate();
+}
+
+allStrng TFakturaRegForm::FormRegStr() {
+  // The customer buffer holds the invoice's customer when it is current; an
+  // invoice without one (or whose customer could not be stored) shows no
+  // name rather than the customer read before.
+  const data::FakturaRec& f = s_.faktura();
+  bool named = f.kundrec() > 0 && s_.state().curKund == f.kundrec();
+  return FakturaRegLine(f, named ? s_.kund().Company() : std::string());
+}
+
+bool TFakturaRegForm::CheckBeforeAdding() {
+  return data::PrepareNewFaktura(s_);
+}
+
+void TFakturaRegForm::DoTheDialog(bool add, int ix, int32_t rec) {
+  invoicing::TFakturaDlgForm dlg(this, add, s_);
+  DoTheDialogJob1(add, rec);
+  int ret = RunDialog(dlg);
+  DoTheDialogJob2(add, ix, ret, rec);
+}
+
+void TFakturaRegForm::FixtSelect(FixtRtnTypes FixtRtn, const IsamKeyStr& sStri, int32_t& Rc,
+                                 bool& Exst, bool& FileEnd) {
+  data::FaktSelect(s_, FixtRtn, sStri.view().substr(0, 30), Rc, Exst, FileEnd);
+}
+
+void TFakturaRegForm::PutRecSelect(int32_t dRec) {
+  data::FaktPut(s_, dRec);
+}
+
+void TFakturaRegForm::AddRecSelect(bool recs, int32_t& dRec) {
+  data::FaktAdd(s_, recs, dRec);
+}
+
+void TFakturaRegForm::DelRecSelect(FixtRtnTypes delRtn, const IsamKeyStr& sStri, int32_t dRec,
+                                   bool recs) {
+  data::FaktDelete(s_, delRtn, sStri.view(), dRec, recs);
+}
+
+// ---- Opening ----
+
+bool OpenKundRegister(QWidget* owner, data::DataSession& session) {
+  if (!session.state().kundOpen) return false;
+  TKundRegForm form(owner, session);
+  form.exec();
+  return true;
+}
+
+bool OpenFakturaRegister(QWidget* owner, data::DataSession& session) {
+  if (!session.state().kundOpen || !session.state().faktOpen) return false;
+  TFakturaRegForm form(owner, session);
+  form.exec();
+  return true;
+}
+
+}  // namespace kv::registers

@@ -1,0 +1,190 @@
+#include "gui/registers/pick_form.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFont>
+#include <QPalette>
+#include <QStatusTipEvent>
+
+#include "gui/widgets/form_scale.h"
+#include "gui/widgets/pictures.h"
+#include "gui/widgets/qt_user_interaction.h"
+
+namespace kv::registers {
+
+namespace {
+
+constexpr int kClientWidth = 401;
+constexpr int kClientHeight = 429;
+constexpr int kButtonY = 384;
+constexpr int kButtonWidth = 89;
+constexpr int kButtonHeight = 25;
+constexpr int kStatusHeight = 19;
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption,
+                        const QString& hint, int x) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(name);
+  b->setGeometry(x, kButtonY, kButtonWidth, kButtonHeight);
+  if (!hint.isEmpty()) {
+    b->setToolTip(hint);
+    b->setStatusTip(hint);
+  }
+  // A focused button answers Enter itself; elsewhere the default button does.
+  b->setAutoDefault(true);
+  return b;
+}
+
+}  // namespace
+
+void UseQtPickWindow() {
+  static QtPickWindow window;
+  SetProgramPickWindow(&window);
+}
+
+TEPickForm::TEPickForm(QWidget* owner, const QString& name, bool multi, bool sorted)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      multi_(multi),
+      sort_(sorted),
+      xname_(name) {
+  setObjectName("EPickForm");
+  setModal(true);
+  setFixedSize(kClientWidth, kClientHeight);
+  shell::SetDialogBackground(this);
+
+  image1_ = new QLabel(this);
+  image1_->setObjectName("Image1");
+  image1_->setGeometry(0, 0, kClientWidth, kClientHeight);
+  image1_->setScaledContents(true);
+  image1_->setPixmap(shell::DialogPicture(QSize(kClientWidth, kClientHeight)));
+
+  bevel1_ = new QFrame(this);
+  bevel1_->setObjectName("Bevel1");
+  bevel1_->setGeometry(16, 16, 417, 353);
+  bevel1_->setFrameStyle(QFrame::Panel | QFrame::Raised);
+
+  epicklistbox_ = new QListWidget(this);
+  epicklistbox_->setObjectName("EPickListBox");
+  epicklistbox_->setGeometry(32, 32, 385, 337);
+  // The lines keep the order they are given in, also when marked sorted.
+  epicklistbox_->setSortingEnabled(false);
+  QFont font("Courier New");
+  font.setStyleHint(QFont::TypeWriter);
+  font.setFixedPitch(true);
+  font.setBold(true);
+  font.setPixelSize(13);
+  epicklistbox_->setFont(font);
+  QPalette pal = epicklistbox_->palette();
+  pal.setColor(QPalette::Base, QColor(255, 255, 225));  // the info background
+  epicklistbox_->setPalette(pal);
+
+  okbtn_ = MakeButton(this, "okBtn", "OK", QString(), 16);
+  okbtn_->setDefault(true);
+  allbtn_ = MakeButton(this, "allbtn", shell::FromCp1252(kPickAllText),
+                       shell::FromCp1252(kPickAllHint), 136);
+  cancelbtn_ = MakeButton(this, "cancelBtn", shell::FromCp1252(kPickCancelText),
+                          shell::FromCp1252(kPickCancelHint), 296);
+
+  statusbar1_ = new QStatusBar(this);
+  statusbar1_->setObjectName("StatusBar1");
+  statusbar1_->setSizeGripEnabled(false);
+  statusbar1_->setGeometry(0, kClientHeight - kStatusHeight, kClientWidth, kStatusHeight);
+
+  connect(epicklistbox_, &QListWidget::itemDoubleClicked, this, &TEPickForm::EPickListBoxDblClick);
+  connect(okbtn_, &QPushButton::clicked, this, &QDialog::accept);
+  connect(allbtn_, &QPushButton::clicked, this, &TEPickForm::allbtnClick);
+  connect(cancelbtn_, &QPushButton::clicked, this, &QDialog::reject);
+
+  FormCreate();
+}
+
+TEPickForm::~TEPickForm() {
+  epicklistbox_->clear();
+}
+
+void TEPickForm::FormCreate() {
+  setWindowTitle(xname_);
+  epicklistbox_->setSelectionMode(multi_ ? QAbstractItemView::MultiSelection
+                                         : QAbstractItemView::SingleSelection);
+  allbtn_->setEnabled(multi_);
+  allSw_ = true;
+  allbtn_->setText(shell::FromCp1252(kPickAllText));
+  SetStatus();
+  shell::ScaleWindow(this);
+  shell::CentreOn(this, parentWidget());
+}
+
+void TEPickForm::AddLine(const QString& text, bool preselected) {
+  auto* item = new QListWidgetItem(text);
+  epicklistbox_->insertItem(epicklistbox_->count(), item);
+  if (preselected) {
+    item->setSelected(true);
+    epicklistbox_->setCurrentItem(item, QItemSelectionModel::NoUpdate);
+  }
+}
+
+void TEPickForm::SetStatus() {
+  int selected = 0;
+  for (int i = 0; i < epicklistbox_->count(); ++i) {
+    if (epicklistbox_->item(i)->isSelected()) ++selected;
+  }
+  status_ = shell::FromCp1252(PickStatusText(selected, epicklistbox_->count()));
+  statusbar1_->showMessage(status_);
+}
+
+bool TEPickForm::event(QEvent* e) {
+  if (e->type() == QEvent::StatusTip) {
+    QString tip = static_cast<QStatusTipEvent*>(e)->tip();
+    // Away from the controls the status bar shows the counts again.
+    statusbar1_->showMessage(tip.isEmpty() ? status_ : tip);
+    return true;
+  }
+  return QDialog::event(e);
+}
+
+void TEPickForm::EPickListBoxDblClick() {
+  if (!multi_) {
+    accept();
+    return;
+  }
+  SetStatus();
+}
+
+void TEPickForm::allbtnClick() {
+  if (epicklistbox_->count() > 0) {
+    for (int i = 0; i < epicklistbox_->count(); ++i) epicklistbox_->item(i)->setSelected(allSw_);
+    allSw_ = !allSw_;
+    allbtn_->setText(shell::FromCp1252(allSw_ ? kPickAllText : kPickNoneText));
+  }
+  SetStatus();
+}
+
+bool QtPickWindow::Run(const PickWindowRequest& request, std::vector<bool>& selected) {
+  TEPickForm form(request.owner, shell::FromCp1252(request.caption), request.multi, request.sort);
+  for (size_t i = 0; i < request.lines.size(); ++i) {
+    form.AddLine(shell::FromCp1252(request.lines[i]),
+                 i < request.preselected.size() && request.preselected[i]);
+  }
+  form.SetStatus();
+  const bool ok = form.exec() == QDialog::Accepted;
+  selected.assign(request.lines.size(), false);
+  QListWidget* list = form.EPickListBox();
+  for (int i = 0; i < list->count() && size_t(i) < selected.size(); ++i) {
+    selected[size_t(i)] = list->item(i)->isSelected();
+  }
+  return ok;
+}
+
+void QtPickWindow::BeginWait() {
+  if (waiting_) return;
+  waiting_ = true;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void QtPickWindow::EndWait() {
+  if (!waiting_) return;
+  waiting_ = false;
+  QApplication::restoreOverrideCursor();
+}
+
+}  // namespace kv::registers

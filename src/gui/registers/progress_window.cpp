@@ -1,0 +1,195 @@
+#include "gui/registers/progress_window.h"
+
+#include <algorithm>
+#include <new>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFont>
+#include <QKeyEvent>
+
+#include "core/common/messages.h"
+#include "core/platform/codepage.h"
+#include "gui/widgets/form_scale.h"
+#include "gui/widgets/pictures.h"
+
+namespace kv::registers {
+
+namespace {
+
+constexpr int kMaxLevel = 4;
+constexpr int kDesignWidth = 509;
+constexpr int kDesignHeight = 300;
+
+struct CounterState {
+  int level = 0;
+  std::array<QPointer<TCountForm>, kMaxLevel> windows{};
+  bool abort = false;
+};
+
+CounterState& State() {
+  static CounterState state;
+  return state;
+}
+
+// The six letters Å Ä Ö å ä ö of code page 850; a text holding any of them is
+// old OEM text.
+bool HasOemLetters(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    switch (uint8_t(c)) {
+      case 0x8F:
+      case 0x8E:
+      case 0x99:
+      case 0x86:
+      case 0x84:
+      case 0x94:
+        return true;
+      default:
+        return false;
+    }
+  });
+}
+
+QString ToDisplay(std::string_view text) {
+  return QString::fromStdU16String(platform::Cp1252ToUtf16(text));
+}
+
+}  // namespace
+
+TCountForm::TCountForm(QWidget* owner, bool cancellable, int lines_shown, int level,
+                       const std::string& caption)
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowStaysOnTopHint),
+      canc_(cancellable),
+      hg_(std::clamp(lines_shown, 0, kMaxLines)),
+      count_(level),
+      name_(caption.substr(0, 255)),
+      p_owner_(owner) {
+  setObjectName("CountForm");
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  setWindowTitle("counterform");
+  shell::SetDialogBackground(this);
+  resize(kDesignWidth, kDesignHeight);
+
+  image1_ = new QLabel(this);
+  image1_->setObjectName("Image1");
+  image1_->setGeometry(0, 0, kDesignWidth, kDesignHeight);
+  image1_->setScaledContents(true);
+  image1_->setPixmap(shell::DialogPicture(QSize(kDesignWidth, kDesignHeight)));
+
+  cancelbtn_ = new QPushButton("avbryt", this);
+  cancelbtn_->setObjectName("cancelbtn");
+  cancelbtn_->setGeometry(64, 8, 89, 25);
+  cancelbtn_->hide();
+  connect(cancelbtn_, &QPushButton::clicked, this, &TCountForm::cancelbtnClick);
+
+  QFont line_font("Segoe UI");
+  line_font.setPointSize(9);
+  for (int k = 1; k <= kMaxLines; ++k) {
+    auto* line = new QStatusBar(this);
+    line->setObjectName(QString("countW%1").arg(k));
+    line->setSizeGripEnabled(false);
+    line->setFont(line_font);
+    line->setGeometry(8, 48 + (k - 1) * kLineDistance, 497, 23);
+    line->showMessage(QString::number(k));
+    count_w_[k - 1] = line;
+  }
+
+  // FormCreate.
+  abbad_ = false;
+  State().abort = false;
+  shell::CentreOn(this, shell::MainWindow() ? shell::MainWindow() : owner);
+  const int d = kLineDistance;
+  move(pos() + QPoint(d, d));
+  resize(width(), height() - (kMaxLines - hg_) * d);
+  if (count_ == 1 && p_owner_) p_owner_->setEnabled(false);
+  if (!canc_) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    wait_cursor_ = true;
+  } else {
+    cancelbtn_->setVisible(true);
+    cancelbtn_->setEnabled(true);
+  }
+  setWindowTitle(ToDisplay(name_));
+  shell::ScaleWindow(this);
+  show();
+  if (canc_) cancelbtn_->setFocus();
+}
+
+TCountForm::~TCountForm() {
+  if (count_ == 1 && p_owner_) p_owner_->setEnabled(true);
+  if (wait_cursor_) QApplication::restoreOverrideCursor();
+}
+
+bool TCountForm::AbortedCounter() const {
+  return abbad_ || State().abort;
+}
+
+void TCountForm::cancelbtnClick() {
+  abbad_ = true;
+  State().abort = true;
+}
+
+void OpenCounter(QWidget* owner, bool cancellable, int lines, std::string_view caption) {
+  CounterState& s = State();
+  ++s.level;
+  int shown = std::min(lines - 2, TCountForm::kMaxLines);
+  if (s.level > kMaxLevel) return;
+  s.windows[s.level - 1] = nullptr;
+  if (!owner) return;
+  TCountForm* form = nullptr;
+  try {
+    form = new TCountForm(owner, cancellable, shown, s.level, std::string(caption));
+  } catch (const std::bad_alloc&) {
+    form = nullptr;
+  }
+  if (!form) {
+    common::MsgBox(1, "Kan ej skapa dialog");
+    return;
+  }
+  s.windows[s.level - 1] = form;
+  form->repaint();
+}
+
+void OpenCounterNoCancel(QWidget* owner, int lines, std::string_view caption) {
+  OpenCounter(owner, false, lines, caption);
+}
+
+void SetCounterLine(int line, std::string_view text) {
+  CounterState& s = State();
+  if (s.abort || s.level > kMaxLevel) return;
+  if (s.level >= 1) {
+    if (TCountForm* form = s.windows[s.level - 1]) {
+      std::string shown(text.substr(0, 255));
+      if (HasOemLetters(shown)) shown = platform::OemToAnsi(shown);
+      int k = (line - 2) % TCountForm::kMaxLines;
+      if (k < 0) k = 0;
+      form->countW(k + 1)->showMessage(ToDisplay(shown));
+    }
+  }
+  QCoreApplication::processEvents();
+}
+
+void CloseCounter() {
+  CounterState& s = State();
+  if (s.level >= 1 && s.level <= kMaxLevel) {
+    delete s.windows[s.level - 1].data();
+    s.windows[s.level - 1] = nullptr;
+  }
+  if (s.level > 0) --s.level;
+}
+
+int CounterLevel() {
+  return State().level;
+}
+
+TCountForm* CounterWindow(int level) {
+  if (level < 1 || level > kMaxLevel) return nullptr;
+  return State().windows[level - 1].data();
+}
+
+bool CounterAbortFlag() {
+  return State().abort;
+}
+
+}  // namespace kv::registers

@@ -1,0 +1,68 @@
+// The two about boxes the main window's info command shows, one of them at
+// random: `TAboutBox` with the program's name, version and the machine's
+// memory report, and `TAboutBoxX` with the maker's program families and
+// links. Clicking the free area of `TAboutBoxX` closes it.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include <QDialog>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+
+#include "core/platform/memory.h"
+#include "gui/widgets/links.h"
+
+namespace kv::shell {
+
+// The five lines of the memory report, joined by CR LF.
+std::string MemoryReportText(const platform::MemoryStatus& status, int64_t physical_mark,
+                             int64_t virtual_mark);
+
+class TAboutBox : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TAboutBox(QWidget* owner);
+
+  QFrame* Panel1;
+  QLabel* ProgramIcon;
+  QLabel* ProductName;
+  QLabel* Version;
+  QLabel* Copyright;
+  QLabel* Comments;
+  QLabel* LogoIcon;
+  QPushButton* OKButton;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+};
+
+class TAboutBoxX : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TAboutBoxX(QWidget* owner);
+
+  std::array<QLabel*, 11> Image;  // Image1..Image11
+  QGroupBox* RadioGroup1;
+  std::array<QRadioButton*, 6> RadioEntries;
+  QGroupBox* GroupBox1;
+  LinkLabel* Label1;
+  LinkLabel* Label4;
+  LinkLabel* Label2;
+  LinkLabel* Label3;
+  QStatusBar* StatusBar1;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override;
+  bool event(QEvent* e) override;
+};
+
+// The info command's box: one of the two, with equal chance, modal.
+void ShowRandomAboutBox(QWidget* owner);
+
+}  // namespace kv::shell

@@ -1,0 +1,145 @@
+#include "gui/widgets/address_dialog.h"
+
+#include <QPointer>
+#include <QTextBlock>
+
+#include "core/settings/settings_store.h"
+#include "gui/widgets/font_rec.h"
+#include "gui/widgets/form_scale.h"
+#include "gui/widgets/pictures.h"
+#include "gui/widgets/qt_user_interaction.h"
+
+namespace kv::shell {
+
+namespace {
+
+void DropTrailingLineBreaks(std::string& text) {
+  while (text.size() >= 3 && text.compare(text.size() - 2, 2, "\r\n") == 0) {
+    text.resize(text.size() - 2);
+  }
+}
+
+// The memo's length as the limit counts it: each line break is two characters.
+int MemoLength(const QString& text) {
+  return int(text.size()) + int(text.count('\n'));
+}
+
+}  // namespace
+
+std::string AddressMemoText(const data::TAdress& address) {
+  std::string text;
+  for (int k = 1; k <= data::TAdress::kLines; ++k) text += address.line(k) + "\r\n";
+  DropTrailingLineBreaks(text);
+  return text;
+}
+
+data::TAdress AddressFromMemoText(std::string_view memo) {
+  data::TAdress address;  // every byte zero
+  std::string text(memo);
+  DropTrailingLineBreaks(text);
+  size_t start = 0;
+  int k = 1;
+  while (k <= data::TAdress::kLines) {
+    size_t brk = text.find("\r\n", start);
+    if (brk == std::string::npos) {
+      if (start < text.size()) address.set_line(k, text.substr(start, 22));
+      break;
+    }
+    address.set_line(k, text.substr(start, std::min<size_t>(brk - start, 22)));
+    start = brk + 2;
+    ++k;
+  }
+  return address;
+}
+
+TadressDlg::TadressDlg(QWidget* owner, const data::TAdress& address)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      address_(address) {
+  setObjectName("adressDlg");
+  setWindowTitle("adress");
+  SetDialogBackground(this);
+  resize(376, 216);
+
+  Image1 = new QLabel(this);
+  Image1->setObjectName("Image1");
+  Image1->setScaledContents(true);
+  Image1->setGeometry(0, 0, 376, 216 - 19);
+  Image1->setPixmap(DialogPicture(QSize(376, 197)));
+  adressGroupBox = new QGroupBox("adress", this);
+  adressGroupBox->setObjectName("adressGroupBox");
+  adressGroupBox->setGeometry(8, 16, 353, 129);
+  adressMemo = new QPlainTextEdit(adressGroupBox);
+  adressMemo->setObjectName("adressMemo");
+  adressMemo->setGeometry(8, 16, 329, 97);
+  adressMemo->setTabChangesFocus(true);
+  adressMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  BitBtn1 = new QPushButton("OK", this);
+  BitBtn1->setObjectName("BitBtn1");
+  BitBtn1->setGeometry(16, 160, 75, 25);
+  BitBtn1->setAutoDefault(false);
+  BitBtn2 = new QPushButton("Avbryt", this);
+  BitBtn2->setObjectName("BitBtn2");
+  BitBtn2->setGeometry(120, 160, 75, 25);
+  BitBtn2->setAutoDefault(false);
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setObjectName("StatusBar1");
+  StatusBar1->setSizeGripEnabled(false);
+  StatusBar1->setGeometry(0, 216 - 19, 376, 19);
+  connect(BitBtn1, &QPushButton::clicked, this, [this] {
+    BitBtn1Click();
+    accept();
+  });
+  connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+  FormCreate();
+  if (owner) CentreOn(this, owner);
+}
+
+void TadressDlg::FormCreate() {
+  // The memo takes the normal font of the current label setting's printer.
+  framework::SettingsStore& store = framework::Settings();
+  if (store.started()) {
+    QFont f = adressMemo->font();
+    ApplyFontRec(store.etikett().profil().font(framework::SkrivarProfil::kMellan), &f);
+    adressMemo->setFont(f);
+  }
+  adressMemo->setPlainText(FromCp1252(AddressMemoText(address_)).replace("\r\n", "\n"));
+  connect(adressMemo, &QPlainTextEdit::textChanged, this, [this] { LimitMemo(); });
+  ScaleWindow(this);
+  adressMemo->setFocus();
+  adressMemo->moveCursor(QTextCursor::End);
+}
+
+void TadressDlg::LimitMemo() {
+  QString text = adressMemo->toPlainText();
+  if (MemoLength(text) <= kMaxMemoChars) return;
+  QTextCursor c = adressMemo->textCursor();
+  int pos = c.position();
+  while (!text.isEmpty() && MemoLength(text) > kMaxMemoChars) {
+    int cut = std::clamp(pos, 1, int(text.size()));
+    text.remove(cut - 1, 1);
+    pos = cut - 1;
+  }
+  QSignalBlocker block(adressMemo);
+  adressMemo->setPlainText(text);
+  c = adressMemo->textCursor();
+  c.setPosition(std::min(pos, int(text.size())));
+  adressMemo->setTextCursor(c);
+}
+
+void TadressDlg::BitBtn1Click() {
+  // Every line followed by CR LF, as the memo gives its text.
+  QString text;
+  for (QTextBlock b = adressMemo->document()->begin(); b.isValid(); b = b.next()) {
+    text += b.text() + "\r\n";
+  }
+  address_ = AddressFromMemoText(ToCp1252(text));
+}
+
+void EditAddress(QWidget* owner, data::TAdress& address) {
+  QPointer<TadressDlg> dlg = new TadressDlg(owner, address);
+  dlg->exec();
+  if (dlg) address = dlg->address();
+  delete dlg.data();
+}
+
+}  // namespace kv::shell

@@ -1,0 +1,57 @@
+// The address dialog `TadressDlg`: edits the five address lines of a
+// customer or company record in one memo. Loading joins the lines up to the
+// last non-empty one; storing splits the memo's text into at most five lines
+// of at most 22 characters, as typed.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include "core/data/records.h"
+
+namespace kv::shell {
+
+// The memo's text for an address: the lines joined by CR LF, without the
+// trailing empty lines (Windows-1252).
+std::string AddressMemoText(const data::TAdress& address);
+// The address for a memo text (Windows-1252, lines separated by CR LF).
+data::TAdress AddressFromMemoText(std::string_view text);
+
+class TadressDlg : public QDialog {
+  Q_OBJECT
+ public:
+  static constexpr int kMaxMemoChars = 114;
+
+  // The dialog's own copy of the address is in place before the creation
+  // handler fills the memo.
+  TadressDlg(QWidget* owner, const data::TAdress& address);
+
+  const data::TAdress& address() const { return address_; }
+  void BitBtn1Click();
+
+  QLabel* Image1;
+  QGroupBox* adressGroupBox;
+  QPlainTextEdit* adressMemo;
+  QPushButton* BitBtn1;
+  QPushButton* BitBtn2;
+  QStatusBar* StatusBar1;
+
+ private:
+  void FormCreate();
+  void LimitMemo();
+
+  data::TAdress address_;
+};
+
+// Shows the dialog modally on a copy of `address` and copies the dialog's
+// address back whatever the result (after Cancel it is unchanged).
+void EditAddress(QWidget* owner, data::TAdress& address);
+
+}  // namespace kv::shell

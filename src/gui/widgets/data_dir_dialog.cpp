@@ -1,0 +1,212 @@
+#include "gui/widgets/data_dir_dialog.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QPointer>
+#include <QStorageInfo>
+
+#include <unistd.h>
+
+#include "core/common/messages.h"
+#include "gui/widgets/form_scale.h"
+#include "gui/widgets/pictures.h"
+#include "gui/widgets/qt_user_interaction.h"
+
+namespace kv::shell {
+
+namespace {
+
+constexpr int kWidth = 334;
+constexpr int kHeight = 372;
+const char* const kFormHint = "väljer biblioteket som  är öppnat";
+
+// The drive that holds a path: the longest root that is a prefix of it.
+QString DriveOf(const QString& path, const QStringList& drives) {
+  QString best = "/";
+  for (const QString& d : drives) {
+    QString prefix = d.endsWith('/') ? d : d + "/";
+    if ((path == d || path.startsWith(prefix)) && d.size() > best.size()) best = d;
+  }
+  return best;
+}
+
+}  // namespace
+
+Tedatadir::Tedatadir(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+  setObjectName("edatadir");
+  SetDialogBackground(this);
+  resize(kWidth, kHeight);
+  setToolTip(kFormHint);
+
+  Image1 = new QLabel(this);
+  Image1->setObjectName("Image1");
+  Image1->setScaledContents(true);
+  Image1->setGeometry(0, 0, kWidth, kHeight - 19);
+  Image1->setPixmap(DialogPicture(QSize(kWidth, kHeight - 19)));
+  DriveComboBox1 = new QComboBox(this);
+  DriveComboBox1->setObjectName("DriveComboBox1");
+  DriveComboBox1->setGeometry(32, 8, 283, 24);
+  DirectoryListBox1 = new QListWidget(this);
+  DirectoryListBox1->setObjectName("DirectoryListBox1");
+  DirectoryListBox1->setGeometry(32, 36, 283, 261);
+  BitBtn1 = new QPushButton("OK", this);
+  BitBtn1->setObjectName("BitBtn1");
+  BitBtn1->setGeometry(32, 312, 75, 25);
+  BitBtn1->setDefault(true);
+  BitBtn2 = new QPushButton("Avbryt", this);
+  BitBtn2->setObjectName("BitBtn2");
+  BitBtn2->setGeometry(120, 312, 75, 25);
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setObjectName("StatusBar1");
+  StatusBar1->setSizeGripEnabled(false);
+  StatusBar1->setGeometry(0, kHeight - 19, kWidth, 19);
+  StatusBar1->showMessage(kFormHint);
+
+  setTabOrder(BitBtn1, BitBtn2);
+  setTabOrder(BitBtn2, DirectoryListBox1);
+  setTabOrder(DirectoryListBox1, DriveComboBox1);
+
+  FillDrives();
+  FillList();
+  connect(DriveComboBox1, &QComboBox::activated, this, [this](int index) {
+    MoveList(DriveComboBox1->itemData(index).toString());
+    DriveComboBox1Change();
+  });
+  connect(DirectoryListBox1, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem* item) { MoveList(item->data(Qt::UserRole).toString()); });
+  connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+  connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+  DirectoryListBox1->installEventFilter(this);
+
+  // FormCreate.
+  ScaleWindow(this);
+  CentreOn(this, MainWindow() ? MainWindow() : owner);
+  BitBtn1->setFocus();
+}
+
+QString Tedatadir::ListDirectory() {
+  return QDir::currentPath();
+}
+
+QStringList Tedatadir::Drives() {
+  QStringList drives{"/"};
+  QString home = QDir::homePath();
+  if (!home.isEmpty() && home != "/") drives << home;
+  for (const QStorageInfo& v : QStorageInfo::mountedVolumes()) {
+    QString root = v.rootPath();
+    if (!v.isValid() || !v.isReady()) continue;
+    if (root.startsWith("/media/") || root.startsWith("/mnt/") || root.startsWith("/run/media/")) {
+      if (!drives.contains(root)) drives << root;
+    }
+  }
+  return drives;
+}
+
+void Tedatadir::FillDrives() {
+  DriveComboBox1->clear();
+  QStringList drives = Drives();
+  for (const QString& d : drives) DriveComboBox1->addItem(d, d);
+  DriveComboBox1->setCurrentIndex(int(drives.indexOf(DriveOf(ListDirectory(), drives))));
+}
+
+void Tedatadir::FillList() {
+  DirectoryListBox1->clear();
+  const QString current = ListDirectory();
+  const QString drive = DriveOf(current, Drives());
+  // The path from the drive's root down to the current directory, then its
+  // subdirectories, each one step further in.
+  QStringList chain;
+  for (QString p = current;; p = QFileInfo(p).path()) {
+    chain.prepend(p);
+    if (p == drive || p == "/" || chain.size() > 256) break;
+  }
+  int depth = 0;
+  for (const QString& p : chain) {
+    QString name = p == drive ? drive : QFileInfo(p).fileName();
+    auto* item = new QListWidgetItem(QString(depth * 2, ' ') + name, DirectoryListBox1);
+    item->setData(Qt::UserRole, p);
+    ++depth;
+  }
+  DirectoryListBox1->setCurrentRow(int(chain.size()) - 1);
+  QDir dir(current);
+  for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+    auto* item = new QListWidgetItem(QString(depth * 2, ' ') + sub, DirectoryListBox1);
+    item->setData(Qt::UserRole, dir.filePath(sub));
+  }
+}
+
+bool Tedatadir::MoveList(const QString& target) {
+  if (chdir(QFile::encodeName(target).constData()) != 0) return false;
+  FillList();
+  QStringList drives = Drives();
+  DriveComboBox1->setCurrentIndex(int(drives.indexOf(DriveOf(ListDirectory(), drives))));
+  return true;
+}
+
+void Tedatadir::Start(const QString& caption, const QString& dir) {
+  sdir_ = tmpdir_ = dir;
+  setWindowTitle(caption);
+  ShowDir();
+}
+
+void Tedatadir::ShowDir() {
+  if (!QFileInfo(sdir_).isDir()) sdir_.clear();
+  if (sdir_.isEmpty()) return;
+  if (sdir_.endsWith(':')) sdir_ += '/';
+  if (chdir(QFile::encodeName(sdir_).constData()) != 0) {
+    int err = errno;
+    std::string text = std::string(std::strerror(err)) + " \"" + ToCp1252(sdir_) + "\"";
+    if (text.size() > 160) text.resize(160);
+    common::MyMsg().Assign(text);
+    return;
+  }
+  FillList();
+  QStringList drives = Drives();
+  DriveComboBox1->setCurrentIndex(int(drives.indexOf(DriveOf(ListDirectory(), drives))));
+}
+
+void Tedatadir::DriveComboBox1Change() {
+  sdir_ = ListDirectory();
+  ShowDir();
+}
+
+void Tedatadir::DirectoryListBox1Enter() {
+  sdir_ = ListDirectory();
+  ShowDir();
+}
+
+void Tedatadir::BitBtn1Click() {
+  sdir_ = ListDirectory();
+  accept();
+}
+
+void Tedatadir::BitBtn2Click() {
+  reject();
+}
+
+void Tedatadir::reject() {
+  sdir_ = tmpdir_;
+  QDialog::reject();
+}
+
+bool Tedatadir::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == DirectoryListBox1 && e->type() == QEvent::FocusIn) DirectoryListBox1Enter();
+  return QDialog::eventFilter(watched, e);
+}
+
+std::string ChooseDirectory(QWidget* owner, const std::string& caption, const std::string& dir) {
+  QPointer<Tedatadir> dlg = new Tedatadir(owner);
+  dlg->Start(FromCp1252(caption), FromCp1252(dir));
+  int result = dlg->exec();
+  std::string chosen;
+  if (dlg && result == QDialog::Accepted) chosen = ToCp1252(dlg->egetdir());
+  delete dlg.data();
+  return chosen;
+}
+
+}  // namespace kv::shell

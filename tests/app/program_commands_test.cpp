@@ -1,0 +1,219 @@
+// The main window over the program's own commands, on a company made in a
+// private home folder: every plugged-in command is enabled with a company
+// open, the window commands open their windows, and the printouts ask the
+// pick list with their caption and print nothing when it is cancelled.
+#include <QDialog>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/program_commands.h"
+#include "core/data/register_ops.h"
+#include "core/registers/pick_list.h"
+#include "core/settings/settings_store.h"
+#include "gui/shell/company_dialog.h"
+#include "gui/shell/main_form.h"
+#include "gui/shell/store_settings.h"
+#include "support/offscreen_main.h"
+#include "support/shell_fakes.h"
+
+using namespace kv;
+using namespace kv::shell;
+
+namespace {
+
+template <typename Fn>
+void WhenModalDialog(Fn action) {
+  QTimer::singleShot(0, [action] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w) {
+      WhenModalDialog(action);
+      return;
+    }
+    action(w);
+  });
+}
+
+// A pick window that records what it was asked and answers Cancel.
+class CancellingPickWindow : public registers::PickWindow {
+ public:
+  bool Run(const registers::PickWindowRequest& request, std::vector<bool>&) override {
+    requests.push_back(request);
+    return false;
+  }
+  std::vector<registers::PickWindowRequest> requests;
+};
+
+}  // namespace
+
+class ProgramCommandsTest : public QObject {
+  Q_OBJECT
+ private:
+  std::unique_ptr<QTemporaryDir> home_;
+  std::unique_ptr<kv::testing::RecordingInteraction> ui_;
+  std::unique_ptr<StoreSettings> settings_;
+  std::unique_ptr<CompanySession> data_;
+  std::unique_ptr<TMainForm> form_;
+
+  QAction* Action(const QString& name) {
+    if (name == "plusgiroMenu") return form_->plusgiroMenu;
+    if (name == "postgiroMenu") return form_->postgiroMenu;
+    if (name == "bankgiroMenu") return form_->bankgiroMenu;
+    if (name == "etikettMenu") return form_->etikettMenu;
+    if (name == "mnuRegKunder") return form_->mnuRegKunder;
+    if (name == "mnuRegFakturor") return form_->mnuRegFakturor;
+    if (name == "etiketter1") return form_->etiketter1;
+    if (name == "lista") return form_->lista;
+    if (name == "fakturor1") return form_->fakturor1;
+    if (name == "fakturor") return form_->fakturor;
+    return nullptr;
+  }
+
+ private slots:
+  // A data directory with one company, its year 1, two customers and one
+  // invoice.
+  void init() {
+    cleanup();  // after a failed start the last one was not cleaned up
+    home_ = std::make_unique<QTemporaryDir>();
+    qputenv("HOME", home_->path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home_->path() + "/config").toUtf8());
+    ui_ = std::make_unique<kv::testing::RecordingInteraction>();
+    // The program's own settings store, which its windows read.
+    framework::SettingsStore& store = framework::Settings();
+    settings_ = std::make_unique<StoreSettings>(store);
+    data_ = std::make_unique<CompanySession>(store);
+    form_ = std::make_unique<TMainForm>(*data_, *settings_, ProgramCommands(*data_));
+    form_->skapanya1->trigger();
+    WhenModalDialog([](QWidget* w) {
+      auto* dlg = qobject_cast<TInfoDlgForm*>(w);
+      dlg->edklubb->setText("Berg AB");
+      dlg->okButton->click();
+    });
+    form_->new_->trigger();
+    form_->s[0]->trigger();
+    data::DataSession& s = data_->files();
+    int32_t first = 0;
+    for (const char* name : {"Alm AB", "Ek HB"}) {
+      QVERIFY(!data::PrepareNewKund(s));
+      s.kund().set_Company(name);
+      int32_t rec = 0;
+      data::KundAdd(s, true, rec);
+      if (!first) first = rec;
+    }
+    QVERIFY(!data::PrepareNewFaktura(s));
+    s.faktura().set_kundrec(first);
+    int32_t rec = 0;
+    data::FaktAdd(s, true, rec);
+    form_->RefreshState();
+    QVERIFY(data_->faktOpen());
+  }
+  void cleanup() {
+    form_.reset();
+    data_.reset();
+    settings_.reset();
+    ui_.reset();
+    home_.reset();
+  }
+
+  void everyCommandIsEnabledWithACompanyOpen() {
+    QVERIFY(form_->buttonKonfig->isEnabled());
+    for (const char* name :
+         {"plusgiroMenu", "postgiroMenu", "bankgiroMenu", "etikettMenu", "mnuRegKunder",
+          "mnuRegFakturor", "etiketter1", "lista", "fakturor1", "fakturor"})
+      QVERIFY2(Action(name)->isEnabled(), name);
+    QVERIFY(form_->rapporter1->menuAction()->isEnabled());
+    QVERIFY(form_->tbKund->isEnabled());
+    QVERIFY(form_->tbFakturor->isEnabled());
+    QVERIFY(form_->tbFakturaUtskrift->isEnabled());
+  }
+
+  void windowCommandsOpenTheirWindows_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("konfig") << "buttonKonfig"
+                            << "kv::framework::TEKonfigDlg";
+    QTest::newRow("plusgiro") << "plusgiroMenu"
+                              << "kv::framework::giro::TEGiroRegForm";
+    QTest::newRow("postgiro") << "postgiroMenu"
+                              << "kv::framework::giro::TEGiroRegForm";
+    QTest::newRow("bankgiro") << "bankgiroMenu"
+                              << "kv::framework::giro::TEGiroRegForm";
+    QTest::newRow("etiketter") << "etikettMenu"
+                               << "kv::framework::TEEtikettRegForm";
+    QTest::newRow("kunder") << "mnuRegKunder"
+                            << "kv::registers::TKundRegForm";
+    QTest::newRow("fakturor") << "mnuRegFakturor"
+                              << "kv::registers::TFakturaRegForm";
+  }
+  void windowCommandsOpenTheirWindows() {
+    QFETCH(QString, command);
+    QFETCH(QString, window);
+    QString seen;
+    WhenModalDialog([&seen](QWidget* w) {
+      seen = w->metaObject()->className();
+      if (auto* d = qobject_cast<QDialog*>(w))
+        d->reject();
+      else
+        w->close();
+    });
+    if (command == "buttonKonfig")
+      form_->buttonKonfig->click();
+    else
+      Action(command)->trigger();
+    QCOMPARE(seen, window);
+    QVERIFY(form_->isEnabled());
+    QVERIFY(data_->kundOpen());
+  }
+
+  void giroRegistersUseTheirKindsFiles() {
+    const QString dir = QString::fromStdString(settings_->data_dir());
+    WhenModalDialog([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    form_->bankgiroMenu->trigger();
+    QVERIFY(QFile::exists(dir + "/giroB.DAT") || QFile::exists(dir + "/giroB.Dat"));
+  }
+
+  void printoutsAskThePickListAndStopOnCancel_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("fakturor") << "fakturor"
+                              << "V\u00e4lj faktur(a)(or)" << 1;
+    QTest::newRow("kunder fakturor") << "fakturor1"
+                                     << "V\u00e4lj kund(er)" << 2;
+    QTest::newRow("lista") << "lista"
+                           << "V\u00e4lj kund(er)" << 2;
+    QTest::newRow("etiketter") << "etiketter1"
+                               << "V\u00e4lj kund(er)" << 2;
+  }
+  void printoutsAskThePickListAndStopOnCancel() {
+    QFETCH(QString, command);
+    QFETCH(QString, caption);
+    QFETCH(int, lines);
+    CancellingPickWindow pick;
+    registers::SetPickWindow(&pick);
+    Action(command)->trigger();
+    registers::SetPickWindow(nullptr);
+    QCOMPARE(int(pick.requests.size()), 1);
+    const registers::PickWindowRequest& r = pick.requests[0];
+    QCOMPARE(QString::fromLatin1(r.caption.c_str()), caption);
+    QVERIFY(r.multi);
+    QCOMPARE(int(r.lines.size()), lines);
+    QCOMPARE(r.owner, static_cast<QWidget*>(form_.get()));
+    QVERIFY(ui_->boxes.empty());
+  }
+
+  void toolbarPrintRunsTheInvoicePick() {
+    CancellingPickWindow pick;
+    registers::SetPickWindow(&pick);
+    form_->tbFakturaUtskrift->click();
+    registers::SetPickWindow(nullptr);
+    QCOMPARE(int(pick.requests.size()), 1);
+    QCOMPARE(QString::fromLatin1(pick.requests[0].caption.c_str()),
+             QString("V\u00e4lj faktur(a)(or)"));
+  }
+};
+
+KV_OFFSCREEN_TEST_MAIN(ProgramCommandsTest)
+#include "program_commands_test.moc"

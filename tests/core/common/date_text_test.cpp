@@ -1,0 +1,157 @@
+#include "core/common/date_text.h"
+
+#include <gtest/gtest.h>
+
+#include "core/platform/codepage.h"
+
+namespace kv::common {
+namespace {
+
+std::string Cp(const char* utf8) {
+  return platform::Utf8ToCp1252(utf8);
+}
+
+class DateTextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetClock([this] { return now_; });
+    RefreshNow();
+  }
+  void TearDown() override { SetClock(nullptr); }
+  LocalTime now_{2024, 4, 16, 9, 5, 7};
+};
+
+TEST_F(DateTextTest, ClockTextsStandStillUntilRefreshed) {
+  EXPECT_EQ(NowText(kNowDate), "2024-04-16");
+  EXPECT_EQ(NowText(kNowStamp), "2024-04-16 09:05:07");
+  EXPECT_EQ(NowText(20), "");
+  now_ = {2024, 4, 17, 0, 0, 1};  // midnight passes
+  EXPECT_EQ(NowText(kNowDate), "2024-04-16");
+  RefreshNow();
+  EXPECT_EQ(NowText(kNowDate), "2024-04-17");
+  EXPECT_EQ(NowText(kNowStamp), "2024-04-17 00:00:01");
+}
+
+TEST_F(DateTextTest, AddDays) {
+  struct Case {
+    const char* text;
+    int days;
+    const char* want;
+  } cases[] = {
+      {"2024-01-31", 30, "2024-03-01"},   // February 2024 has 29 days
+      {"2023-01-31", 30, "2023-03-02"},   // February 2023 has 28
+      {"2023-12-20", 15, "2024-01-04"},   // over the new year
+      {"2100-02-28", 1, "2100-02-29"},    // every fourth year is a leap year
+      {"2024-12-31", 365, "2025-12-31"},  //
+      {"2024-02-30", 1, "2024-03-01"},    // the day is not checked
+      {"2024-04-16", 0, "2024-04-16"},    //
+      {"2024-04-16", -5, "2024-04-16"},   // nothing for n <= 0
+      {"2024-4-16", 0, "2024-04-06"},     // read by position
+      {"due 1999-06-30 x", 1, "1999-07-01"},
+      // "197" is tried before "202": the first prefix found wins, not the
+      // leftmost position.
+      {"2024-01-01 1975-05-05", 0, "1975-05-05"},
+      {"16/4", 2, "2024-04-18"},        // no year: today
+      {"", 0, "2024-04-16"},            //
+      {"2024-13-01", 1, "2024-13-01"},  // no month 13: unchanged
+      {"2024-00-10", 1, "2024-00-10"},  //
+      {"2024-xx-10", 1, "2024-xx-10"},  //
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AddDays(c.text, c.days), c.want) << c.text << " + " << c.days;
+  }
+}
+
+TEST_F(DateTextTest, PadAndFill) {
+  EXPECT_EQ(PadRight("ab", '.', 5), "ab...");
+  EXPECT_EQ(PadRight("abcdef", '.', 3), "abcdef");
+  EXPECT_EQ(PadRight("", ' ', 0), "");
+  EXPECT_EQ(FillText('-', 3), "---");
+  EXPECT_EQ(FillText('-', 0), "");
+  EXPECT_EQ(FillText('-', -2), "");
+}
+
+TEST(NumberFormatTest, IntegerFormats) {
+  struct Case {
+    int64_t v;
+    int width;
+    const char* zero_pad;
+    const char* right;
+  } cases[] = {
+      {7, 2, "07", " 7"},
+      {-5, 3, "-05", "- 5"},
+      {123, 2, "123", "123"},
+      {-123, 3, "-123", "-123"},
+      {0, 0, "0", "0"},
+      {5, 3, "005", "  5"},
+      {-7, 0, "-7", "-7"},
+      {2147483647, 4, "2147483647", "2147483647"},
+      {-2147483648LL, 12, "-02147483648", "- 2147483648"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ZeroPadInt(c.v, c.width), c.zero_pad) << c.v << "/" << c.width;
+    EXPECT_EQ(RightInt(c.v, c.width), c.right) << c.v << "/" << c.width;
+  }
+}
+
+TEST(NumberFormatTest, RealFormats) {
+  struct Case {
+    double v;
+    int width;
+    const char* want;
+  };
+  const Case zero_pad_real[] = {
+      {1249.5, 0, "1250"}, {1249.49, 0, "1249"}, {-2.5, 0, "-3"},
+      {0.5, 3, "001"},     {-0.4, 3, "-00"},     {12345.0, 2, "12345"},
+  };
+  for (const Case& c : zero_pad_real) {
+    EXPECT_EQ(ZeroPadReal(c.v, c.width), c.want) << c.v << "/" << c.width;
+  }
+  const Case amount[] = {
+      {-12.5, 9, "-   12.50"},
+      {1250.0, 0, "1250.00"},
+      {-12.5, 0, "-12.50"},
+      {0.125, 0, "0.13"},      // an exact half rounds away from zero
+      {-0.125, 0, "-0.13"},    //
+      {1.005, 0, "1.00"},      // stored just below 1.005
+      {9.995, 7, "   9.99"},   // so is 9.995
+      {99.999, 7, " 100.00"},  // the carry grows the number
+      {0.0, 4, "0.00"},        //
+      {1234567.891, 3, "1234567.89"},
+  };
+  for (const Case& c : amount) {
+    EXPECT_EQ(FormatAmount(c.v, c.width), c.want) << c.v << "/" << c.width;
+  }
+}
+
+TEST(CaseTest, UpperCaseOfEveryByte) {
+  // Every byte that changes, and what it becomes (Windows-1252 written as UTF-8).
+  std::string from = Cp("abcdefghijklmnopqrstuvwxyzàáâäåæçèéêëìíîïñòóôöùúûüÿ");
+  std::string want = Cp("ABCDEFGHIJKLMNOPQRSTUVWXYZAAAÄÅÆÇEÉEEIIIIÑOOOÖUUUÜY");
+  ASSERT_EQ(from.size(), want.size());
+  EXPECT_EQ(UpCaseText(from), want);
+  EXPECT_EQ(UpCaseText(Cp("Åsa öberg")), Cp("ÅSA ÖBERG"));
+  for (int b = 0; b < 256; ++b) {
+    char c = char(b);
+    bool listed = from.find(c) != std::string::npos;
+    if (!listed) {
+      EXPECT_EQ(UpCaseSe(c), c) << "byte " << b;  // ã ð õ ø ý þ š œ ...
+    }
+  }
+}
+
+TEST(CaseTest, LowerCaseOfEveryByte) {
+  std::string from = Cp("ABCDEFGHIJKLMNOPQRSTUVWXYZÄÅÆÇÉÑÖÜ");
+  std::string want = Cp("abcdefghijklmnopqrstuvwxyzäåæçéñöü");
+  EXPECT_EQ(LowCaseText(from), want);
+  for (int b = 0; b < 256; ++b) {
+    char c = char(b);
+    if (from.find(c) == std::string::npos) {
+      EXPECT_EQ(LowCaseSe(c), c) << "byte " << b;
+    }
+  }
+  EXPECT_EQ(LowCaseText(Cp("ÀÈØ")), Cp("ÀÈØ"));
+}
+
+}  // namespace
+}  // namespace kv::common

@@ -1,0 +1,919 @@
+// Damaged files must never crash the program. A small data directory is made
+// once (two companies, customers, invoices in two years, freed slots, a giro
+// file, a label file and the settings file); then every round copies it,
+// damages one or two of its files (bytes flipped, the file cut short or
+// lengthened with garbage, a header field zeroed or set to an extreme count,
+// two pages swapped) and runs over the copy what the program and kvx run:
+// start, company and year selection, every customer and invoice listed by key
+// and read by number, an add, a paid box and a delete of each, the index
+// rebuild, the backup, the deletion of a company, the program's end, the
+// integrity check (read-only and with repair), the exports and an import, the
+// giro and label registers and the settings store. Any error status is
+// accepted; a crash, a hang or a listing that never ends is a fault.
+//
+// KV_FUZZ_ROUNDS sets the number of rounds (small by default), KV_FUZZ_FIRST
+// the first round; KV_FUZZ_SEED runs the one round of that seed. A round that
+// fails or dies prints its seed and its damage, so that it can be replayed.
+//
+// The regression cases below are damages that once crashed the program.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/common/date_text.h"
+#include "core/common/messages.h"
+#include "core/data/company_files.h"
+#include "core/data/engine_calls.h"
+#include "core/data/file_maintenance.h"
+#include "core/data/register_ops.h"
+#include "core/engine/engine.h"
+#include "core/engine/fileblock.h"
+#include "core/engine/integrity.h"
+#include "core/engine/status.h"
+#include "core/giro/giro_file.h"
+#include "core/labels/label_file.h"
+#include "core/platform/byte_order.h"
+#include "core/platform/codepage.h"
+#include "core/platform/file_env.h"
+#include "core/settings/settings_store.h"
+#include "kvx/data_commands.h"
+#include "support/fake_printers.h"
+#include "support/no_flush_env.h"
+#include "support/scripted_user_interaction.h"
+
+extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
+
+namespace kv::data::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+// Texts as the program holds them: Windows-1252.
+std::string W(const char* utf8) {
+  return platform::Utf8ToCp1252(utf8);
+}
+
+// --- The case being run, shown when the process dies -------------------------
+
+char g_case[1024] = "";
+
+void ShowCase() {
+  const char head[] = "\n*** damage fuzz: the process died in ";
+  [[maybe_unused]] ssize_t n = ::write(2, head, sizeof head - 1);
+  n = ::write(2, g_case, std::strlen(g_case));
+  n = ::write(2, "\n", 1);
+}
+
+void OnSignal(int sig) {
+  if (sig == SIGALRM) {
+    const char hang[] = "\n*** damage fuzz: a round did not end in time (hang)";
+    [[maybe_unused]] ssize_t n = ::write(2, hang, sizeof hang - 1);
+  }
+  ShowCase();
+  ::signal(sig, SIG_DFL);
+  ::raise(sig == SIGALRM ? SIGABRT : sig);
+}
+
+void InstallCaseReporter() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGALRM}) ::signal(sig, OnSignal);
+  if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(ShowCase);
+}
+
+int EnvInt(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::atoi(v) : fallback;
+}
+
+Bytes ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const fs::path& p, const Bytes& b) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+// --- Damages -----------------------------------------------------------------
+
+enum class Damage {
+  kFlipBytes,        // a few bytes anywhere take random values
+  kTruncate,         // the file is cut short, anywhere (also to nothing)
+  kExtend,           // garbage is appended
+  kZeroHeaderField,  // a field of the header becomes 0
+  kExtremeCount,     // a count or link of the header takes an extreme value
+  kSwapPages,        // two records, rows or blocks change places
+  kForgedJournal,    // the fileblock's journal holds images of random content
+  kRecordField,      // a field of a record takes an extreme or random value
+  kIndexPage,        // a count, link, record number or key length of a page
+  kSettingsField,    // a number, text or count of the settings file
+  kCount
+};
+
+const char* DamageName(Damage d) {
+  switch (d) {
+    case Damage::kFlipBytes:
+      return "flip";
+    case Damage::kTruncate:
+      return "truncate";
+    case Damage::kExtend:
+      return "extend";
+    case Damage::kZeroHeaderField:
+      return "zero-field";
+    case Damage::kExtremeCount:
+      return "extreme-count";
+    case Damage::kSwapPages:
+      return "swap";
+    case Damage::kForgedJournal:
+      return "forged-journal";
+    case Damage::kRecordField:
+      return "record-field";
+    case Damage::kIndexPage:
+      return "index-page";
+    case Damage::kSettingsField:
+      return "settings-field";
+    case Damage::kCount:
+      break;
+  }
+  return "?";
+}
+
+bool HasExt(const fs::path& p, const char* ext) {
+  std::string e = p.extension().string();
+  for (char& c : e) c = char(std::toupper(uint8_t(c)));
+  return e == ext;
+}
+
+// The block that a swap exchanges: a record of a data file, a page row of an
+// index file (both from the file's own header, before damage), else 512.
+size_t BlockOf(const fs::path& p, const Bytes& b) {
+  size_t block = 512;
+  if (HasExt(p, ".DAT") && b.size() >= 16) block = platform::LoadLe32(b.data() + 12);
+  if (HasExt(p, ".IX") && b.size() >= 16) block = platform::LoadLe32(b.data() + 12);
+  return std::clamp<size_t>(block, 16, std::max<size_t>(16, b.size() / 2));
+}
+
+// The header fields of the engine's files (data header and KeyHeader).
+constexpr size_t kFieldOffsets[] = {0, 4, 8, 12, 16, 22};
+
+std::string ApplyDamage(Bytes& b, const fs::path& p, Damage d, std::mt19937& rng) {
+  auto pick = [&](size_t n) { return n == 0 ? size_t(0) : size_t(rng() % n); };
+  std::ostringstream what;
+  what << p.filename().string() << " " << DamageName(d);
+  switch (d) {
+    case Damage::kFlipBytes: {
+      int n = 1 + int(pick(8));
+      // Headers and the first pages are where damage matters most.
+      size_t span = pick(2) ? std::min<size_t>(b.size(), 6000) : b.size();
+      for (int i = 0; i < n && !b.empty(); ++i) {
+        size_t at = pick(span);
+        b[at] = uint8_t(rng());
+        what << " @" << at;
+      }
+      break;
+    }
+    case Damage::kTruncate: {
+      size_t len = pick(b.size() + 1);
+      b.resize(len);
+      what << " to " << len;
+      break;
+    }
+    case Damage::kExtend: {
+      size_t n = 1 + pick(5000);
+      for (size_t i = 0; i < n; ++i) b.push_back(uint8_t(rng()));
+      what << " by " << n;
+      break;
+    }
+    case Damage::kZeroHeaderField:
+    case Damage::kExtremeCount: {
+      static constexpr uint32_t kExtremes[] = {0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFFFFFE,
+                                               1,          2,          0x10000,    0x7FFF};
+      size_t at = kFieldOffsets[pick(std::size(kFieldOffsets))];
+      // Engine files hold further KeyHeaders and headers at other places; any
+      // aligned word of the first 64 bytes is fair game as well.
+      if (pick(3) == 0) at = 4 * pick(16);
+      uint32_t v = d == Damage::kZeroHeaderField ? 0 : kExtremes[pick(std::size(kExtremes))];
+      if (at + 4 <= b.size()) platform::StoreLe32(b.data() + at, v);
+      what << " @" << at << "=" << v;
+      break;
+    }
+    case Damage::kSwapPages: {
+      size_t block = BlockOf(p, b);
+      size_t blocks = b.size() / block;
+      if (blocks >= 2) {
+        size_t i = pick(blocks), j = pick(blocks);
+        std::swap_ranges(b.begin() + long(i * block), b.begin() + long((i + 1) * block),
+                         b.begin() + long(j * block));
+        what << " " << i << "<->" << j << " of " << block;
+      }
+      break;
+    }
+    case Damage::kForgedJournal: {
+      // Header images of the data file or the index with extreme or random
+      // fields and restore links, and page images of random pages: what a
+      // replay at the next open writes back.
+      static constexpr int32_t kValues[] = {-2, -1, 0, 1, 2, 3, 5, 100, 0x7FFFFFFF, INT32_MIN};
+      auto value = [&] { return pick(2) ? kValues[pick(std::size(kValues))] : int32_t(rng()); };
+      b.assign(1, 0);
+      int images = 1 + int(pick(4));
+      for (int i = 0; i < images; ++i) {
+        size_t at = b.size();
+        if (pick(2)) {
+          b.resize(at + 36, 0);
+          platform::StoreLe16(b.data() + at, 1000);
+          platform::StoreLe16(b.data() + at + 2, uint16_t(pick(3)));
+          for (int f = 0; f < 8; ++f) {
+            platform::StoreLe32(b.data() + at + 4 + 4 * size_t(f), uint32_t(value()));
+          }
+          what << " header";
+        } else {
+          size_t n = 1 + pick(62);
+          size_t item = 39;  // every register file's key is 30 characters
+          b.resize(at + 14 + n * item, 0);
+          platform::StoreLe16(b.data() + at, uint16_t(n));
+          platform::StoreLe16(b.data() + at + 2, uint16_t(pick(3)));
+          for (size_t k = 0; k < n * item; ++k) b[at + 6 + k] = uint8_t(pick(4) ? rng() : 0);
+          platform::StoreLe32(b.data() + at + 6 + n * item, uint32_t(value()));
+          platform::StoreLe32(b.data() + at + 10 + n * item, uint32_t(value()));
+          what << " page" << n;
+        }
+      }
+      break;
+    }
+    case Damage::kRecordField: {
+      // Any place of a record (a DataStatus, a text's length byte, a number,
+      // a six-byte real): an extreme word, 0xFF bytes or random bytes.
+      size_t length = BlockOf(p, b);
+      size_t records = b.size() / length;
+      if (records < 2) break;
+      size_t at = (1 + pick(records - 1)) * length + pick(length);
+      size_t n = std::min<size_t>(b.size() - at, 1 + pick(6));
+      int how = int(pick(3));
+      for (size_t i = 0; i < n; ++i) {
+        b[at + i] = how == 0 ? 0xFF : how == 1 ? uint8_t(rng()) : uint8_t(i == n - 1 ? 0x7F : 0xFF);
+      }
+      what << " @" << at << " n" << n << " how" << how;
+      break;
+    }
+    case Damage::kIndexPage: {
+      // A page of the (only) index: its ItemCount, its LeftChild, or an
+      // item's DataRef, ChildPage or key length.
+      size_t row = BlockOf(p, b);
+      size_t rows = b.size() / row;
+      if (rows < 2) break;
+      size_t page = (1 + pick(rows - 1)) * row;
+      static constexpr uint32_t kValues[] = {0, 1, 2, 3, 62, 63, 0xFFFF, 0x7FFFFFFF, 0xFFFFFFFF};
+      uint32_t v = pick(2) ? kValues[pick(std::size(kValues))] : uint32_t(pick(40));
+      size_t item = page + 6 + 39 * pick(62);
+      switch (pick(5)) {
+        case 0:
+          platform::StoreLe16(b.data() + page, uint16_t(v));
+          what << " count";
+          break;
+        case 1:
+          platform::StoreLe32(b.data() + page + 2, v);
+          what << " left";
+          break;
+        case 2:
+          if (item + 4 <= b.size()) platform::StoreLe32(b.data() + item, v);
+          what << " ref";
+          break;
+        case 3:
+          if (item + 8 <= b.size()) platform::StoreLe32(b.data() + item + 4, v);
+          what << " child";
+          break;
+        default:
+          if (item + 9 <= b.size()) b[item + 8] = uint8_t(v);
+          what << " keylen";
+          break;
+      }
+      what << " @" << page << "=" << v;
+      break;
+    }
+    case Damage::kSettingsField: {
+      // The fields the program reads: the general record's company, current
+      // settings, data directories (texts left without their terminating
+      // zero), names and window place; a label or print setting's numbers,
+      // texts, device mode counts and page columns.
+      constexpr size_t kLabel = 60352, kPrint = 158112;
+      const size_t slot_label = kLabel + 9776 * pick(10), slot_print = kPrint + 16016 * pick(10);
+      const size_t fields[] = {4,
+                               8,
+                               9,
+                               3085,
+                               5167,
+                               7220 + 4 * 22,
+                               7344 + 1025 * 22,
+                               59359 + 41 * pick(11),
+                               59810 + 41 * pick(10),
+                               60220,
+                               60224,
+                               60228 + 4 * pick(4),
+                               slot_label + 2 * pick(12),
+                               slot_label + 40 + 244 + 100 * pick(3) + 8 * pick(3),
+                               slot_label + 40 + 552 + 70,
+                               slot_label + 40 + 9592,
+                               slot_label + 9640,
+                               slot_print + 1026,
+                               slot_print + 1096 + 552 + 70,
+                               slot_print + 1096 + 9592,
+                               slot_print + 10720 + 1032 * pick(5) + 1025 * pick(2),
+                               slot_print + 10720 + 1032 * pick(5) + 1028};
+      size_t at = fields[pick(std::size(fields))];
+      static constexpr uint32_t kValues[] = {0, 1, 11, 255, 0xFFFF, 0x7FFFFFFF, 0x80000000};
+      if (pick(3) == 0) {
+        size_t n = std::min<size_t>(b.size() > at ? b.size() - at : 0, 1025);
+        std::fill_n(b.begin() + long(std::min(at, b.size())), n, uint8_t(pick(2) ? 0xFF : 'A'));
+        what << " @" << at << " filled " << n;
+      } else if (at + 4 <= b.size()) {
+        uint32_t v = kValues[pick(std::size(kValues))];
+        platform::StoreLe32(b.data() + at, v);
+        what << " @" << at << "=" << v;
+      }
+      break;
+    }
+    case Damage::kCount:
+      break;
+  }
+  return what.str();
+}
+
+// The files an index rebuild of Kund01 leaves when it is interrupted after
+// its renames: the originals as "filetmp", the marker, the half-built
+// fileblock under the original name, and the invoice links it changed.
+void MakeInterruptedRebuild(const fs::path& data) {
+  for (const char* ext : {"DAT", "IX", "DIA"}) {
+    std::string lower = ext;
+    for (char& c : lower) c = char(std::tolower(uint8_t(c)));
+    fs::copy_file(data / ("Kund01." + std::string(ext)), data / ("filetmp." + lower),
+                  fs::copy_options::overwrite_existing);
+  }
+  WriteAll(data / "filetmp.Kund01", {});
+  std::string links = "Fakt0101 1 1\nFakt0201 3 2\nFakt0101 4 0\nFakt0102 1 1\n";
+  WriteAll(data / "filetmp.lnk", Bytes(links.begin(), links.end()));
+}
+
+// --- What the program and kvx do over a data directory ------------------------
+
+class NoDialogs : public MaintenanceUi {
+ public:
+  explicit NoDialogs(std::string target) : target_(std::move(target)) {}
+  std::string ChooseDirectory(const std::string&, const std::string&) override { return target_; }
+  void OpenCounterNoCancel(int, const std::string&) override {}
+  void SetCounterLine(int, const std::string&) override {}
+  void CloseCounter() override {}
+
+ private:
+  std::string target_;
+};
+
+// A listing through a select operation as the registers list: Clear, then
+// Next until the end. A walk that visits more entries than the index could
+// hold never ends.
+using SelectFn = void (*)(DataSession&, FixtRtnTypes, std::string_view, int32_t&, bool&, bool&);
+constexpr int kWalkLimit = 200000;
+
+std::vector<int32_t> Walk(DataSession& s, SelectFn select, const char* what) {
+  std::vector<int32_t> found;
+  int32_t rc = 0;
+  bool exists = false, file_end = false;
+  select(s, ClearRtn, "", rc, exists, file_end);
+  for (int i = 0; i < kWalkLimit; ++i) {
+    select(s, NextRtn, "", rc, exists, file_end);
+    if (file_end) return found;
+    if (exists) found.push_back(rc);
+  }
+  ADD_FAILURE() << g_case << ": the listing of " << what << " does not end";
+  return found;
+}
+
+// Every record number the file could hold, and a few beyond, read by number.
+void ReadByNumber(DataSession& s, SelectFn select, engine::FileBlock* fb) {
+  if (!fb) return;
+  int32_t len = engine::FileLen(fb);
+  for (int32_t r : {-1, 0, len, len + 1, 0x7FFFFFFF}) {
+    int32_t rc = r;
+    bool exists = false, file_end = false;
+    select(s, RcRtn, "", rc, exists, file_end);
+  }
+  for (int32_t r = 1; r < len && r < 5000; ++r) {
+    int32_t rc = r;
+    bool exists = false, file_end = false;
+    select(s, RcRtn, "", rc, exists, file_end);
+  }
+}
+
+void SelectCompany(DataSession& s, PlainCompanySettings& settings, int32_t nr) {
+  s.CloseCompany();
+  settings.company = nr;
+  s.SelectSavedCompany();
+}
+
+void SelectYear(DataSession& s, int year) {
+  if (!s.state().kundOpen) return;
+  s.CloseFaktFile();
+  s.info().set_bokfval(int16_t(year));
+  s.OpenFaktFile(true);
+}
+
+// What the rounds reached: customers and invoices listed, backups made.
+struct Reached {
+  int customers = 0, invoices = 0, exported = 0;
+};
+Reached g_reached;
+
+// The register work of one company and year.
+void WorkOnYear(DataSession& s) {
+  std::vector<int32_t> kunder = Walk(s, KundSelect, "customers");
+  std::vector<int32_t> fakturor = Walk(s, FaktSelect, "invoices");
+  g_reached.customers += int(kunder.size());
+  g_reached.invoices += int(fakturor.size());
+  ReadByNumber(s, KundSelect, s.kund_file());
+  ReadByNumber(s, FaktSelect, s.fakt_file());
+  int32_t rc = 0;
+  bool exists = false, file_end = false;
+  KundSelect(s, FindRtn, W("Berg AB"), rc, exists, file_end);
+  KundSelect(s, SearchRtn, "C", rc, exists, file_end);
+  FaktSelect(s, SearchRtn, "F", rc, exists, file_end);
+
+  if (s.state().kundOpen && !PrepareNewKund(s)) {
+    s.kund().set_Company("Fuzz Ny AB");
+    int32_t rec = 0;
+    KundAdd(s, true, rec);
+    if (engine::IsamSucceeded()) kunder.push_back(rec);
+  }
+  if (s.state().faktOpen && !PrepareNewFaktura(s)) {
+    s.faktura().set_kundrec(kunder.empty() ? 0 : kunder.front());
+    s.faktura().set_totals(125.5);
+    int32_t rec = 0;
+    FaktAdd(s, true, rec);
+    if (engine::IsamSucceeded()) fakturor.push_back(rec);
+  }
+  if (!fakturor.empty()) {
+    // A change through the register: key off, paid box, key on again.
+    int32_t f = fakturor.front();
+    FaktDelete(s, RcRtn, "", f, false);
+    SetInvoicePaid(s, true);
+    FaktAdd(s, false, f);
+    FaktDelete(s, RcRtn, "", fakturor.back(), true);
+  }
+  if (kunder.size() > 1) {
+    int32_t k = kunder[1];
+    KundDelete(s, RcRtn, "", k, false);
+    KundAdd(s, false, k);
+    KundDelete(s, RcRtn, "", kunder.back(), true);
+  }
+  s.CustomerCount();
+  s.InvoiceCount();
+}
+
+// The program over the directory; `saved` is the saved company that the
+// settings file holds (a damaged one may hold any number).
+void RunProgram(const fs::path& root, int32_t saved) {
+  const std::string data = (root / "data").string();
+  PlainCompanySettings settings;
+  settings.saved_dir = data;
+  settings.saved = saved;
+  kv::test::ScriptedUserInteraction ui;
+  NoDialogs dialogs((root / "backup").string());
+  {
+    DataSession s(settings);
+    s.set_exit_program([](int) {});
+    s.set_prepare_new_invoice([](DataSession& ds) { NewFakturaRec(ds); });
+    s.DataInit();
+    if (!s.engine_started()) return;
+    RestoreInterruptedRebuild(s);
+    s.OpenInfoBase();
+    s.SelectSavedCompany();
+    CompanyMenu select_menu, delete_menu;
+    s.FillCompanyMenus(select_menu, delete_menu);
+    for (int32_t company : {1, 2}) {
+      SelectCompany(s, settings, company);
+      for (int year : {1, 2}) {
+        SelectYear(s, year);
+        WorkOnYear(s);
+      }
+    }
+    SelectCompany(s, settings, 1);
+    SelectYear(s, 2);
+    RebuildIndexes(s, dialogs);
+    WorkOnYear(s);
+    BackupFiles(s, dialogs);
+    DeleteCompany(s, 2);
+    s.FillCompanyMenus(select_menu, delete_menu);
+    s.CloseCompany();
+    s.CloseInfoBase();
+    s.DataExit();
+  }
+}
+
+// kvx check over every fileblock, read-only and then with repair; the
+// problems found.
+int RunCheck(const fs::path& dir, bool show) {
+  int problems = 0;
+  if (engine::InitIsam(0, 200) <= 0) {
+    ADD_FAILURE() << "the engine does not start";
+    return 0;
+  }
+  for (bool repair : {false, true}) {
+    std::vector<std::string> blocks;
+    for (const auto& e : fs::directory_iterator(dir)) {
+      if (HasExt(e.path(), ".DAT")) blocks.push_back((dir / e.path().stem()).string());
+    }
+    std::sort(blocks.begin(), blocks.end());
+    for (const std::string& b : blocks) {
+      engine::OpenOptions options;
+      options.read_only = !repair;
+      engine::FileBlock* fb = nullptr;
+      engine::OpenFileBlock(fb, b, options);
+      if (!engine::IsamSucceeded()) continue;
+      std::vector<std::string> found = engine::CheckFileBlock(*fb);
+      if (show)
+        for (const std::string& f : found) std::fprintf(stderr, "  %s: %s\n", b.c_str(), f.c_str());
+      problems += int(found.size());
+      engine::CloseFileBlock(fb);
+    }
+  }
+  engine::ExitIsam();
+  return problems;
+}
+
+void RunKvx(const fs::path& dir) {
+  std::ostringstream err, report;
+  std::string csv;
+  for (int company : {1, 2}) {
+    if (kvx::ExportCustomers(dir.string(), company, &csv, err) == kvx::kExitOk) {
+      ++g_reached.exported;
+    }
+    for (int year : {1, 2}) kvx::ExportInvoices(dir.string(), company, year, &csv, err);
+  }
+  kvx::ImportCustomers("Company,KundNr\nImport AB,77\n", dir.string(), 1, report, err);
+}
+
+template <class Store>
+void WorkOnRegister(Store& store, const std::function<void(Store&)>& fill) {
+  std::vector<int32_t> found;
+  int32_t rc = 0;
+  bool exists = false, file_end = false;
+  store.FixtSelect(ClearRtn, "", rc, exists, file_end);
+  for (int i = 0;; ++i) {
+    if (i == kWalkLimit) {
+      ADD_FAILURE() << g_case << ": a register listing does not end";
+      break;
+    }
+    store.FixtSelect(NextRtn, "", rc, exists, file_end);
+    if (file_end) break;
+    if (exists) found.push_back(rc);
+  }
+  for (int32_t r : {-1, 0, 1, 2, 3, 4, 5, 0x7FFFFFFF}) {
+    int32_t n = r;
+    store.FixtSelect(RcRtn, "", n, exists, file_end);
+  }
+  store.FindKeyRec("MOTTAGARE 1");
+  if (!store.CheckBeforeAdding()) {
+    fill(store);
+    int32_t rec = 0;
+    store.AddRecSelect(true, rec);
+  }
+  if (!found.empty()) {
+    store.DelRecSelect(RcRtn, "", found.front(), false);
+    store.AddRecSelect(false, found.front());
+    store.DelRecSelect(RcRtn, "", found.back(), true);
+  }
+}
+
+void RunRegisters(const fs::path& dir) {
+  ASSERT_GT(engine::InitIsam(0, 200), 0);
+  {
+    framework::giro::GiroStore giro;
+    if (giro.OpenGiroFile(dir.string(), framework::giro::Tgirotyp::plusgiro)) {
+      WorkOnRegister<framework::giro::GiroStore>(
+          giro, [](auto& g) { g.buffer().set_Mottagare("Ny mottagare"); });
+    }
+    giro.CloseGiroFile();
+    framework::EtikettStore labels;
+    if (labels.OpenEtikettFile(dir.string())) {
+      WorkOnRegister<framework::EtikettStore>(labels,
+                                              [](auto& e) { e.buffer().set_Etk("Ny etikett"); });
+    }
+    labels.CloseEtikettFile();
+  }
+  engine::ExitIsam();
+}
+
+// The settings store's start and end, and the settings dialog's slot reads.
+void RunSettings(const fs::path& root) {
+  setenv("HOME", (root / "home").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+  fs::path cwd = fs::current_path();
+  kv::test::FakePrinters printers({kv::test::FakePrinters::Laser("Kontor")}, "Kontor");
+  {
+    framework::SettingsStore store;
+    store.set_printer_platform(&printers);
+    store.set_messages([](int, std::string_view) {});
+    store.Start(framework::kKundApp, true);
+    store.ResolvePrinters();
+    if (store.OpenFile()) {
+      store.ReadKonfig();
+      for (int i = 0; i <= 11; ++i) {
+        store.ReadEtikett(i);
+        store.ReadUtskrift(i);
+      }
+      store.CloseFile();
+    }
+    store.Exit();
+  }
+  fs::current_path(cwd);
+}
+
+// Everything over the directory; the problems the check found after the
+// program's run.
+int RunEverything(const fs::path& root, bool show_problems = false, int32_t saved_company = 1) {
+  RunSettings(root);
+  RunProgram(root, saved_company);
+  int problems = RunCheck(root / "data", show_problems);
+  RunKvx(root / "data");
+  RunRegisters(root / "data");
+  return problems;
+}
+
+// --- The pristine data directory ---------------------------------------------
+
+class DamageFuzz : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InstallCaseReporter();
+    std::string tmpl = (fs::temp_directory_path() / "kvfuzz-XXXXXX").string();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    ASSERT_NE(::mkdtemp(buf.data()), nullptr);
+    base_ = buf.data();
+    for (const char* var : {"HOME", "XDG_CONFIG_HOME"}) {
+      const char* v = std::getenv(var);
+      saved_env_.emplace_back(var, v ? v : "");
+    }
+    common::SetClock([] { return common::LocalTime{2024, 4, 16, 10, 0, 0}; });
+    common::RefreshNow();
+    static kv::test::NoFlushEnv no_flush;
+    platform::SetCurrentEnv(&no_flush);
+    MakePristine(base_ / "pristine");
+  }
+
+  static void TearDownTestSuite() {
+    platform::SetCurrentEnv(nullptr);
+    common::SetClock({});
+    for (auto& [var, value] : saved_env_) setenv(var.c_str(), value.c_str(), 1);
+    std::error_code ec;
+    fs::remove_all(base_, ec);
+  }
+
+  static void MakePristine(const fs::path& root) {
+    fs::create_directories(root / "data");
+    fs::create_directories(root / "home");
+    const std::string data = (root / "data").string();
+    PlainCompanySettings settings;
+    settings.saved_dir = data;
+    kv::test::ScriptedUserInteraction ui;
+    {
+      DataSession s(settings);
+      s.set_prepare_new_invoice([](DataSession& ds) { NewFakturaRec(ds); });
+      s.DataInit();
+      ASSERT_TRUE(s.engine_started());
+      s.OpenInfoBase();
+      s.SelectSavedCompany();
+      s.CreateInfoBase();
+      const char* names[2][6] = {
+          {"Berg AB", "Carlsson & Son", "Dahl HB", "Ek Bygg", "Fors AB", "Gran AB"},
+          {"Holm AB", "Ivarsson", nullptr, nullptr, nullptr, nullptr}};
+      for (int c = 0; c < 2; ++c) {
+        s.OpenCompany(true, 0);
+        s.info().set_Company(c == 0 ? "Firma AB" : "Andra AB");
+        int32_t nr = s.state().curCompany;
+        s.InfoAddPut(true, nr);
+        s.CreateKundFile();
+        std::vector<int32_t> kunder;
+        for (const char* name : names[c]) {
+          if (!name) continue;
+          PrepareNewKund(s);
+          s.kund().set_Company(W(name));
+          int32_t rec = 0;
+          KundAdd(s, true, rec);
+          ASSERT_TRUE(engine::IsamSucceeded());
+          kunder.push_back(rec);
+        }
+        // Company 1's customers and first year fill several index pages,
+        // so that damage reaches inner pages of a tree of two levels.
+        for (int i = 0; c == 0 && i < 140; ++i) {
+          PrepareNewKund(s);
+          s.kund().set_Company("Kund " + std::to_string(1000 + i));
+          int32_t rec = 0;
+          KundAdd(s, true, rec);
+          ASSERT_TRUE(engine::IsamSucceeded());
+          kunder.push_back(rec);
+        }
+        for (int year : {1, 2}) {
+          SelectYear(s, year);
+          const int invoices = c == 0 && year == 1 ? 130 : 9 - 3 * c;
+          for (int i = 0; i < invoices; ++i) {
+            PrepareNewFaktura(s);
+            s.faktura().set_kundrec(kunder[size_t(i) % kunder.size()]);
+            s.faktura().set_totals(100.0 + 10 * i);
+            s.faktura().set_betald(i % 3 == 0);
+            int32_t rec = 0;
+            FaktAdd(s, true, rec);
+            ASSERT_TRUE(engine::IsamSucceeded());
+          }
+          // A freed slot in every file, so that the free chains are not empty.
+          FaktDelete(s, RcRtn, "", 2, true);
+        }
+        KundDelete(s, RcRtn, "", kunder.back(), true);
+        s.CloseCompany();
+      }
+      s.CloseInfoBase();
+      s.DataExit();
+    }
+    ASSERT_GT(engine::InitIsam(0, 200), 0);
+    {
+      framework::giro::GiroStore giro;
+      ASSERT_TRUE(giro.OpenGiroFile(data, framework::giro::Tgirotyp::plusgiro));
+      framework::EtikettStore labels;
+      ASSERT_TRUE(labels.OpenEtikettFile(data));
+      for (int i = 1; i <= 4; ++i) {
+        int32_t rec = 0;
+        giro.CheckBeforeAdding();
+        giro.buffer().set_Mottagare("Mottagare " + std::to_string(i));
+        giro.AddRecSelect(true, rec);
+        labels.CheckBeforeAdding();
+        labels.buffer().set_Etk("Etikett " + std::to_string(i));
+        labels.AddRecSelect(true, rec);
+      }
+      giro.DelRecSelect(RcRtn, "", 2, true);
+      labels.DelRecSelect(RcRtn, "", 3, true);
+    }
+    engine::ExitIsam();
+    RunSettings(root);  // makes the settings file
+    ASSERT_TRUE(fs::exists(root / "config" / "KundVX64" / "KundVX64.P64"));
+  }
+
+  // A fresh copy of the pristine directory for a case.
+  static fs::path FreshCopy() {
+    fs::path root = base_ / "case";
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    fs::copy(base_ / "pristine", root, fs::copy_options::recursive);
+    fs::create_directories(root / "backup");
+    return root;
+  }
+
+  // The files a round may damage.
+  static std::vector<fs::path> Targets(const fs::path& root) {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(root / "data")) {
+      if (e.is_regular_file()) files.push_back(e.path());
+    }
+    std::sort(files.begin(), files.end());
+    files.push_back(root / "config" / "KundVX64" / "KundVX64.P64");
+    return files;
+  }
+
+  // One round: the copy, its damages, and the program over it.
+  static void Round(uint32_t seed) {
+    std::mt19937 rng(seed);
+    fs::path root = FreshCopy();
+    std::string what =
+        "seed " + std::to_string(seed) + " (KV_FUZZ_SEED=" + std::to_string(seed) + "):";
+    if (rng() % 4 == 0) {
+      MakeInterruptedRebuild(root / "data");
+      what += " interrupted rebuild;";
+    }
+    static constexpr int32_t kCompanies[] = {-1, 0, 2, 3, 9, 100, INT32_MAX, INT32_MIN};
+    int32_t company = rng() % 4 ? 1 : kCompanies[rng() % std::size(kCompanies)];
+    if (company != 1) what += " saved company " + std::to_string(company) + ";";
+    std::vector<fs::path> files = Targets(root);
+    int damages = 1 + int(rng() % 3);
+    for (int i = 0; i < damages; ++i) {
+      fs::path p = files[rng() % files.size()];
+      Damage d = Damage(rng() % uint32_t(Damage::kCount));
+      if (d == Damage::kForgedJournal) p.replace_extension(".DIA");
+      if (d == Damage::kRecordField && !HasExt(p, ".DAT")) p.replace_extension(".DAT");
+      if (d == Damage::kIndexPage && !HasExt(p, ".IX")) p.replace_extension(".IX");
+      if (d == Damage::kSettingsField) p = files.back();
+      if (!fs::exists(p)) continue;
+      Bytes b = ReadAll(p);
+      what += " " + ApplyDamage(b, p, d, rng) + ";";
+      WriteAll(p, b);
+    }
+    std::snprintf(g_case, sizeof g_case, "%s", what.c_str());
+    if (std::getenv("KV_FUZZ_VERBOSE")) std::fprintf(stderr, "%s\n", g_case);
+    alarm(unsigned(EnvInt("KV_FUZZ_ROUND_SECONDS", 120)));
+    RunEverything(root, false, company);
+    alarm(0);
+    EXPECT_FALSE(::testing::Test::HasFailure()) << g_case;
+  }
+
+  static inline fs::path base_;
+  static inline std::vector<std::pair<std::string, std::string>> saved_env_;
+};
+
+TEST_F(DamageFuzz, DamagedFilesNeverCrashTheProgram) {
+  if (const char* seed = std::getenv("KV_FUZZ_SEED"); seed && *seed) {
+    Round(uint32_t(std::strtoul(seed, nullptr, 10)));
+    return;
+  }
+  int first = EnvInt("KV_FUZZ_FIRST", 1);
+  int rounds = EnvInt("KV_FUZZ_ROUNDS", 40);
+  for (int r = first; r < first + rounds && !HasFatalFailure(); ++r) {
+    Round(uint32_t(r));
+    if (HasFailure()) break;
+  }
+}
+
+// Damages that once broke the program, by name: a 32-bit value written at an
+// offset of a file. Under the sanitizers each must run through cleanly; the
+// records in use that the engine reports stay within the file.
+struct NamedDamage {
+  const char* name;
+  const char* file;
+  size_t offset;
+  uint32_t value;
+};
+
+const NamedDamage kNamedDamages[] = {
+    // Stored counts at the ends of their range were stepped past them.
+    {"data FreeCount at its highest", "Kund01.DAT", 4, 0x7FFFFFFF},
+    {"data FreeCount at its lowest", "Kund01.DAT", 4, 0x80000000},
+    {"index FreeCount at its highest", "Kund01.IX", 4, 0x7FFFFFFF},
+    {"index FreeCount at its lowest", "Kund01.IX", 4, 0x80000000},
+    {"index EntryCount at its highest", "Fakt0101.IX", 22, 0x7FFFFFFF},
+    {"index EntryCount at its lowest", "Fakt0101.IX", 22, 0x80000000},
+};
+
+TEST_F(DamageFuzz, NamedDamages) {
+  for (const NamedDamage& d : kNamedDamages) {
+    SCOPED_TRACE(d.name);
+    std::snprintf(g_case, sizeof g_case, "named damage: %s", d.name);
+    fs::path root = FreshCopy();
+    fs::path file = root / "data" / d.file;
+    Bytes b = ReadAll(file);
+    ASSERT_GE(b.size(), d.offset + 4);
+    platform::StoreLe32(b.data() + d.offset, d.value);
+    WriteAll(file, b);
+
+    ASSERT_GT(engine::InitIsam(0, 200), 0);
+    engine::FileBlock* fb = nullptr;
+    engine::OpenOptions options;
+    options.read_only = true;
+    engine::OpenFileBlock(fb, (file.parent_path() / file.stem()).string(), options);
+    if (engine::IsamSucceeded()) {
+      int32_t used = engine::UsedRecs(fb);
+      EXPECT_GE(used, 0);
+      EXPECT_LT(used, engine::FileLen(fb));
+      engine::CloseFileBlock(fb);
+    }
+    engine::ExitIsam();
+    RunEverything(root);
+  }
+}
+
+// The untouched copy runs through without a single failure: the rounds'
+// work is sound on sound files, so what a round finds is the damage's doing.
+TEST_F(DamageFuzz, SoundFilesPassEverything) {
+  fs::path root = FreshCopy();
+  std::snprintf(g_case, sizeof g_case, "the undamaged copy");
+  g_reached = {};
+  EXPECT_EQ(RunEverything(root, true), 0);
+  // Company 1 lists its six customers but one in both years and again after
+  // the rebuild, company 2 its one; invoices: 8 + 8 + 5 + 5, and company 1's
+  // second year again. Only company 1 is left for kvx.
+  EXPECT_GE(g_reached.customers, 5 * 3 + 1 * 2);
+  EXPECT_GE(g_reached.invoices, 8 * 3 + 5 * 2);
+  EXPECT_EQ(g_reached.exported, 1);
+
+  // The same after an interrupted rebuild, which the start restores.
+  root = FreshCopy();
+  MakeInterruptedRebuild(root / "data");
+  EXPECT_EQ(RunEverything(root, true), 0);
+  EXPECT_FALSE(fs::exists(root / "data" / "filetmp.dat"));
+  EXPECT_FALSE(fs::exists(root / "data" / "filetmp.Kund01"));
+}
+
+}  // namespace
+}  // namespace kv::data::test

@@ -1,0 +1,652 @@
+// Tests of the file maintenance: backup copies and their failures, the index
+// rebuild (without gaps, with every invoice's customer link kept, with few
+// flushes, and restored after an interruption at any point), "skapa nya" and
+// the deletion of companies. After every test the fixture checks the files
+// and the customers' sums.
+#include "core/data/file_maintenance.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "core/platform/memory.h"
+#include "support/data_dir_fixture.h"
+#include "support/fault_env.h"
+
+namespace kv::data::test {
+namespace {
+
+// The directory dialog answers as scripted; the progress window is recorded.
+class ScriptedMaintenanceUi : public MaintenanceUi {
+ public:
+  std::string answer;
+  std::vector<std::string> asked;  // caption and start of each dialog
+  std::vector<std::string> counters;
+  std::vector<std::string> lines;
+  int level = 0;
+
+  std::string ChooseDirectory(const std::string& caption, const std::string& start) override {
+    asked.push_back(caption + "|" + start);
+    return answer;
+  }
+  void OpenCounterNoCancel(int lines_asked, const std::string& caption) override {
+    EXPECT_EQ(lines_asked, 3);
+    counters.push_back(caption);
+    ++level;
+  }
+  void SetCounterLine(int line, const std::string& text) override {
+    EXPECT_EQ(line, 2);
+    EXPECT_GT(level, 0);
+    lines.push_back(text);
+  }
+  void CloseCounter() override { --level; }
+};
+
+// Fails the file calls of one directory: creating a file there, or writing
+// (with a code, or short without one), or flushing.
+class TargetFaultEnv : public platform::EnvWrapper {
+ public:
+  enum class Fault { kCreate, kWrite, kShortWrite, kFlush };
+  TargetFaultEnv(platform::Env* target, std::string dir, Fault fault, uint32_t code)
+      : EnvWrapper(target), dir_(std::move(dir)), fault_(fault), code_(code) {}
+
+  uint32_t OpenFile(const std::string& path, platform::OpenMode mode,
+                    std::unique_ptr<platform::File>* result) override {
+    bool ours = path.compare(0, dir_.size(), dir_) == 0;
+    if (ours && fault_ == Fault::kCreate) return code_;
+    uint32_t code = target()->OpenFile(path, mode, result);
+    if (code == 0 && ours) *result = std::make_unique<FaultyFile>(std::move(*result), this);
+    return code;
+  }
+
+ private:
+  class FaultyFile : public platform::File {
+   public:
+    FaultyFile(std::unique_ptr<platform::File> f, TargetFaultEnv* env)
+        : f_(std::move(f)), env_(env) {}
+    uint32_t Read(uint64_t o, void* b, size_t n, size_t* got) override {
+      return f_->Read(o, b, n, got);
+    }
+    uint32_t Write(uint64_t o, const void* b, size_t n, size_t* w) override {
+      if (env_->fault_ == Fault::kWrite) {
+        *w = 0;
+        return env_->code_;
+      }
+      if (env_->fault_ == Fault::kShortWrite) return f_->Write(o, b, n / 2, w);
+      return f_->Write(o, b, n, w);
+    }
+    uint32_t Truncate(uint64_t l) override { return f_->Truncate(l); }
+    uint32_t Length(uint64_t* l) override { return f_->Length(l); }
+    uint32_t Flush() override { return env_->fault_ == Fault::kFlush ? env_->code_ : 0; }
+    uint32_t Close() override { return f_->Close(); }
+    const std::string& path() const override { return f_->path(); }
+
+   private:
+    std::unique_ptr<platform::File> f_;
+    TargetFaultEnv* env_;
+  };
+
+  std::string dir_;
+  Fault fault_;
+  uint32_t code_;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class FileMaintenanceTest : public DataDirTest {
+ protected:
+  void TearDown() override {
+    if (!target_.empty()) {
+      std::error_code ec;
+      fs::remove_all(target_, ec);
+    }
+    DataDirTest::TearDown();
+  }
+
+  std::string MakeTarget() {
+    target_ = dir_ + "-backup";
+    fs::create_directory(target_);
+    return target_;
+  }
+
+  // A company with customers 1..n (some deleted), invoices in years 1 and 3
+  // naming them, and year 1 selected.
+  void FillCompany(int customers, int invoices) {
+    StartWithCompany("Firma AB", 3);
+    for (int i = 1; i <= customers; ++i) AddCustomer("Kund " + std::to_string(1000 + i));
+    for (int i = 0; i < invoices; ++i) AddInvoice(1 + (i * 7) % customers, 10 + i, i % 3 == 0);
+    SelectYear(1);
+    for (int i = 0; i < invoices; ++i) AddInvoice(1 + (i * 5) % customers, 20 + i, i % 2 == 0);
+  }
+
+  // Customer name -> its sums, and every invoice (year, number) -> the name
+  // of its customer, as the files hold them now.
+  struct Snapshot {
+    std::map<std::string, Sums> customers;
+    std::map<std::string, std::string> invoices;
+    friend bool operator==(const Snapshot&, const Snapshot&) = default;
+    friend void PrintTo(const Snapshot& snap, std::ostream* os) {
+      for (const auto& [name, sums] : snap.customers) *os << "\n  " << name << ": " << sums;
+      for (const auto& [number, name] : snap.invoices) *os << "\n  " << number << " -> " << name;
+    }
+  };
+  Snapshot Take() {
+    Snapshot snap;
+    std::map<int32_t, std::string> names;
+    int32_t rc = 0;
+    bool exists = false, end = false;
+    KundSelect(s(), ClearRtn, "", rc, exists, end);
+    for (;;) {
+      KundSelect(s(), NextRtn, "", rc, exists, end);
+      if (end) break;
+      names[rc] = s().kund().Company();
+      snap.customers[s().kund().Company()] = SumsOf(rc);
+    }
+    int selected = s().info().bokfval();
+    for (int year : {1, 3}) {
+      SelectYear(year);
+      FaktSelect(s(), ClearRtn, "", rc, exists, end);
+      for (;;) {
+        FaktSelect(s(), NextRtn, "", rc, exists, end);
+        if (end) break;
+        int32_t k = s().faktura().kundrec();
+        auto name = names.find(k);
+        snap.invoices[std::to_string(year) + " " + s().faktura().fnr()] =
+            k == 0                ? ""
+            : name == names.end() ? "?" + std::to_string(k)
+                                  : name->second;
+      }
+    }
+    SelectYear(selected);
+    return snap;
+  }
+
+  bool AnyTempLeft() const {
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      if (e.path().filename().string().rfind("filetmp", 0) == 0) return true;
+    }
+    return false;
+  }
+
+  // Ends the session and starts the next run of the program under the
+  // fixture's own Env (files opened through a test's Env are closed first).
+  void RestartPlain() {
+    Stop();
+    platform::SetCurrentEnv(&no_flush_);
+    NewSession();
+    Start();
+  }
+
+  std::string target_;
+  ScriptedMaintenanceUi mui_;
+};
+
+// --- Backup ------------------------------------------------------------------
+
+TEST_F(FileMaintenanceTest, BackupCopiesTheCompanysFilesAndKeepsTheTarget) {
+  FillCompany(5, 4);
+  mui_.answer = MakeTarget() + "/";
+  BackupFiles(s(), mui_);
+  EXPECT_EQ(mui_.asked, (std::vector<std::string>{"kopiera till..|A:/"}));
+  EXPECT_EQ(mui_.counters, (std::vector<std::string>{"kopiering"}));
+  EXPECT_EQ(mui_.level, 0);
+  ASSERT_EQ(ui_.boxes.size(), 1u);
+  EXPECT_EQ(ui_.boxes[0].code, 201);
+  EXPECT_EQ(ui_.boxes[0].text,
+            "UxDataBas nr.01 kopierad till " + target_ + " ..lyckad kopiering!!");
+  for (const char* f : {"DidaZezo.Dat", "Kund01.Dat", "Kund01.Ix", "Fakt0101.Dat", "Fakt0101.Ix"}) {
+    std::string copy = target_ + "/" + f;
+    EXPECT_TRUE(fs::exists(copy)) << f;
+    std::string original;
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      if (strcasecmp(e.path().filename().c_str(), f) == 0) original = e.path();
+    }
+    // The information file was written back after the copy (BackupPath1).
+    if (std::string(f) != "DidaZezo.Dat") {
+      EXPECT_EQ(ReadFile(copy), ReadFile(original)) << f;
+    }
+  }
+  EXPECT_FALSE(fs::exists(target_ + "/Fakt0301.Dat"));
+  EXPECT_EQ(mui_.lines.back().substr(mui_.lines.back().size() - 7), " ..done");
+  // The company is open again and remembers the target.
+  EXPECT_TRUE(s().state().kundOpen);
+  EXPECT_TRUE(s().state().faktOpen);
+  EXPECT_EQ(s().info().BackupPath1(), target_);
+  mui_.answer = "";
+  BackupFiles(s(), mui_);
+  EXPECT_EQ(mui_.asked.back(), "kopiera till..|" + target_ + "/");
+}
+
+TEST_F(FileMaintenanceTest, BackupWithoutYearSkipsInvoiceFiles) {
+  StartWithCompany("Firma AB", 0);
+  AddCustomer("Berg AB");
+  mui_.answer = MakeTarget();
+  BackupFiles(s(), mui_);
+  ASSERT_EQ(ui_.boxes.size(), 1u);
+  EXPECT_NE(ui_.boxes[0].text.find("lyckad"), std::string::npos);
+  EXPECT_TRUE(fs::exists(target_ + "/Kund01.Ix"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(target_), {}), 3);
+}
+
+TEST_F(FileMaintenanceTest, CancelledBackupDoesNothing) {
+  FillCompany(2, 1);
+  mui_.answer = "";
+  BackupFiles(s(), mui_);
+  EXPECT_TRUE(mui_.counters.empty());
+  EXPECT_TRUE(ui_.boxes.empty());
+  EXPECT_TRUE(s().state().kundOpen);
+  EXPECT_EQ(s().info().BackupPath1(), "");
+}
+
+TEST_F(FileMaintenanceTest, BackupWithoutMemoryStopsWithTheMessage) {
+  FillCompany(2, 1);
+  const std::string message = W("Otillräckligt minne .Vid kopiering ");
+  for (uint64_t free_bytes : {uint64_t(2048), uint64_t(10000)}) {
+    platform::SetMemoryQuery([free_bytes](platform::MemoryStatus* status) {
+      status->available_virtual = status->available_physical = free_bytes;
+      return true;
+    });
+    mui_.answer = MakeTarget();
+    BackupFiles(s(), mui_);
+    platform::SetMemoryQuery(nullptr);
+    EXPECT_EQ(common::MyMsg().str(), message) << free_bytes;
+    EXPECT_TRUE(ui_.boxes.empty()) << free_bytes;
+    EXPECT_TRUE(s().state().kundOpen) << free_bytes;
+  }
+  // Too little for the question of step 1: no dialog; enough for it but not
+  // for the copy buffer: the dialog, and nothing copied.
+  EXPECT_EQ(mui_.asked.size(), 1u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(target_), {}), 0);
+}
+
+TEST_F(FileMaintenanceTest, BackupReportsEveryFailure) {
+  using Fault = TargetFaultEnv::Fault;
+  struct Case {
+    const char* what;
+    Fault fault;
+    uint32_t code;
+    const char* want;
+  } cases[] = {
+      {"read-only target", Fault::kCreate, 5, "Fel vid kopiering!!005"},
+      {"full disk", Fault::kWrite, 112, "Fel vid kopiering!!112"},
+      {"short write", Fault::kShortWrite, 0, "Fel vid kopiering!!112"},
+      {"failed flush", Fault::kFlush, 29, "Fel vid kopiering!!029"},
+  };
+  FillCompany(300, 2);  // a customer file of more than one copy buffer
+  MakeTarget();
+  for (const Case& c : cases) {
+    ui_.boxes.clear();
+    mui_.answer = target_;
+    TargetFaultEnv env(&no_flush_, target_, c.fault, c.code);
+    platform::SetCurrentEnv(&env);
+    BackupFiles(s(), mui_);
+    platform::SetCurrentEnv(&no_flush_);
+    ASSERT_EQ(ui_.boxes.size(), 1u) << c.what;
+    EXPECT_EQ(ui_.boxes[0].text, c.want) << c.what;
+    EXPECT_TRUE(s().state().kundOpen) << c.what;
+  }
+  // A missing target directory.
+  ui_.boxes.clear();
+  mui_.answer = dir_ + "/saknas";
+  BackupFiles(s(), mui_);
+  ASSERT_EQ(ui_.boxes.size(), 1u);
+  EXPECT_EQ(ui_.boxes[0].text, "Fel vid kopiering!!003");
+  // The data directory itself: nothing is copied onto itself (the fixture's
+  // check then finds every file whole).
+  ui_.boxes.clear();
+  mui_.answer = dir_;
+  BackupFiles(s(), mui_);
+  ASSERT_EQ(ui_.boxes.size(), 1u);
+  EXPECT_EQ(ui_.boxes[0].text, "Fel vid kopiering!!032");
+  EXPECT_EQ(s().CustomerCount(), 300);
+}
+
+// --- Rebuild -----------------------------------------------------------------
+
+TEST_F(FileMaintenanceTest, RebuildLeavesNoGapsAndKeepsEveryCustomerLink) {
+  FillCompany(12, 6);
+  // Gaps: customers 2, 5 and 9 deleted (their invoices name no one now); an
+  // old invoice of year 3 still names deleted customer 9, as files of an
+  // earlier generation may.
+  for (int32_t k : {2, 5, 9}) KundDelete(s(), RcRtn, "", k, true);
+  SelectYear(3);
+  FakturaRec old = InvoiceOnDisk(5);
+  ASSERT_EQ(old.kundrec(), 0);  // it named customer 5
+  old.set_kundrec(9);
+  PutRec(s().fakt_file(), 5, old);
+  SelectYear(1);
+  FaktDelete(s(), RcRtn, "", 2, true);
+  Snapshot before = Take();
+  ASSERT_EQ(before.invoices["3 FKT93-0005"], "?9");
+
+  RebuildIndexes(s(), mui_);
+  EXPECT_EQ(mui_.counters, (std::vector<std::string>{"indexering"}));
+  EXPECT_EQ(mui_.level, 0);
+  EXPECT_TRUE(s().state().kundOpen);
+  EXPECT_TRUE(s().state().faktOpen);
+  EXPECT_EQ(s().kund_file()->header.record_count, 9);  // no gaps
+  EXPECT_EQ(s().fakt_file()->header.record_count, 5);
+  // The progress counts the new numbers from 1.
+  EXPECT_EQ(mui_.lines[0], "Kund01");
+  EXPECT_EQ(mui_.lines[1], "Rec:   1 00000001");
+  EXPECT_EQ(mui_.lines[2], "Rec:   2 00000003");
+  Snapshot after = Take();
+  before.invoices["3 FKT93-0005"] = "";  // the link to a deleted customer
+  EXPECT_EQ(after, before);
+  EXPECT_FALSE(AnyTempLeft());
+}
+
+TEST_F(FileMaintenanceTest, RebuildNeedsADatabaseAndACompany) {
+  Start();
+  RebuildIndexes(s(), mui_);
+  EXPECT_EQ(common::MyMsg().str(), "Databas ej vald/ datafiler saknas!");
+  EXPECT_TRUE(mui_.counters.empty());
+  s().CreateInfoBase();
+  RebuildIndexes(s(), mui_);
+  EXPECT_EQ(mui_.level, 0);
+  EXPECT_EQ(mui_.counters.size(), 1u);
+  EXPECT_EQ(common::MyMsg().str(), "Kan ej bygga ytterligare index om inte \"UxBas\" vald!");
+  EXPECT_TRUE(s().state().infoBaseOk);
+}
+
+TEST_F(FileMaintenanceTest, RebuildFlushesDoNotGrowWithTheRecords) {
+  FillCompany(200, 200);
+  std::vector<int> flushes;
+  for (int n : {20, 200}) {
+    // The first round rebuilds files of 20 customers and invoices in use.
+    for (int32_t k = n + 1; k <= 200 && s().CustomerCount() > n; ++k)
+      KundDelete(s(), RcRtn, "", k, true);
+    for (int32_t f = n + 1; f <= 200 && s().InvoiceCount() > n; ++f)
+      FaktDelete(s(), RcRtn, "", f, true);
+    kv::test::FaultEnv counting(&no_flush_);
+    platform::SetCurrentEnv(&counting);
+    RebuildIndexes(s(), mui_);
+    flushes.push_back(counting.count(kv::test::IoKind::kFlush));
+    EXPECT_EQ(s().CustomerCount(), n);
+    RestartPlain();
+    if (n == 20) {
+      for (int i = 0; i < 180; ++i) AddCustomer("Ny " + std::to_string(i));
+      for (int i = 0; i < 180; ++i) AddInvoice(1 + i % 20, 1);
+    }
+  }
+  EXPECT_EQ(flushes[0], flushes[1]);
+  EXPECT_LT(flushes[1], 40);
+}
+
+TEST_F(FileMaintenanceTest, RebuildRefusesWhileUnknownTemporaryFilesExist) {
+  FillCompany(3, 2);
+  std::ofstream(dir_ + "/filetmp.dat") << "x";
+  Snapshot before = Take();
+  RebuildIndexes(s(), mui_);
+  ASSERT_EQ(ui_.boxes.size(), 2u);
+  EXPECT_EQ(ui_.boxes[0].text, "Kan ej \"Rename\" fil Kund01 misslyckad \"indexBuild\" ");
+  EXPECT_EQ(ui_.boxes[1].text, "Kan ej \"Rename\" fil Fakt0101 misslyckad \"indexBuild\" ");
+  EXPECT_TRUE(s().state().kundOpen);
+  EXPECT_EQ(Take(), before);
+  fs::remove(dir_ + "/filetmp.dat");
+}
+
+TEST_F(FileMaintenanceTest, FailedRebuildPutsTheOriginalsBack) {
+  FillCompany(30, 10);
+  Snapshot before = Take();
+  // Every write to the new customer file fails with a full disk.
+  TargetFaultEnv full(&no_flush_, Path("Kund01"), TargetFaultEnv::Fault::kWrite, 112);
+  platform::SetCurrentEnv(&full);
+  RebuildIndexes(s(), mui_);
+  RestartPlain();
+  ASSERT_FALSE(ui_.boxes.empty());
+  EXPECT_EQ(ui_.boxes[0].text.rfind(W("Kan ej bygga index för Kund01: "), 0), 0u)
+      << ui_.boxes[0].text;
+  EXPECT_TRUE(s().state().kundOpen);
+  EXPECT_EQ(Take(), before);
+  EXPECT_FALSE(AnyTempLeft());
+}
+
+// A child process rebuilds and dies at the n-th file call; the next start (or
+// the next rebuild) restores everything as it was, or keeps a finished
+// rebuild. Rounds: KV_CRASH_ROUNDS (default 40).
+TEST_F(FileMaintenanceTest, InterruptedRebuildIsRestoredAtAnyPoint) {
+  FillCompany(25, 15);
+  for (int32_t k : {3, 11}) KundDelete(s(), RcRtn, "", k, true);
+  const Snapshot before = Take();
+  Stop();
+  session_.reset();
+  const std::string saved = dir_ + "-saved";
+  fs::remove_all(saved);
+  fs::copy(dir_, saved);
+
+  // An Env that ends the process at its n-th call that changes the disk
+  // (create, open, write, truncate, rename, delete); 0: counts only.
+  struct DyingEnv : platform::EnvWrapper {
+    explicit DyingEnv(platform::Env* t) : EnvWrapper(t) {}
+    int die_at = 0;
+    int calls = 0;
+    void Tick() {
+      if (++calls == die_at) _exit(0);
+    }
+    struct DyingFile : platform::File {
+      DyingFile(std::unique_ptr<platform::File> f, DyingEnv* env) : f(std::move(f)), env(env) {}
+      uint32_t Read(uint64_t o, void* b, size_t n, size_t* got) override {
+        return f->Read(o, b, n, got);
+      }
+      uint32_t Write(uint64_t o, const void* b, size_t n, size_t* w) override {
+        env->Tick();
+        return f->Write(o, b, n, w);
+      }
+      uint32_t Truncate(uint64_t l) override {
+        env->Tick();
+        return f->Truncate(l);
+      }
+      uint32_t Length(uint64_t* l) override { return f->Length(l); }
+      uint32_t Flush() override { return f->Flush(); }
+      uint32_t Close() override { return f->Close(); }
+      const std::string& path() const override { return f->path(); }
+      std::unique_ptr<platform::File> f;
+      DyingEnv* env;
+    };
+    uint32_t OpenFile(const std::string& p, platform::OpenMode m,
+                      std::unique_ptr<platform::File>* r) override {
+      Tick();
+      uint32_t code = target()->OpenFile(p, m, r);
+      if (code == 0) *r = std::make_unique<DyingFile>(std::move(*r), this);
+      return code;
+    }
+    uint32_t DeleteFile(const std::string& p) override {
+      Tick();
+      return target()->DeleteFile(p);
+    }
+    uint32_t RenameFile(const std::string& a, const std::string& b) override {
+      Tick();
+      return target()->RenameFile(a, b);
+    }
+  };
+  // One rebuild in a child, dying at call n (0: never).
+  auto rebuild_in_child = [&](int n) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      DyingEnv dying(&no_flush_);
+      platform::SetCurrentEnv(&dying);
+      NewSession();
+      s().DataInit();
+      s().OpenInfoBase();
+      s().SelectSavedCompany();
+      dying.calls = 0;
+      dying.die_at = n;
+      RebuildIndexes(s(), mui_);
+      _exit(n == 0 ? 3 : 4);  // 3: finished; 4: n was past the end
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WEXITSTATUS(status);
+  };
+  settings_.saved = 1;
+  settings_.saved_dir = dir_;
+  // The file calls an uninterrupted rebuild makes (opens, renames, deletes).
+  ASSERT_EQ(rebuild_in_child(0), 3);
+  DyingEnv counting(&no_flush_);
+  int total = 0;
+  {
+    fs::remove_all(dir_);
+    fs::copy(saved, dir_);
+    platform::SetCurrentEnv(&counting);
+    NewSession();
+    Start();
+    counting.calls = 0;
+    RebuildIndexes(s(), mui_);
+    total = counting.calls;
+    Stop();
+    session_.reset();
+    platform::SetCurrentEnv(&no_flush_);
+  }
+  ASSERT_GT(total, 10);
+  const char* env_rounds = std::getenv("KV_CRASH_ROUNDS");
+  const int rounds = std::max(1, env_rounds ? std::atoi(env_rounds) : 40);
+  for (int round = 0; round < rounds; ++round) {
+    const int n = 1 + int(int64_t(round) * total / rounds);
+    settings_.saved = 1;
+    fs::remove_all(dir_);
+    fs::copy(saved, dir_);
+    int code = rebuild_in_child(n);
+    ASSERT_EQ(code, 0) << "round " << round << " call " << n;
+    NewSession();
+    s().DataInit();
+    // The program's start restores; every other round leaves it to the next
+    // rebuild, which must restore before it renames anything.
+    if (round % 2 == 0) RestoreInterruptedRebuild(s());
+    s().OpenInfoBase();
+    s().SelectSavedCompany();
+    if (round % 2 == 1) {
+      RebuildIndexes(s(), mui_);
+      // A start that found the customer file half-built or missing selected
+      // no company; the user selects it again.
+      if (!s().state().kundOpen) SelectCompany(1);
+    }
+    ASSERT_TRUE(s().state().kundOpen) << "call " << n;
+    EXPECT_EQ(Take(), before) << "call " << n;
+    EXPECT_FALSE(AnyTempLeft()) << "call " << n;
+    Stop();
+    CheckDirectory();
+    session_.reset();
+  }
+  fs::remove_all(saved);
+  NewSession();
+  Start();
+}
+
+TEST_F(FileMaintenanceTest, StartRestoresAndSaysSo) {
+  FillCompany(4, 2);
+  Snapshot before = Take();
+  Stop();
+  // The state a rebuild leaves when it dies while building the new file: the
+  // originals under the temporary names, a half-built Kund01.
+  std::ofstream(dir_ + "/filetmp.Kund01");
+  for (const char* ext : {"IX", "DAT", "DIA"}) {
+    std::string lower = ext;
+    for (char& c : lower) c = char(std::tolower(uint8_t(c)));
+    fs::rename(dir_ + "/Kund01." + ext, dir_ + "/filetmp." + lower);
+  }
+  NewSession();
+  s().DataInit();
+  CreateFileBlock(Path("Kund01"), 480, 1, s().kund_keys());
+  EXPECT_TRUE(RestoreInterruptedRebuild(s()));
+  EXPECT_EQ(common::MyMsg().str(),
+            W("Avbrutet indexbygge: \"Kund01\" återställd från \"filetmp\"."));
+  s().OpenInfoBase();
+  s().SelectSavedCompany();
+  EXPECT_EQ(Take(), before);
+  EXPECT_FALSE(AnyTempLeft());
+}
+
+// --- New files and deleted companies ----------------------------------------
+
+TEST_F(FileMaintenanceTest, NewFilesAskAndThenRemoveEveryCompanysFiles) {
+  FillCompany(2, 2);
+  AddCompany("Andra AB");
+  SelectYear(2);
+  AddCustomer("Berg AB");
+  ui_.AnswerBoxes({common::IDNO});
+  CreateNewFiles(s());
+  EXPECT_EQ(ui_.boxes.back().text, W("Befintliga datafiler kommer att förstöras. OK?"));
+  EXPECT_TRUE(s().state().kundOpen);
+  EXPECT_EQ(FileBlocks().size(), 6u);
+
+  ui_.AnswerBoxes({common::IDYES});
+  CreateNewFiles(s());
+  EXPECT_EQ(FileBlocks(), (std::vector<std::string>{"DidaZezo"}));
+  EXPECT_FALSE(s().state().kundOpen);
+  EXPECT_EQ(s().state().curCompany, 0);
+  EXPECT_EQ(s().state().infoFileLen, 1);
+  // A new company with an old number starts empty, in every year.
+  int32_t nr = AddCompany("Ny AB");
+  EXPECT_EQ(nr, 1);
+  SelectYear(3);
+  EXPECT_EQ(s().CustomerCount(), 0);
+  EXPECT_EQ(s().InvoiceCount(), 0);
+  // With no company in use nothing is asked.
+  size_t asked = ui_.boxes.size();
+  s().CloseCompany();
+  s().CloseInfoBase();
+  s().CreateInfoBase();
+  CreateNewFiles(s());
+  EXPECT_EQ(ui_.boxes.size(), asked);
+}
+
+TEST_F(FileMaintenanceTest, DeletingAnotherCompanyKeepsTheCurrentOne) {
+  StartWithCompany("Ett AB", 1);
+  AddCompany("Tva AB");
+  AddCompany("Tre AB");
+  SelectYear(2);
+  AddCustomer("Berg AB");
+  SelectYear(5);
+  SelectCompany(2);
+  ASSERT_EQ(s().state().curCompany, 2);
+
+  ui_.AnswerBoxes({common::IDYES});
+  DeleteCompany(s(), 3);
+  EXPECT_EQ(ui_.boxes.back().text, "QvDataBas: Tre AB raderas ");
+  EXPECT_EQ(common::MyMsg().str(), "\"Kund03\" \"Fakt0203\" \"Fakt0503\" ");
+  EXPECT_EQ(s().state().curCompany, 2);
+  EXPECT_TRUE(s().state().kundOpen);
+  EXPECT_EQ(settings_.company, 2);
+  EXPECT_FALSE(DataFileExists("Kund03"));
+  CompanyMenu select, del;
+  s().FillCompanyMenus(select, del);
+  EXPECT_EQ(select[2].caption, "raderad");
+  EXPECT_FALSE(del[2].enabled);
+  EXPECT_EQ(select[1].caption, "Tva AB");
+  EXPECT_TRUE(select[1].checked);
+}
+
+TEST_F(FileMaintenanceTest, DeletingTheCurrentCompanyLeavesNoneUnlessRefused) {
+  StartWithCompany("Ett AB", 1);
+  AddCompany("Tva AB");
+  SelectYear(1);
+  ui_.AnswerBoxes({common::IDNO});
+  DeleteCompany(s(), 2);
+  EXPECT_EQ(s().state().curCompany, 2);  // refused: still selected
+  EXPECT_TRUE(s().state().kundOpen);
+  EXPECT_TRUE(DataFileExists("Kund02"));
+
+  ui_.AnswerBoxes({common::IDYES});
+  DeleteCompany(s(), 2);
+  EXPECT_EQ(s().state().curCompany, 0);
+  EXPECT_FALSE(s().state().kundOpen);
+  EXPECT_EQ(settings_.company, 0);
+  EXPECT_FALSE(DataFileExists("Kund02"));
+  EXPECT_FALSE(DataFileExists("Fakt0102"));
+  EXPECT_TRUE(DataFileExists("Kund01"));
+  // Beyond the file nothing happens.
+  size_t asked = ui_.boxes.size();
+  DeleteCompany(s(), 7);
+  EXPECT_EQ(ui_.boxes.size(), asked);
+}
+
+}  // namespace
+}  // namespace kv::data::test

@@ -1,0 +1,656 @@
+// The customer dialog and the invoice dialog over a real data directory (one
+// company, year 1 selected, a fixed clock, scripted boxes), driven as the
+// customer and invoice registers drive them: OK and Cancel, the name and
+// number checks, the item grid recalculating as cells are typed, the amount
+// fields, the paid box booked at once, the customer look-up and amounts too
+// large to store.
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+#include "core/common/date_text.h"
+#include "core/common/messages.h"
+#include "core/data/company_files.h"
+#include "core/data/engine_calls.h"
+#include "core/data/register_ops.h"
+#include "core/engine/status.h"
+#include "core/platform/codepage.h"
+#include "core/platform/file_env.h"
+#include "gui/invoicing/customer_dialog.h"
+#include "gui/invoicing/invoice_dialog.h"
+#include "gui/widgets/address_dialog.h"
+#include "support/no_flush_env.h"
+#include "support/offscreen_main.h"
+#include "support/one_company.h"
+#include "support/scripted_user_interaction.h"
+
+using namespace kv;
+using namespace kv::invoicing;
+
+namespace {
+
+QString U(const char* utf8) {
+  return QString::fromUtf8(utf8);
+}
+// Texts as the records hold them: Windows-1252.
+std::string W(const char* utf8) {
+  return platform::Utf8ToCp1252(utf8);
+}
+
+// Runs `action` on the modal window once it is shown.
+template <typename Fn>
+void WhenModal(Fn action) {
+  QTimer::singleShot(0, [action] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w) {
+      WhenModal(action);
+      return;
+    }
+    action(w);
+  });
+}
+
+using NoFlushEnv = kv::test::NoFlushEnv;
+
+}  // namespace
+
+class InvoicingDialogsTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<QTemporaryDir> dir_;
+  data::PlainCompanySettings settings_;
+  std::unique_ptr<data::DataSession> session_;
+  std::unique_ptr<kv::test::ScriptedUserInteraction> ui_;
+  NoFlushEnv no_flush_;
+
+  data::DataSession& s() { return *session_; }
+
+  // Customers and invoices as the registers add them.
+  int32_t AddCustomer(const std::string& name) {
+    data::PrepareNewKund(s());
+    s().kund().set_Company(name);
+    int32_t rec = 0;
+    data::KundAdd(s(), true, rec);
+    return rec;
+  }
+  int32_t AddInvoice(const std::string& number, int32_t kundrec, double totals) {
+    data::PrepareNewFaktura(s());
+    s().faktura().set_fnr(number);
+    s().faktura().set_kundrec(kundrec);
+    s().faktura().set_totals(totals);
+    int32_t rec = 0;
+    data::FaktAdd(s(), true, rec);
+    return rec;
+  }
+  // The invoice register's change path before the dialog: the invoice's key
+  // is taken away and the record reloaded with its customer.
+  void BeginChange(int32_t rec) {
+    int32_t rc = rec;
+    bool exists = false, end = false;
+    data::FaktSelect(s(), data::RcRtn, "", rc, exists, end);
+    data::FaktDelete(s(), data::RcRtn, "", rec, false);
+  }
+  data::KundRec CustomerOnDisk(int32_t rec) {
+    data::KundRec k;
+    data::GetRec(s().kund_file(), rec, k);
+    return k;
+  }
+  data::FakturaRec InvoiceOnDisk(int32_t rec) {
+    data::FakturaRec f;
+    data::GetRec(s().fakt_file(), rec, f);
+    return f;
+  }
+
+  // Types `text` into grid cell (row, col) as the user does; the editor
+  // stays open until CloseCell or the next TypeCell.
+  static QLineEdit* TypeCell(TFakturaDlgForm& d, int row, int col, const QString& text) {
+    CloseCell(d);
+    QTableWidget* g = d.StringGrid1;
+    g->setCurrentCell(row, col);
+    g->editItem(g->item(row, col));
+    auto* e = g->findChild<QLineEdit*>("gridEditor");
+    if (!e) return nullptr;
+    e->selectAll();
+    QTest::keyClicks(e, text);
+    return e;
+  }
+  static void CloseCell(TFakturaDlgForm& d) {
+    d.StringGrid1->setCurrentCell(0, 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  static void Enter(QLineEdit* field, const QString& text) {
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    emit field->editingFinished();
+  }
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    settings_ = {};
+    settings_.saved_dir = dir_->path().toStdString();
+    ui_ = std::make_unique<kv::test::ScriptedUserInteraction>();
+    common::MyMsg().Assign("");
+    common::SetClock([] { return common::LocalTime{2024, 4, 16, 10, 0, 0}; });
+    common::RefreshNow();
+    platform::SetCurrentEnv(&no_flush_);
+    session_ = std::make_unique<data::DataSession>(settings_);
+    QVERIFY(kv::test::StartOneCompany(s()));
+  }
+  void cleanup() {
+    kv::test::StopOneCompany(s());
+    session_.reset();
+    ui_.reset();
+    common::SetClock({});
+    platform::SetCurrentEnv(nullptr);
+    dir_.reset();
+  }
+
+  // A new invoice opens with the number from the mask, today's date, the due
+  // date after the company's payment days, no customer and the company's
+  // freight; the customer list holds every customer in order, an old name
+  // converted from the DOS code page and an empty name as "__".
+  void newInvoiceOpens() {
+    AddCustomer("Berg AB");
+    AddCustomer("\x94stra IK");  // ö in the DOS code page
+    AddCustomer("");
+    AddCustomer("almqvist");
+    s().info().set_betvillkor(20);
+    data::PrepareNewFaktura(s());
+    TFakturaDlgForm d(nullptr, true, s());
+    QCOMPARE(d.windowTitle(), QString("faktura"));
+    QCOMPARE(d.edNummer->text(), QString("FKT93-0001"));
+    QCOMPARE(d.edDatum->text(), QString("2024-04-16"));
+    QCOMPARE(d.edFdatum->text(), QString("2024-05-06"));
+    QCOMPARE(d.edFrakt->text(), QString("80.00"));
+    QCOMPARE(d.edMomspr->text(), QString("25.00"));
+    QCOMPARE(d.edAttbetala->text(), QString("0.00"));  // nothing recalculated on opening
+    QCOMPARE(d.cbKunder->currentText(), QString());
+    QCOMPARE(d.CustomerNames(), QStringList({"__", "almqvist", "Berg AB", U("östra IK")}));
+    QCOMPARE(d.StringGrid1->rowCount(), 14);
+    QCOMPARE(d.StringGrid1->columnCount(), 5);
+    QCOMPARE(d.StringGrid1->item(0, 1)->text(), QString("specifikation....."));
+    QCOMPARE(d.StringGrid1->item(7, 0)->text(), QString(" 7"));
+    QCOMPARE(d.StringGrid1->item(13, 3)->text(), QString("0.00"));
+  }
+
+  // An existing invoice opens with its stored due date and its customer; a
+  // changed invoice date recomputes the due date from the current terms.
+  void existingInvoiceKeepsDueDateUntilDateIsLeft() {
+    int32_t k = AddCustomer("Berg AB");
+    data::PrepareNewFaktura(s());
+    s().faktura().set_fnr("F-7");
+    s().faktura().set_tDatum("2024-01-10");
+    s().faktura().set_fDatum("2024-01-31");
+    s().faktura().set_kundrec(k);
+    int32_t rec = 0;
+    data::FaktAdd(s(), true, rec);
+    s().info().set_betvillkor(10);
+    BeginChange(rec);
+    TFakturaDlgForm d(nullptr, false, s());
+    QCOMPARE(d.edFdatum->text(), QString("2024-01-31"));
+    QCOMPARE(d.cbKunder->currentText(), QString("Berg AB"));
+    QCOMPARE(s().kund().Company(), std::string("Berg AB"));
+    Enter(d.edDatum, "2024-02-01");
+    QCOMPARE(d.edFdatum->text(), QString("2024-02-11"));
+    QCOMPARE(s().faktura().fDatum(), std::string("2024-02-11"));
+  }
+
+  // Typing a quantity or a price recalculates the line and the sums at once,
+  // while the cell is still being edited; the stored sums at OK are those
+  // shown, and the register books them to the customer looked up by name.
+  void typingRecalculatesAndOkStoresWhatIsShown() {
+    int32_t k = AddCustomer("Berg AB");
+    data::PrepareNewFaktura(s());
+    TFakturaDlgForm d(nullptr, true, s());
+    d.show();
+    QVERIFY(TypeCell(d, 1, kColText, "Konsult"));
+    QVERIFY(TypeCell(d, 1, kColPrice, "100"));
+    QLineEdit* e = TypeCell(d, 1, kColQuantity, "2");
+    QVERIFY(e);
+    QCOMPARE(d.StringGrid1->item(1, kColTotal)->text(), QString("200.00"));
+    QCOMPARE(d.edSumma->text(), QString("200.00"));
+    CloseCell(d);
+    QCOMPARE(d.StringGrid1->item(1, kColQuantity)->text(), QString("2"));
+    QVERIFY(TypeCell(d, 2, kColPrice, "49.90"));
+    QVERIFY(TypeCell(d, 2, kColQuantity, "1"));
+    CloseCell(d);
+    QCOMPARE(d.edSumma->text(), QString("249.90"));
+    QCOMPARE(d.edMomskr->text(), QString("82.47"));
+    QCOMPARE(d.edOren->text(), QString("0.38"));
+    QCOMPARE(d.edAttbetala->text(), QString("412.00"));
+    QCOMPARE(s().faktura().fsum(1).txt(), std::string("Konsult"));
+
+    d.cbKunder->setEditText("Berg AB");
+    d.okButton->click();
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QVERIFY(ui_->boxes.empty());
+    const data::FakturaRec& f = s().faktura();
+    QCOMPARE(f.kundrec(), k);
+    QCOMPARE(f.fnr(), std::string("FKT93-0001"));
+    QCOMPARE(f.momsk(), data::RoundToReal6(82.47));
+    QCOMPARE(f.totals(), 412.0);
+    emit d.edFrakt->editingFinished();  // a field left as the window closes
+    QCOMPARE(f.momsk(), data::RoundToReal6(82.47));
+    int32_t rec = 0;
+    data::FaktAdd(s(), true, rec);
+    QVERIFY(engine::IsamSucceeded());
+    QCOMPARE(CustomerOnDisk(k).debet(), 412.0);
+  }
+
+  // A total typed into its cell is stored as typed and counts only at the
+  // next recalculation (here: leaving the fee field); the cells read their
+  // texts by the amount rule (a price stops at the comma, a quantity at the
+  // first non-digit and holds at 32767).
+  void cellsAndAmountFieldsReadTheirTexts() {
+    data::PrepareNewFaktura(s());
+    TFakturaDlgForm d(nullptr, true, s());
+    d.show();
+    d.edFrakt->setText("0");
+    QVERIFY(TypeCell(d, 3, kColTotal, "150"));
+    CloseCell(d);
+    QCOMPARE(s().faktura().fsum(3).totprice(), 150.0);
+    QCOMPARE(d.edSumma->text(), QString("0.00"));
+    Enter(d.edFaktavg, "12,50");  // the fee stops at the comma
+    QCOMPARE(d.edSumma->text(), QString("150.00"));
+    QCOMPARE(d.edAttbetala->text(), QString("202.00"));  // (150 + 12) * 1.25 = 202.5
+
+    Enter(d.edFrakt, "12,50");  // the freight reads a comma as the point
+    QCOMPARE(s().faktura().frakt(), 12.5);
+    QVERIFY(TypeCell(d, 4, kColPrice, "19,90"));
+    QVERIFY(TypeCell(d, 4, kColQuantity, "3x"));
+    CloseCell(d);
+    QCOMPARE(s().faktura().fsum(4).totprice(), 57.0);
+    ui_->beeps.clear();
+    QVERIFY(TypeCell(d, 4, kColQuantity, "70000"));
+    CloseCell(d);
+    QCOMPARE(s().faktura().fsum(4).nn(), int16_t(32767));
+    QCOMPARE(s().faktura().fsum(4).totprice(), 32767.0 * 19);
+    QVERIFY(!ui_->beeps.empty());
+
+    // Escape leaves the editor, not what was typed: the cell shows the record.
+    QVERIFY(TypeCell(d, 5, kColPrice, "2"));
+    QLineEdit* e = TypeCell(d, 5, kColQuantity, "5");
+    QVERIFY(e);
+    QTest::keyClick(e, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(d.isVisible());
+    QCOMPARE(d.StringGrid1->item(5, kColQuantity)->text(), QString("5"));
+    QCOMPARE(d.StringGrid1->item(5, kColTotal)->text(), QString("10.00"));
+  }
+
+  // The total of a line with a text is drawn on the info colour; a line
+  // without a text, and the selected cell, are drawn as the grid draws them.
+  void totalsOfLinesWithTextOnTheInfoColour() {
+    data::PrepareNewFaktura(s());
+    data::FakturaSumRec line;
+    line.set_txt("Konsult");
+    s().faktura().set_fsum(2, line);
+    TFakturaDlgForm d(nullptr, true, s());
+    d.show();
+    QTableWidget* g = d.StringGrid1;
+    g->setCurrentCell(3, kColText);
+    const QColor info = g->palette().color(QPalette::ToolTipBase);
+    auto colour_at = [&](int row) {
+      QRect cell = g->visualRect(g->model()->index(row, kColTotal));
+      QImage image = g->viewport()->grab().toImage();
+      return image.pixelColor(cell.right() - 3, cell.bottom() - 3);
+    };
+    QCOMPARE(colour_at(2), info);
+    QVERIFY(colour_at(1) != info);
+    g->setCurrentCell(2, kColTotal);
+    QVERIFY(colour_at(2) != info);
+  }
+
+  // The freight field is checked at every keystroke: a text that does not
+  // read to its end beeps and is selected, and is left as typed.
+  void freightInputCheck() {
+    struct Case {
+      const char* typed;
+      bool beeps;
+    } cases[] = {{"12,50", false}, {"0.5", false}, {"-7", false}, {"12a", true}, {"1,2,", true}};
+    data::PrepareNewFaktura(s());
+    TFakturaDlgForm d(nullptr, true, s());
+    d.show();
+    for (const Case& c : cases) {
+      ui_->beeps.clear();
+      d.edFrakt->clear();
+      d.edFrakt->setFocus();
+      QTest::keyClicks(d.edFrakt, c.typed);
+      QVERIFY2(ui_->beeps.empty() != c.beeps, c.typed);
+      QCOMPARE(d.edFrakt->text(), QString(c.typed));
+      if (c.beeps) {
+        QCOMPARE(ui_->beeps.front(), std::make_pair(440, 100));
+        QCOMPARE(d.edFrakt->selectedText(), QString(c.typed));
+      }
+    }
+  }
+
+  // The number of an invoice that exists is refused in any case of its
+  // letters (and as typed when it was stored in small letters); the dialog
+  // stays open and nothing is asked.
+  void okRefusesATakenNumber() {
+    AddInvoice("FKT93-0005", 0, 10);
+    AddInvoice("fkt-9", 0, 10);
+    AddCustomer("Berg AB");
+    for (const char* number : {"fkt93-0005", "FKT93-0005", "fkt-9"}) {
+      data::PrepareNewFaktura(s());
+      TFakturaDlgForm d(nullptr, true, s());
+      d.show();
+      ui_->beeps.clear();
+      d.edNummer->setText(number);
+      d.cbKunder->setEditText("Berg AB");
+      d.okButton->click();
+      QCOMPARE(d.result(), int(QDialog::Rejected));
+      QVERIFY(d.isVisible());
+      QString upper = QString(number).toUpper();
+      QCOMPARE(d.StatusBar1->currentMessage(),
+               U("fakturanumret finns redan registrerad. \"") + upper + U("\" Måste vara unik."));
+      QCOMPARE(d.edNummer->selectedText(), QString(number));
+      QCOMPARE(ui_->beeps.size(), size_t(1));
+      QVERIFY(ui_->boxes.empty());
+    }
+  }
+
+  // A customer that is missing leads to the question: No keeps the dialog
+  // open; Yes adds the customer with only its name and the invoice names it.
+  void okOffersToAddAMissingCustomer() {
+    AddCustomer("Berg AB");
+    data::PrepareNewFaktura(s());
+    TFakturaDlgForm d(nullptr, true, s());
+    d.show();
+    d.cbKunder->setEditText(U("Nöje & Co"));
+    ui_->AnswerBoxes({common::IDNO});
+    d.okButton->click();
+    QCOMPARE(d.result(), int(QDialog::Rejected));
+    QCOMPARE(ui_->boxes.size(), size_t(1));
+    QCOMPARE(ui_->boxes[0].code, 101);
+    QCOMPARE(ui_->boxes[0].text, W("Kunden \"Nöje & Co\" saknas.\r\nAddera till registret"));
+    QCOMPARE(data::UsedRecs(s().kund_file()), 1);
+
+    ui_->AnswerBoxes({common::IDYES});
+    d.okButton->click();
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(data::UsedRecs(s().kund_file()), 2);
+    int32_t k = s().faktura().kundrec();
+    QVERIFY(k > 1);
+    data::KundRec added = CustomerOnDisk(k);
+    QCOMPARE(added.Company(), W("Nöje & Co"));
+    QCOMPARE(added.KundNr(), std::string());
+    QVERIFY(d.CustomerNames().contains(U("Nöje & Co")));
+    int32_t rc = 0;
+    data::FindKey(s().kund_file(), 1, rc, std::string_view(W("Nöje & Co")));
+    QCOMPARE(rc, k);
+  }
+
+  // With the customer file full, Yes adds nothing: the message line has the
+  // limit text and the invoice is stored without a customer.
+  void okWithTheCustomerFileFull() {
+    for (int i = 1; i <= data::kMaxKundInUse + 1; ++i) {
+      QVERIFY(AddCustomer("Kund " + std::to_string(i)) > 0);
+    }
+    data::PrepareNewFaktura(s());
+    TFakturaDlgForm d(nullptr, true, s());
+    QCOMPARE(d.CustomerNames().size(), data::kMaxKundInUse + 1);
+    d.cbKunder->setEditText("En till");
+    d.okButton->click();
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(ui_->boxes.size(), size_t(1));
+    QCOMPARE(common::MyMsg().str(), W("Maxantalet [1400] uppnått. Kan ej addera!"));
+    QCOMPARE(s().faktura().kundrec(), 0);
+    QCOMPARE(data::UsedRecs(s().kund_file()), data::kMaxKundInUse + 1);
+  }
+
+  // An old customer whose name is stored in the DOS code page is picked from
+  // the list by its converted name and found, not added a second time.
+  void okFindsAnOldNamePickedFromTheList() {
+    int32_t k = AddCustomer("\x94stra IK");
+    data::PrepareNewFaktura(s());
+    TFakturaDlgForm d(nullptr, true, s());
+    d.cbKunder->setCurrentIndex(d.cbKunder->findText(U("östra IK")));
+    d.okButton->click();
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QVERIFY(ui_->boxes.empty());
+    QCOMPARE(s().faktura().kundrec(), k);
+  }
+
+  // The paid box of an invoice on disk books at once; Cancel puts the
+  // invoice and its customer's sums back as they were.
+  void paidBoxBooksAtOnceAndCancelUndoes() {
+    int32_t k = AddCustomer("Berg AB");
+    int32_t rec = AddInvoice("F-1", k, 1250);
+    QCOMPARE(CustomerOnDisk(k).debet(), 1250.0);
+    BeginChange(rec);
+    {
+      TFakturaDlgForm d(nullptr, false, s());
+      d.show();
+      d.cbBetald->click();
+      data::KundRec booked = CustomerOnDisk(k);
+      QCOMPARE(booked.debet(), 0.0);
+      QCOMPARE(booked.kredit(), 1250.0);
+      QCOMPARE(booked.nfakturorb(), int16_t(1));
+      QVERIFY(InvoiceOnDisk(rec).betald());
+      d.cancelButton->click();
+      QCOMPARE(d.result(), int(QDialog::Rejected));
+    }
+    QVERIFY(!s().faktura().betald());
+    QVERIFY(!InvoiceOnDisk(rec).betald());
+    data::KundRec after = CustomerOnDisk(k);
+    QCOMPARE(after.debet(), 1250.0);
+    QCOMPARE(after.kredit(), 0.0);
+    QCOMPARE(after.nfakturoro(), int16_t(1));
+    data::FaktAdd(s(), false, rec);  // the register stores it back
+    QVERIFY(engine::IsamSucceeded());
+    QCOMPARE(CustomerOnDisk(k).debet(), 1250.0);
+  }
+
+  // Cancel puts back every cell and sum typed.
+  void cancelRestoresTheInvoice() {
+    data::PrepareNewFaktura(s());
+    const data::FakturaRec before = s().faktura();
+    TFakturaDlgForm d(nullptr, true, s());
+    d.show();
+    QVERIFY(TypeCell(d, 1, kColPrice, "10"));
+    QVERIFY(TypeCell(d, 1, kColQuantity, "4"));
+    CloseCell(d);
+    QVERIFY(!(s().faktura() == before));
+    QTest::keyClick(&d, Qt::Key_Escape);
+    QCOMPARE(d.result(), int(QDialog::Rejected));
+    QVERIFY(s().faktura() == before);
+  }
+
+  // Amounts too large for a six-byte real are refused with a message and
+  // leave the invoice as it was; OK stays open and asks nothing.
+  void amountsTooLargeAreRefused() {
+    data::PrepareNewFaktura(s());
+    TFakturaDlgForm d(nullptr, true, s());
+    d.show();
+    QVERIFY(TypeCell(d, 1, kColPrice, "1e38"));
+    CloseCell(d);
+    const data::FakturaRec before = s().faktura();
+    QVERIFY(TypeCell(d, 1, kColQuantity, "9"));
+    CloseCell(d);
+    QCOMPARE(d.StatusBar1->currentMessage(), U("Beloppet är för stort för att kunna lagras"));
+    QVERIFY(s().faktura() == before);
+
+    d.StatusBar1->clearMessage();
+    Enter(d.edFaktavg, "1e39");
+    QCOMPARE(d.StatusBar1->currentMessage(), U("Beloppet är för stort för att kunna lagras"));
+    QVERIFY(s().faktura() == before);
+    d.cbKunder->setEditText("Ny kund");
+    d.okButton->click();
+    QCOMPARE(d.result(), int(QDialog::Rejected));
+    QVERIFY(ui_->boxes.empty());
+    QCOMPARE(data::UsedRecs(s().kund_file()), 0);
+  }
+
+  // The customer dialog: OK stores the typed fields cut to their widths; a
+  // name stored in capitals or as typed is refused.
+  void customerOkStoresAndRefusesTakenNames() {
+    AddCustomer("BERG AB");
+    AddCustomer("Lund AB");
+    struct Case {
+      const char* name;
+      const char* refused_as;  // nullptr: accepted
+    } cases[] = {{"Berg AB", "BERG AB"}, {"Lund AB", "LUND AB"}, {"Lund ab", nullptr}};
+    for (const Case& c : cases) {
+      data::PrepareNewKund(s());
+      TKundDlgForm d(nullptr, true, s());
+      d.show();
+      QCOMPARE(d.edNummer->text(), QString("00000003"));
+      QCOMPARE(d.focusWidget(), static_cast<QWidget*>(d.edklubb));
+      ui_->beeps.clear();
+      d.edklubb->setText(c.name);
+      d.edKontakt->setText(QString(23, 'k'));
+      d.edPostgiro->setText("12345-6");
+      d.okButton->click();
+      if (c.refused_as) {
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        QCOMPARE(d.StatusBar1->currentMessage(),
+                 U("kunden finns redan registrerad. \"") + c.refused_as + U("\" Måste vara unik."));
+        QCOMPARE(d.edklubb->selectedText(), QString(c.name));
+        QCOMPARE(ui_->beeps.size(), size_t(1));
+      } else {
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(s().kund().Company(), std::string(c.name));
+        QCOMPARE(s().kund().referens(), std::string(22, 'k'));
+        QCOMPARE(s().kund().egetPg(), std::string("12345-6"));
+        QCOMPARE(s().kund().KundNr(), std::string("00000003"));
+      }
+    }
+  }
+
+  // A customer changed without renaming is accepted: the register took its
+  // key away before the dialog opened.
+  void customerChangedKeepsItsName() {
+    int32_t k = AddCustomer("Berg AB");
+    data::KundDelete(s(), data::RcRtn, "", k, false);
+    TKundDlgForm d(nullptr, false, s());
+    QCOMPARE(d.edklubb->text(), QString("Berg AB"));
+    d.edMomsreg->setText("SE556677889901");
+    d.okButton->click();
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    int32_t rec = k;
+    data::KundAdd(s(), false, rec);
+    QVERIFY(engine::IsamSucceeded());
+    QCOMPARE(CustomerOnDisk(k).momsreg(), std::string("SE556677889901"));
+  }
+
+  // The registers' runners show the dialogs modally and answer OK or not.
+  void runnersAnswerTheResult() {
+    data::PrepareNewKund(s());
+    WhenModal([](QWidget* w) {
+      auto* d = qobject_cast<TKundDlgForm*>(w);
+      QVERIFY(d);
+      d->edklubb->setText("Berg AB");
+      d->okButton->click();
+    });
+    QVERIFY(RunKundDialog(nullptr, true, s()));
+    QCOMPARE(s().kund().Company(), std::string("Berg AB"));
+
+    data::PrepareNewFaktura(s());
+    WhenModal([](QWidget* w) {
+      auto* d = qobject_cast<TFakturaDlgForm*>(w);
+      QVERIFY(d);
+      d->cancelButton->click();
+    });
+    QVERIFY(!RunFakturaDialog(nullptr, true, s()));
+  }
+
+  // Cancel puts the customer back as it was, its address included.
+  void customerCancelRestoresTheAddress() {
+    int32_t k = AddCustomer("Berg AB");
+    data::KundDelete(s(), data::RcRtn, "", k, false);  // the register's change path
+    data::TAdress a;
+    a.set_line(1, "Storgatan 1");
+    s().kund().set_adress(a);
+    const data::KundRec before = s().kund();
+    TKundDlgForm d(nullptr, false, s());
+    d.show();
+    QCOMPARE(d.edAdress1->text(), QString("Storgatan 1"));
+    QCOMPARE(d.edDebet->text(), QString("0"));
+    WhenModal([](QWidget* w) {
+      auto* dlg = qobject_cast<shell::TadressDlg*>(w);
+      QVERIFY(dlg);
+      dlg->adressMemo->setPlainText("Torget 2\nLund");
+      dlg->BitBtn1->click();
+    });
+    d.adressButton->click();
+    QCOMPARE(d.edAdress1->text(), QString("Torget 2"));
+    QCOMPARE(s().kund().adress().line(2), std::string("Lund"));
+    d.edklubb->setText("Annat namn");
+    d.cancelButton->click();
+    QVERIFY(s().kund() == before);
+    int32_t rec = k;
+    data::KundAdd(s(), false, rec);
+    QVERIFY(engine::IsamSucceeded());
+    QCOMPARE(CustomerOnDisk(k).adress().line(1), std::string("Storgatan 1"));
+  }
+
+  // Passing through the date field recomputes the due date from the
+  // company's current terms, and passing through an amount field
+  // recalculates the sums (here after a total typed into its cell), also
+  // when the field's text was not changed.
+  void fieldsLeftUnchangedStillDoTheirWork() {
+    int32_t k = AddCustomer("Berg AB");
+    data::PrepareNewFaktura(s());
+    s().faktura().set_fnr("F-7");
+    s().faktura().set_tDatum("2024-01-10");
+    s().faktura().set_fDatum("2024-01-31");
+    s().faktura().set_kundrec(k);
+    int32_t rec = 0;
+    data::FaktAdd(s(), true, rec);
+    s().info().set_betvillkor(10);
+    s().info().set_momsp(0.0);
+    int32_t rc = rec;
+    bool exists = false, end = false;
+    data::FaktSelect(s(), data::RcRtn, "", rc, exists, end);
+    data::FaktDelete(s(), data::RcRtn, "", rec, false);
+    TFakturaDlgForm d(nullptr, false, s());
+    d.show();
+    QApplication::setActiveWindow(&d);
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    d.edDatum->setFocus();
+    d.edNummer->setFocus();
+    QCOMPARE(d.edFdatum->text(), QString("2024-01-20"));
+    QCOMPARE(s().faktura().fDatum(), std::string("2024-01-20"));
+
+    d.StringGrid1SetEditText(kColTotal, 1, "150");
+    QCOMPARE(d.edSumma->text(), QString("0.00"));
+    d.edFaktavg->setFocus();
+    d.edNummer->setFocus();
+    QCOMPARE(d.edSumma->text(), QString("150.00"));
+  }
+
+  // The customer list of the invoice dialog is in Swedish alphabetical
+  // order, as the register lists are: Å, Ä and Ö after Z, without regard to
+  // case.
+  void customerListInSwedishOrder() {
+    for (const char* name : {"\xD6sten", "\xC4rla", "zeta", "\xC5ke", "berg", "Adam"}) {
+      AddCustomer(name);
+    }
+    data::PrepareNewFaktura(s());
+    TFakturaDlgForm d(nullptr, true, s());
+    QCOMPARE(d.CustomerNames(), QString::fromUtf8("Adam berg zeta Åke Ärla Östen").split(' '));
+  }
+
+  // The freight check accepts what reads as a number to its end (a point or
+  // a sign still waiting for its digits included) and refuses an exponent
+  // that follows no number.
+  void freightCheckWantsANumberBeforeAnExponent() {
+    const struct {
+      const char* text;
+      bool valid;
+    } cases[] = {{"1e5", true}, {"1,5E-2", true}, {"12.", true},  {"-", true},
+                 {"e5", false}, {".e5", false},   {"-E2", false}, {"1e", false}};
+    for (const auto& c : cases) QVERIFY2(FreightTextValid(c.text) == c.valid, c.text);
+  }
+};
+
+KV_OFFSCREEN_TEST_MAIN(InvoicingDialogsTest)
+#include "dialogs_test.moc"

@@ -1,0 +1,461 @@
+// The shell's dialogs: the number entry behind GetNumber, message boxes, the
+// company dialog with its input check, OK and Cancel, the address dialog's
+// load and store, the data directory dialog, the about boxes, the editor's
+// status texts and the links.
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "core/common/messages.h"
+#include "gui/shell/about_boxes.h"
+#include "gui/shell/company_dialog.h"
+#include "gui/shell/editor_launcher.h"
+#include "gui/shell/splash_screen.h"
+#include "gui/widgets/address_dialog.h"
+#include "gui/widgets/data_dir_dialog.h"
+#include "gui/widgets/links.h"
+#include "gui/widgets/qt_user_interaction.h"
+#include "support/offscreen_main.h"
+#include "support/shell_fakes.h"
+
+using namespace kv;
+using namespace kv::shell;
+using kv::testing::CallLog;
+using kv::testing::FakeDataSession;
+
+namespace {
+
+QString U(const char* utf8) {
+  return QString::fromUtf8(utf8);
+}
+
+// Runs `action` on the modal window once it is shown.
+template <typename Fn>
+void WhenModal(Fn action) {
+  QTimer::singleShot(0, [action] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w) {
+      WhenModal(action);
+      return;
+    }
+    action(w);
+  });
+}
+
+data::TAdress Address(std::initializer_list<const char*> lines) {
+  data::TAdress a;
+  int k = 1;
+  for (const char* l : lines) a.set_line(k++, l);
+  return a;
+}
+
+}  // namespace
+
+class DialogsTest : public QObject {
+  Q_OBJECT
+ private slots:
+  // GetNumber through the Qt interaction: Enter takes the typed number,
+  // Escape gives back the default.
+  void getNumberWithEnterAndEscape() {
+    QtUserInteraction ui;
+    common::SetUserInteraction(&ui);
+    QString prompt;
+    WhenModal([&](QWidget* w) {
+      auto* dlg = qobject_cast<TGetNumberDlg*>(w);
+      QVERIFY(dlg);
+      prompt = dlg->prompt()->text();
+      QCOMPARE(dlg->number()->text(), QString("1"));
+      QCOMPARE(dlg->number()->maxLength(), 5);
+      dlg->number()->clear();
+      QTest::keyClicks(dlg->number(), "12");
+      QTest::keyClick(dlg->number(), Qt::Key_Return);
+    });
+    QCOMPARE(common::GetNumber(nullptr, 1, ""), 12);
+    QCOMPARE(prompt, QString("Ange ett tal:"));
+
+    WhenModal([&](QWidget* w) {
+      auto* dlg = qobject_cast<TGetNumberDlg*>(w);
+      prompt = dlg->prompt()->text();
+      QTest::keyClicks(dlg->number(), "99");
+      QTest::keyClick(dlg->number(), Qt::Key_Escape);
+    });
+    QCOMPARE(common::GetNumber(nullptr, 1, "antal etiketter"), 1);
+    QCOMPARE(prompt, QString("antal etiketter"));
+    common::SetUserInteraction(nullptr);
+  }
+
+  void questionBoxAnswersNo() {
+    QtUserInteraction ui;
+    common::SetUserInteraction(&ui);
+    QString caption, text;
+    WhenModal([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      caption = box->windowTitle();
+      text = box->text();
+      box->button(QMessageBox::No)->click();
+    });
+    common::MyMsg().Assign("Radera? \x86");  // the DOS å is shown as å
+    QVERIFY(!common::MsgShow(101));
+    QCOMPARE(caption, QString("??"));
+    QCOMPARE(text, U("Radera? å"));
+    common::SetUserInteraction(nullptr);
+  }
+
+  void companyDialogInputCheck() {
+    CallLog log;
+    kv::testing::FakeSettings settings(log);
+    FakeDataSession data(log, settings);
+    kv::testing::RecordingInteraction ui;
+    TInfoDlgForm dlg(nullptr, false, data);
+    dlg.show();
+    dlg.edKopior->clear();
+    ui.beeps.clear();
+    QTest::keyClicks(dlg.edKopior, "2a");
+    QCOMPARE(dlg.edKopior->text(), QString("20"));
+    QCOMPARE(dlg.StatusBar1->currentMessage(),
+             U("fel vid inmatning, endast numerer och punkt tillåtna"));
+    QCOMPARE(ui.beeps, (std::vector<std::pair<int, int>>{{440, 200}}));
+    QCOMPARE(dlg.focusWidget(), dlg.edKopior);
+
+    // A comma is a decimal point for the check and stays as typed.
+    dlg.edMoms->setText("25,0");
+    QCOMPARE(dlg.edMoms->text(), QString("25,0"));
+    dlg.edFrakt->setText("1,x");
+    QCOMPARE(dlg.edFrakt->text(), QString("1.0"));
+  }
+
+  void decimalReadingStops_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("stop");
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("number") << "12.5" << 4;
+    QTest::newRow("letter") << "2a" << 1;
+    QTest::newRow("sign") << "-3" << 2;
+    QTest::newRow("exponent") << "1e3" << 3;
+    QTest::newRow("bare exponent") << "1e" << 1;
+    QTest::newRow("second point") << "1.2.3" << 3;
+    QTest::newRow("trailing blank") << "7 " << 1;
+  }
+  void decimalReadingStops() {
+    QFETCH(QString, text);
+    QFETCH(int, stop);
+    QCOMPARE(int(DecimalReadStop(text.toStdString())), stop);
+  }
+
+  void companyDialogOkStoresFields() {
+    CallLog log;
+    kv::testing::FakeSettings settings(log);
+    settings.saved_data_dir = "/d";
+    settings.ProgramInit(22, 0, 0);
+    FakeDataSession data(log, settings);
+    FakeDataSession::AddCompany(data.dirs["/d"], "Berg AB", 1, 0, 0);
+    data.OpenInfoBase();
+    data.ReopenCompany(1);
+    data.info().set_momsp(12.5);
+    kv::testing::RecordingInteraction ui;
+    TInfoDlgForm dlg(nullptr, false, data);
+    QCOMPARE(dlg.edMoms->text(), QString("13"));
+    QCOMPARE(dlg.edklubb->text(), QString("Berg AB"));
+    QCOMPARE(dlg.edKopior->text(), QString("2"));
+    dlg.edklubb->setText(U("Björk & Co"));
+    dlg.edFnummer->setText("17");
+    dlg.cbFskatt->setChecked(false);
+    log.clear();
+    dlg.okButton->click();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(log, (CallLog{"InfoAddPut(change)"}));
+    const data::InfoRec& info = data.Slot(1).rec;
+    QCOMPARE(info.Company(), std::string("Bj\xf6rk & Co"));
+    QCOMPARE(info.momsp(), 13.0);
+    QCOMPARE(int(info.fnr()), 17);
+    QVERIFY(!info.fskatt());
+    QCOMPARE(data.curCompany(), 1);
+  }
+
+  void companyDialogAddClosesOpenCompanyFirst() {
+    CallLog log;
+    kv::testing::FakeSettings settings(log);
+    settings.saved_data_dir = "/d";
+    settings.ProgramInit(22, 0, 0);
+    FakeDataSession data(log, settings);
+    FakeDataSession::AddCompany(data.dirs["/d"], "Ett", 1, 0, 0);
+    FakeDataSession::AddCompany(data.dirs["/d"], "Tv\xe5", 2, 0, 0);
+    data.OpenInfoBase();
+    data.ReopenCompany(2);
+    QVERIFY(data.kundOpen());
+    log.clear();
+    WhenModal([&](QWidget* w) {
+      auto* dlg = qobject_cast<TInfoDlgForm*>(w);
+      QCOMPARE(dlg->edklubb->text(), QString());  // a new record
+      dlg->edklubb->setText("Tre");
+      dlg->okButton->click();
+    });
+    QVERIFY(RunInfoDialog(nullptr, true, data));
+    QCOMPARE(data.curCompany(), 3);
+    QVERIFY(data.kundOpen());
+    QVERIFY(!data.faktOpen());  // no year selected yet
+    QCOMPARE(data.Slot(3).rec.Company(), std::string("Tre"));
+    QCOMPARE(data.Slot(2).rec.Company(),
+             std::string("Tv\xe5"));  // company 2 written back as it was
+    QCOMPARE(log, (CallLog{"CloseCompany", "CloseFaktFile", "InfoAddPut(add)", "CreateKundFile"}));
+  }
+
+  void companyDialogCancelRestoresRecord() {
+    CallLog log;
+    kv::testing::FakeSettings settings(log);
+    settings.saved_data_dir = "/d";
+    settings.ProgramInit(22, 0, 0);
+    FakeDataSession data(log, settings);
+    FakeDataSession::AddCompany(data.dirs["/d"], "Berg AB", 1, 0, 0);
+    data.OpenInfoBase();
+    data.ReopenCompany(1);
+    const data::InfoRec before = data.info();
+    TInfoDlgForm dlg(nullptr, false, data);
+    dlg.edklubb->setText("Annat");
+    data.info().set_Company("Annat");  // as the address button writes at once
+    dlg.cancelButton->click();
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    QVERIFY(data.info() == before);
+  }
+
+  void runnerRefusals() {
+    CallLog log;
+    kv::testing::FakeSettings settings(log);
+    settings.saved_data_dir = "/d";
+    settings.ProgramInit(22, 0, 0);
+    FakeDataSession data(log, settings);
+    data.dirs["/d"].info_file = false;
+    data.OpenInfoBase();
+    data.set_curCompany(5);
+    QVERIFY(!RunInfoDialog(nullptr, false, data));
+    QCOMPARE(data.curCompany(), 0);
+
+    data.dirs["/d"].info_file = true;
+    for (int i = 0; i < 8; ++i) FakeDataSession::AddCompany(data.dirs["/d"], "X", 0, 0, 0);
+    data.OpenInfoBase();
+    QVERIFY(!RunInfoDialog(nullptr, true, data));
+    QCOMPARE(
+        common::MyMsg().str(),
+        std::string("Max antal f\xf6retag/f\xf6reningar/namn uppn\xe5tt kan ej addera flera!"));
+  }
+
+  void addressLoadAndStore_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("memo");
+    QTest::newRow("lines 1 and 3")
+        << QStringList{"Berg AB", "", "Storgatan 1"} << "Berg AB\r\n\r\nStorgatan 1";
+    QTest::newRow("last line one character") << QStringList{"Box 1", "x"} << "Box 1\r\nx";
+    QTest::newRow("all five") << QStringList{"a", "b", "c", "d", "e"} << "a\r\nb\r\nc\r\nd\r\ne";
+    QTest::newRow("empty (one line break stays)") << QStringList{} << "\r\n";
+  }
+  void addressLoadAndStore() {
+    QFETCH(QStringList, lines);
+    QFETCH(QString, memo);
+    data::TAdress a;
+    for (int k = 0; k < lines.size(); ++k) a.set_line(k + 1, lines[k].toStdString());
+    QCOMPARE(QString::fromStdString(AddressMemoText(a)), memo);
+    // The memo gives every line followed by CR LF.
+    QVERIFY(AddressFromMemoText(memo.toStdString() + "\r\n") == a);
+  }
+
+  void addressStoreCuts() {
+    data::TAdress a =
+        AddressFromMemoText("123456789012345678901234567890\r\n2\r\n3\r\n4\r\n5\r\nsjätte\r\n");
+    QCOMPARE(a.line(1), std::string("1234567890123456789012"));
+    QCOMPARE(a.line(5), std::string("5"));
+    QVERIFY(AddressFromMemoText("\r\n") == data::TAdress());
+    // Blanks are kept as typed.
+    QCOMPARE(AddressFromMemoText(" a \r\n").line(1), std::string(" a "));
+  }
+
+  void addressDialogRoundTripAndCancel() {
+    data::TAdress a = Address({"Berg AB", "", "Storgatan 1"});
+    TadressDlg dlg(nullptr, a);
+    QCOMPARE(dlg.adressMemo->toPlainText(), QString("Berg AB\n\nStorgatan 1"));
+    QCOMPARE(dlg.windowTitle(), QString("adress"));
+    dlg.adressMemo->setPlainText(U("Berg AB\n\nStorgatan 1\nÖrebro"));
+    dlg.BitBtn1Click();
+    QCOMPARE(dlg.address().line(4), std::string("\xd6rebro"));
+
+    // The memo takes at most 114 characters, each line break counting two.
+    dlg.adressMemo->setPlainText(QString(120, 'x'));
+    QCOMPARE(dlg.adressMemo->toPlainText().size(), qsizetype(114));
+
+    data::TAdress b = a;
+    WhenModal([](QWidget* w) {
+      auto* d = qobject_cast<TadressDlg*>(w);
+      d->adressMemo->setPlainText("annat");
+      d->BitBtn2->click();
+    });
+    EditAddress(nullptr, b);
+    QVERIFY(b == a);
+
+    WhenModal([](QWidget* w) {
+      auto* d = qobject_cast<TadressDlg*>(w);
+      d->adressMemo->setPlainText("ny rad");
+      d->BitBtn1->click();
+    });
+    EditAddress(nullptr, b);
+    QCOMPARE(b.line(1), std::string("ny rad"));
+    QCOMPARE(b.line(3), std::string());
+  }
+
+  void dataDirectoryDialog() {
+    QTemporaryDir tmp;
+    QDir(tmp.path()).mkdir("sub");
+    const QString root = QDir(tmp.path()).canonicalPath();
+    const std::string start = ToCp1252(root);
+
+    // Enter right after opening returns the given directory.
+    WhenModal([](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); });
+    QCOMPARE(ChooseDirectory(nullptr, "V\xe4lj bibliotek", start), start);
+    QCOMPARE(QDir::currentPath(), root);
+
+    // Moving the list and cancelling returns nothing but leaves the working
+    // directory where the list went.
+    QString caption;
+    WhenModal([&](QWidget* w) {
+      auto* d = qobject_cast<Tedatadir*>(w);
+      caption = d->windowTitle();
+      QVERIFY(d->MoveList(root + "/sub"));
+      QTest::keyClick(w, Qt::Key_Escape);
+    });
+    QCOMPARE(ChooseDirectory(nullptr, "kopiera till..", start), std::string());
+    QCOMPARE(caption, QString("kopiera till.."));
+    QCOMPARE(QDir::currentPath(), root + "/sub");
+
+    // A directory that does not exist is ignored: the list opens where the
+    // working directory is.
+    Tedatadir dlg(nullptr);
+    dlg.Start("x", root + "/missing");
+    QCOMPARE(Tedatadir::ListDirectory(), root + "/sub");
+    dlg.BitBtn1Click();
+    QCOMPARE(dlg.egetdir(), root + "/sub");
+
+    QStringList drives = Tedatadir::Drives();
+    QVERIFY(drives.contains("/"));
+    QVERIFY(drives.contains(QDir::homePath()));
+  }
+
+  void memoryReport() {
+    platform::MemoryStatus s;
+    s.memory_load = 42;
+    s.total_physical = 8ull << 30;
+    s.total_page_file = 10ull << 30;
+    s.available_page_file = 5ull << 30;
+    s.total_virtual = 128ull << 40;
+    s.available_virtual = 96ull << 40;
+    QCOMPARE(MemoryReportText(s, 0, 0), std::string("system 42% av totalt 8192mb\r\n"
+                                                    "pagefile 50% av totalt 10240mb\r\n"
+                                                    "virtual 25% av totalt 134217728mb\r\n"
+                                                    "systemleft  0mb\r\n"
+                                                    "totalleft  0mb"));
+    QCOMPARE(MemoryReportText(platform::MemoryStatus{}, 3 << 20, 1 << 30).substr(25),
+             std::string("pagefile  0% av totalt 0mb\r\n"
+                         "virtual  0% av totalt 0mb\r\n"
+                         "systemleft  3mb\r\n"
+                         "totalleft 1024mb"));
+  }
+
+  void aboutBoxes() {
+    TAboutBox box(nullptr);
+    box.show();
+    QCOMPARE(box.Version->text(), QString("ver  2024"));
+    QCOMPARE(box.ProductName->text(), QString("KundVX64"));
+    QVERIFY(box.Comments->text().startsWith("system "));
+
+    TAboutBoxX x(nullptr);
+    x.show();
+    QVERIFY(x.RadioEntries[3]->isChecked());
+    QTest::mouseClick(x.Image[0], Qt::LeftButton);
+    QTest::mouseClick(x.RadioGroup1, Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(x.isVisible());
+    QTest::mouseClick(&x, Qt::LeftButton, {}, QPoint(770, 100));
+    QVERIFY(!x.isVisible());
+  }
+
+  void splashClosesOnClick() {
+    TSplashScreen splash;
+    splash.show();
+    QCOMPARE(splash.size(), QSize(424, 350));
+    QCOMPARE(splash.windowTitle(), QString("u  l  v  o"));
+    QTest::mouseClick(&splash, Qt::LeftButton, {}, QPoint(300, 50));
+    QVERIFY(!splash.isVisible());
+  }
+
+  void editorStatusTexts_data() {
+    QTest::addColumn<QList<int>>("results");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("editor starts") << QList<int>{33} << "";
+    QTest::newRow("fallback starts") << QList<int>{2, 42} << "";
+    QTest::newRow("neither found")
+        << QList<int>{2, 2} << "winexecfel: The specified file was not found.\"notepad\"";
+    QTest::newRow("path, then unknown")
+        << QList<int>{3, 31} << U("winexecfel: okänt fel nummer 031\"notepad\"");
+    QTest::newRow("out of resources")
+        << QList<int>{0} << "winexecfel: The system is out of memory or resources.\"notepad\"";
+    QTest::newRow("invalid program") << QList<int>{11}
+                                     << "winexecfel: The .EXE file is invalid (non-Win32 .EXE or "
+                                        "error in .EXE image).\"notepad\"";
+    QTest::newRow("unknown") << QList<int>{5} << U("winexecfel: okänt fel nummer 005\"notepad\"");
+  }
+  void editorStatusTexts() {
+    QFETCH(QList<int>, results);
+    QFETCH(QString, text);
+    struct Starter : ProgramStarter {
+      QList<int> results;
+      int Start(const std::string&, const std::string&) override { return results.takeFirst(); }
+    } starter;
+    starter.results = results;
+    std::optional<std::string> got = StartEditor(starter, "/tmp");
+    QCOMPARE(got ? QString::fromStdString(*got) : QString(), text);
+    QVERIFY(starter.results.isEmpty());
+  }
+
+  void desktopEntryCommand() {
+    QCOMPARE(ExecLineCommand("gedit %U"), (std::vector<std::string>{"gedit"}));
+    QCOMPARE(ExecLineCommand("\"/opt/my editor/ed\" --new-window %f"),
+             (std::vector<std::string>{"/opt/my editor/ed", "--new-window"}));
+    QVERIFY(ExecLineCommand("").empty());
+  }
+
+  void linksOpenOrBeep() {
+    kv::testing::RecordingInteraction ui;
+    std::vector<QUrl> opened;
+    bool answer = true;
+    SetUrlOpener([&](const QUrl& u) {
+      opened.push_back(u);
+      return answer;
+    });
+    QVERIFY(doTheClick(WebLink(Links().web_site)));
+    QCOMPARE(opened.back().toString(), QString("https://www.kundvx.example/index.html"));
+    QCOMPARE(MailLink(Links().support_mail),
+             QString("mailto:support@kundvx.example,info@kundvx.example?subject=program: "
+                     "KundVX64"));
+    QCOMPARE(ManualLink(), QString("https://www.kundvx.example/doc/ulvo.pdf"));
+    QVERIFY(ui.beeps.empty());
+    answer = false;
+    QVERIFY(!doTheClick(ManualLink()));
+    QCOMPARE(ui.beeps, (std::vector<std::pair<int, int>>{{440, 100}}));
+    SetUrlOpener({});
+  }
+
+  void linkHoverColour() {
+    QWidget w;
+    LinkLabel link("www.kundvx.example", &w);
+    const QColor normal = link.palette().color(QPalette::WindowText);
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QApplication::sendEvent(&link, &enter);
+    QCOMPARE(link.palette().color(QPalette::WindowText), QColor(128, 0, 0));
+    QCOMPARE(link.cursor().shape(), Qt::PointingHandCursor);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&link, &leave);
+    QCOMPARE(link.palette().color(QPalette::WindowText), normal);
+  }
+};
+
+KV_OFFSCREEN_TEST_MAIN(DialogsTest)
+#include "dialogs_test.moc"

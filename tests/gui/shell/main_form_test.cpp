@@ -1,0 +1,489 @@
+// The main window: the start-up and shutdown order, the layout at scale 100
+// on a 1920 x 1080 screen, RefreshState in the four data states, company and
+// year commands, the message history, the data directory and editor buttons.
+#include "gui/shell/main_form.h"
+
+#include <memory>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "app/program_commands.h"
+#include "core/settings/settings_store.h"
+#include "gui/registers/progress_window.h"
+#include "gui/shell/company_dialog.h"
+#include "gui/shell/company_session.h"
+#include "gui/shell/editor_launcher.h"
+#include "gui/shell/store_settings.h"
+#include "gui/widgets/data_dir_dialog.h"
+#include "gui/widgets/form_scale.h"
+#include "gui/widgets/qt_user_interaction.h"
+#include "support/offscreen_main.h"
+#include "support/shell_fakes.h"
+
+using namespace kv;
+using namespace kv::shell;
+using kv::testing::CallLog;
+using kv::testing::FakeDataSession;
+using kv::testing::FakeDirectory;
+
+namespace {
+
+QString U(const char* utf8) {
+  return QString::fromUtf8(utf8);
+}
+
+class ScriptedStarter : public ProgramStarter {
+ public:
+  std::vector<int> results;
+  std::vector<std::string> started;
+  int Start(const std::string& program, const std::string&) override {
+    started.push_back(program);
+    int r = results.empty() ? kStartOk : results.front();
+    if (!results.empty()) results.erase(results.begin());
+    return r;
+  }
+};
+
+// Runs `action` on the modal dialog once it is shown.
+template <typename Fn>
+void WhenModalDialog(Fn action) {
+  QTimer::singleShot(0, [action] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w) {
+      WhenModalDialog(action);
+      return;
+    }
+    action(w);
+  });
+}
+
+}  // namespace
+
+class MainFormTest : public QObject {
+  Q_OBJECT
+ private:
+  CallLog log_;
+  std::unique_ptr<kv::testing::FakeSettings> settings_;
+  std::unique_ptr<FakeDataSession> data_;
+  std::unique_ptr<kv::testing::RecordingInteraction> ui_;
+  ShellCommands commands_;
+  std::unique_ptr<TMainForm> form_;
+  int dialogs_ = 0;
+  ScriptedStarter starter_;
+
+  FakeDirectory& DirA() { return data_->dirs["/data/a"]; }
+
+  TMainForm& Start() {
+    commands_.starter = &starter_;
+    form_ = std::make_unique<TMainForm>(*data_, *settings_, commands_);
+    form_->show();
+    if (!QTest::qWaitForWindowExposed(form_.get())) qWarning("window not exposed");
+    return *form_;
+  }
+  QString DataStatus() { return form_->datastatusbar->panelText(1); }
+
+ private slots:
+  void init() {
+    log_.clear();
+    common::MyMsg().Assign("");
+    common::LastMsg().Assign("");
+    settings_ = std::make_unique<kv::testing::FakeSettings>(log_);
+    data_ = std::make_unique<FakeDataSession>(log_, *settings_);
+    ui_ = std::make_unique<kv::testing::RecordingInteraction>();
+    commands_ = ShellCommands{};
+    dialogs_ = 0;
+    commands_.company_dialog = [this](QWidget*, bool) {
+      ++dialogs_;
+      return true;
+    };
+    commands_.about_box = [this](QWidget*) { ++dialogs_; };
+    data_->PlugMaintenance(commands_);
+    starter_ = ScriptedStarter{};
+  }
+  void cleanup() {
+    form_.reset();
+    ui_.reset();
+  }
+
+  void startsInOrderWithEmptySettings() {
+    DirA();  // an information file without companies
+    TMainForm& f = Start();
+    QCOMPARE(log_, (CallLog{"ProgramInit(22)", "DataInit", "OpenInfoBase", "SelectSavedCompany"}));
+    QCOMPARE(f.windowTitle(), QString("KundVX64.2024 240416"));
+    QCOMPARE(int(FormScale), 100);
+    QCOMPARE(f.client()->size(), QSize(545, 312));
+    QCOMPARE(f.quitbutton->x(), 450);
+    QCOMPARE(f.buttonDataLib->pos(), QPoint(16, 312 - (28 + 28)));
+    QCOMPARE(f.buttonKonfig->x(), 16 + 81 + 16);
+    QCOMPARE(f.EditFormScale->text(), QString("100"));
+    QCOMPARE(f.datastatusbar->pos(), QPoint(0, 160));
+    QCOMPARE(f.datadirstatusbar->panelText(1), QString("/data/a"));
+    QCOMPARE(f.PrEnvStatusbar->panelText(1), U("arial.stående"));
+    QCOMPARE(f.etikettenvstatusbar->panelText(1), QString("Laser 3x8"));
+    // The build text, then the information file's message.
+    QCOMPARE(f.emainstatusbar1->panelText(0), QString("Filerna öppna...."));
+    QCOMPARE(f.emainstatusbar1->panelText(1), QString(kBuildIdText));
+    int visible = 0;
+    for (QLabel* bg : f.bg_mainframe) visible += bg->isVisible() ? 1 : 0;
+    QCOMPARE(visible, 1);
+    QCOMPARE(MainWindow(), static_cast<QWidget*>(&f));
+    QStringList menus;
+    for (QAction* a : f.mainwmenu->actions()) menus << a->text();
+    QCOMPARE(menus, (QStringList{U("företag"), "register", "rapporter", "xregister"}));
+
+    log_.clear();
+    form_.reset();
+    QCOMPARE(log_, (CallLog{"CloseCompany", "CloseInfoBase", "DataExit", "ProgramExit"}));
+    QVERIFY(settings_->written);
+    QCOMPARE(int(settings_->stored_scale), 100);
+    QVERIFY(!MainWindow());
+  }
+
+  void storedScaleDecidesWhenInRange_data() {
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("scale");
+    QTest::newRow("99 ignored") << 99 << 100;
+    QTest::newRow("150 used") << 150 << 150;
+    QTest::newRow("310 ignored") << 310 << 100;
+  }
+  void storedScaleDecidesWhenInRange() {
+    QFETCH(int, stored);
+    QFETCH(int, scale);
+    settings_->stored_scale = int16_t(stored);
+    TMainForm& f = Start();
+    QCOMPARE(int(FormScale), scale);
+    const int client_h = ScaleValue(312, scale);
+    QCOMPARE(f.client()->size(), QSize(ScaleValue(545, scale), client_h));
+    QCOMPARE(f.quitbutton->x(), ScaleValue(450, scale));
+    const int row_top = client_h - (3 * ScaleValue(19, scale) / 2 + ScaleValue(28, scale));
+    QCOMPARE(f.quitbutton->y(), row_top);
+    QCOMPARE(f.EditFormScale->text(), QString::number(scale));
+  }
+
+  void anchorsFollowTheClientArea() {
+    TMainForm& f = Start();
+    f.resize(f.width() + 100, f.height() + 50);
+    QTRY_COMPARE(f.client()->width(), 645);
+    QCOMPARE(f.quitbutton->pos(), QPoint(550, 256 + 50));
+    QCOMPARE(f.buttonDataLib->pos(), QPoint(16, 256 + 50));
+    QCOMPARE(f.datastatusbar->width(), 645);
+    QCOMPARE(f.emainstatusbar1->geometry().bottom(), f.client()->height() - 1);
+  }
+
+  void refreshStateInTheFourDataStates_data() {
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("no information file") << 0 << "<datafiler saknas>";
+    QTest::newRow("no company") << 1 << U("<företag ej vald/inmatad>");
+    QTest::newRow("company, no year, no customers")
+        << 2 << U("Företag: Berg AB År: <ej vald/använt> <inga kunder inmatade>");
+    QTest::newRow("company and year 3") << 3 << U("Företag: Berg AB År:  3");
+  }
+  void refreshStateInTheFourDataStates() {
+    QFETCH(int, state);
+    QFETCH(QString, status);
+    auto any = [](QWidget*) {};
+    commands_.customer_register = any;
+    commands_.invoice_register = any;
+    commands_.invoice_printout = any;
+    commands_.giro_register = [](QWidget*, GiroKind) {};
+    FakeDirectory& d = DirA();
+    d.info_file = state >= 1;
+    FakeDataSession::AddCompany(d, "Berg AB", state == 3 ? 3 : 0, state == 3 ? 5 : 0, 2);
+    settings_->saved_company = state >= 2 ? 1 : 0;
+    TMainForm& f = Start();
+    QCOMPARE(DataStatus(), status);
+
+    const bool M = state >= 1, C = state >= 2, Y = state == 3;
+    const std::vector<std::pair<QAction*, bool>> expected = {
+        {f.select->menuAction(), M},
+        {f.new_, M},
+        {f.xregister->menuAction(), M},
+        {f.plusgiroMenu, M},
+        {f.ssong1->menuAction(), C},
+        {f.change, C},
+        {f.kopiera1, C},
+        {f.indexbygg1, C},
+        {f.delete_->menuAction(), C},
+        {f.register1->menuAction(), C},
+        {f.mnuRegKunder, C},
+        {f.mnuRegFakturor, Y},
+        {f.rapporter1->menuAction(), Y},  // customers only in state 3
+        {f.etikettMenu, false},           // no label register plugged in
+    };
+    for (const auto& [action, enabled] : expected) {
+      if (action->isEnabled() != enabled) {
+        QFAIL(
+            qPrintable(action->objectName() + " enabled " + QString::number(action->isEnabled())));
+      }
+    }
+    QCOMPARE(f.tbKopiera->isEnabled(), M);
+    QCOMPARE(f.tbKund->isEnabled(), C);
+    QCOMPARE(f.tbFakturor->isEnabled(), Y);
+    QCOMPARE(f.tbFakturaUtskrift->isEnabled(), Y);
+    QCOMPARE(f.v[0]->text(), M ? QString("Berg AB") : QString("vakant"));
+    QCOMPARE(f.v[0]->isEnabled(), M);
+    QCOMPARE(f.v[0]->isChecked(), C);
+    QCOMPARE(f.r[1]->text(), QString("vakant"));
+    QVERIFY(!f.r[1]->isEnabled());
+    if (Y) {
+      QVERIFY(f.s[2]->isChecked());
+      QVERIFY(!f.s[0]->isChecked());
+    }
+    for (QAction* y : f.s) QVERIFY(y->isEnabled());
+  }
+
+  void selectsAndDeletesCompanies() {
+    FakeDirectory& d = DirA();
+    FakeDataSession::AddCompany(d, "Alfa", 1, 3, 1);
+    FakeDataSession::AddCompany(d, "Beta & Co", 2, 3, 1);
+    FakeDataSession::AddCompany(d, "Gamma", 0, 0, 0);
+    settings_->saved_company = 2;
+    TMainForm& f = Start();
+    QCOMPARE(data_->curCompany(), 2);
+    QVERIFY(f.v[1]->isChecked() && f.r[1]->isChecked());
+    QCOMPARE(f.v[1]->iconText(), QString("Beta & Co"));  // "&" shown, not an accelerator
+
+    f.v[0]->trigger();
+    QCOMPARE(data_->curCompany(), 1);
+    QCOMPARE(settings_->current_company(), 1);
+    QVERIFY(f.v[0]->isChecked() && !f.v[1]->isChecked());
+    QCOMPARE(DataStatus(), U("Företag: Alfa År:  1"));
+
+    // Deleting another company asks, then reopens the current one.
+    ui_->answers = {common::IDYES};
+    log_.clear();
+    f.r[1]->trigger();
+    QCOMPARE(ui_->boxes.back().text, std::string("QvDataBas: Beta & Co raderas "));
+    QVERIFY(std::find(log_.begin(), log_.end(), "ReopenCompany(1)") != log_.end());
+    QCOMPARE(data_->curCompany(), 1);
+    QCOMPARE(f.v[1]->text(), QString("raderad"));
+    QCOMPARE(f.r[1]->text(), QString("raderad"));
+    QVERIFY(!f.v[1]->isEnabled() && !f.r[1]->isEnabled());
+
+    // Answering no keeps the company.
+    ui_->answers = {common::IDNO};
+    f.r[2]->trigger();
+    QCOMPARE(f.v[2]->text(), QString("Gamma"));
+    QCOMPARE(data_->curCompany(), 1);
+
+    // Deleting the current company leaves none open.
+    ui_->answers = {common::IDYES};
+    f.r[0]->trigger();
+    QCOMPARE(data_->curCompany(), 0);
+    QCOMPARE(settings_->current_company(), 0);
+    QVERIFY(!data_->kundOpen());
+    QCOMPARE(DataStatus(), U("<företag ej vald/inmatad>"));
+  }
+
+  void selectsYears() {
+    FakeDataSession::AddCompany(DirA(), "Alfa", 1, 3, 4);
+    settings_->saved_company = 1;
+    TMainForm& f = Start();
+    QVERIFY(f.tbFakturaUtskrift->isEnabled() == false);  // no printout plugged in
+    log_.clear();
+    f.s[9]->trigger();  // "0" selects year 10, whose file is created
+    QCOMPARE(log_, (CallLog{"CloseFaktFile", "OpenFaktFile(create)"}));
+    QCOMPARE(DataStatus(), U("Företag: Alfa År: 10"));
+    QVERIFY(f.s[9]->isChecked() && !f.s[0]->isChecked());
+    log_.clear();
+    f.s[9]->trigger();  // already selected: nothing is closed or opened
+    QCOMPARE(log_, CallLog{});
+  }
+
+  void ninthCompanyIsRefused() {
+    for (int i = 1; i <= 8; ++i) {
+      FakeDataSession::AddCompany(DirA(), "F" + std::to_string(i), 0, 0, 0);
+    }
+    TMainForm& f = Start();
+    f.new_->trigger();
+    QCOMPARE(dialogs_, 0);
+    QCOMPARE(f.emainstatusbar1->panelText(0), U("Max antal företag uppnått!"));
+    QCOMPARE(ui_->beeps, (std::vector<std::pair<int, int>>{{440, 100}}));
+    f.v[3]->trigger();
+    f.change->trigger();  // changing still works
+    QCOMPARE(dialogs_, 1);
+  }
+
+  void messageHistoryShiftsRight() {
+    TMainForm& f = Start();
+    PanelStatusBar* bar = f.emainstatusbar1;
+    f.doStatusBar("ett");
+    f.doStatusBar("");
+    f.doStatusBar("tv\xe5");
+    f.doStatusBar("tre");
+    QCOMPARE(bar->panelText(0), QString("tre"));
+    QCOMPARE(bar->panelText(1), U("två"));
+    QCOMPARE(bar->panelText(2), QString("ett"));
+    const int w = bar->width() / 4;
+    QCOMPARE(bar->panelWidth(0), 2 * w);
+    QCOMPARE(bar->panelWidth(1), w);
+    QCOMPARE(bar->toolTip(), QString("tre"));
+    // The message line shows only when it changed.
+    common::MyMsg().Assign("fyra");
+    f.xMyMsgUpdate();
+    f.xMyMsgUpdate();
+    QCOMPARE(bar->panelText(0), QString("fyra"));
+    QCOMPARE(bar->panelText(1), QString("tre"));
+  }
+
+  void dataDirectoryChangeClosesTheCompany() {
+    FakeDataSession::AddCompany(DirA(), "Alfa", 0, 0, 0);
+    FakeDataSession::AddCompany(data_->dirs["/data/b"], "Beta", 0, 0, 0);
+    settings_->saved_company = 1;
+    std::string asked_caption, asked_dir;
+    std::string answer = "/data/b/";
+    commands_.choose_directory = [&](QWidget*, const std::string& caption, const std::string& dir) {
+      asked_caption = caption;
+      asked_dir = dir;
+      return answer;
+    };
+    TMainForm& f = Start();
+    QVERIFY(data_->kundOpen());
+    f.buttonDataLib->click();
+    QCOMPARE(asked_caption, std::string("V\xe4lj bibliotek"));
+    QCOMPARE(asked_dir, std::string("/data/a"));
+    QCOMPARE(settings_->data_dir(), std::string("/data/b"));
+    QCOMPARE(f.datadirstatusbar->panelText(1), QString("/data/b"));
+    QVERIFY(data_->infoBaseOk());
+    QVERIFY(!data_->kundOpen());  // even though /data/b holds company 1
+    QCOMPARE(DataStatus(), U("<företag ej vald/inmatad>"));
+
+    answer = "";  // cancelled: the directory stays
+    f.buttonDataLib->click();
+    QCOMPARE(settings_->data_dir(), std::string("/data/b"));
+    answer = "/";  // the root keeps its slash
+    f.buttonDataLib->click();
+    QCOMPARE(settings_->data_dir(), std::string("/"));
+  }
+
+  void editorFailureShowsStatusAndBeeps() {
+    TMainForm& f = Start();
+    starter_.results = {kStartNotFound, kStartNotFound};
+    f.editbutton->click();
+    QCOMPARE(starter_.started, (std::vector<std::string>{"deriduvi", "notepad"}));
+    QCOMPARE(f.emainstatusbar1->panelText(0),
+             QString("winexecfel: The specified file was not found.\"notepad\""));
+    QCOMPARE(ui_->beeps.size(), size_t(1));
+    starter_.results = {kStartOk};
+    f.editbutton->click();
+    QCOMPARE(ui_->beeps.size(), size_t(1));
+  }
+
+  void infoButtonShowsAboutBoxAndRecordSizes() {
+    TMainForm& f = Start();
+    f.infobutton->click();
+    QCOMPARE(dialogs_, 1);
+    QCOMPARE(f.emainstatusbar1->panelText(0), QString("1=1516 2=480 3=1227 1a=533 2a=457"));
+  }
+
+  // The program's own company file set, file maintenance and settings store,
+  // on files in a private home folder: a first start finds no data files;
+  // "skapa nya" makes them; a company made through the company dialog gets
+  // its files; the backup copies them through the directory dialog and the
+  // progress window; the next start reopens the company; deleting it leaves
+  // its slot "raderad".
+  void withTheRealFileSetAndSettings() {
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    const QString backup = home.path() + "/backup";
+    QDir().mkpath(backup);
+    {
+      framework::SettingsStore store;
+      StoreSettings settings(store);
+      CompanySession data(store);
+      auto form = std::make_unique<TMainForm>(data, settings, ProgramCommands(data));
+      QCOMPARE(form->datastatusbar->panelText(1), QString("<datafiler saknas>"));
+      QVERIFY(!form->new_->isEnabled());
+      const QString dir = FromCp1252(settings.data_dir());
+      QVERIFY(dir.endsWith("/KundVX64/data"));
+
+      form->skapanya1->trigger();  // no company yet: nothing is asked
+      QVERIFY(ui_->boxes.empty());
+      QCOMPARE(form->datastatusbar->panelText(1), U("<företag ej vald/inmatad>"));
+      WhenModalDialog([&](QWidget* w) {
+        auto* dlg = qobject_cast<TInfoDlgForm*>(w);
+        dlg->edklubb->setText("Berg AB");
+        dlg->okButton->click();
+      });
+      form->new_->trigger();
+      QCOMPARE(form->datastatusbar->panelText(1),
+               U("Företag: Berg AB År: <ej vald/använt> <inga kunder inmatade>"));
+      QCOMPARE(form->v[0]->text(), QString("Berg AB"));
+      form->s[1]->trigger();  // year 2: its invoice file is made
+      QCOMPARE(form->datastatusbar->panelText(1),
+               U("Företag: Berg AB År:  2 <inga kunder inmatade>"));
+      QVERIFY(QFile::exists(dir + "/DidaZezo.DAT"));
+      QVERIFY(QFile::exists(dir + "/Kund01.DAT"));
+      QVERIFY(QFile::exists(dir + "/Fakt0201.DAT"));
+      // The opened invoice file starts with a new invoice from the mask.
+      QCOMPARE(data.files().faktura().fnr(), std::string("FKT93-0001"));
+
+      bool counter_seen = false;
+      WhenModalDialog([&](QWidget* w) {
+        auto* d = qobject_cast<Tedatadir*>(w);
+        QCOMPARE(d->windowTitle(), QString("kopiera till.."));
+        QVERIFY(d->MoveList(backup));
+        d->BitBtn1->click();
+      });
+      QTimer probe;
+      connect(&probe, &QTimer::timeout, [&] {
+        if (registers::CounterWindow(1)) counter_seen = true;
+      });
+      probe.start(0);
+      form->kopiera1->trigger();
+      probe.stop();
+      QVERIFY(QFile::exists(backup + "/DidaZezo.Dat"));
+      QVERIFY(QFile::exists(backup + "/Kund01.Dat"));
+      QVERIFY(QFile::exists(backup + "/Fakt0201.Ix"));
+      QCOMPARE(ui_->boxes.back().code, 201);
+      QVERIFY(QString::fromStdString(ui_->boxes.back().text).endsWith("..lyckad kopiering!!"));
+      QVERIFY(counter_seen);
+      QCOMPARE(registers::CounterLevel(), 0);
+      QVERIFY(form->isEnabled());
+      QVERIFY(data.kundOpen());  // the company is open again after the copy
+      form.reset();
+    }
+    {
+      framework::SettingsStore store;
+      StoreSettings settings(store);
+      CompanySession data(store);
+      auto form = std::make_unique<TMainForm>(data, settings, ProgramCommands(data));
+      QCOMPARE(form->datastatusbar->panelText(1),
+               U("Företag: Berg AB År:  2 <inga kunder inmatade>"));
+      QVERIFY(form->v[0]->isChecked());
+      ui_->answers = {common::IDYES};
+      form->r[0]->trigger();
+      QCOMPARE(form->v[0]->text(), QString("raderad"));
+      QCOMPARE(form->datastatusbar->panelText(1), U("<företag ej vald/inmatad>"));
+      form.reset();
+    }
+  }
+
+  void settingsFileWrittenAtExit() {
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    framework::SettingsStore store;
+    StoreSettings settings(store);
+    FakeDataSession data(log_, settings);
+    auto form = std::make_unique<TMainForm>(data, settings, commands_);
+    QCOMPARE(int(FormScale), 100);
+    QVERIFY(!settings.data_dir().empty());
+    form->EditFormScale->setText("120");
+    form.reset();
+    QFile file(home.path() + "/config/KundVX64/KundVX64.P64");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    QCOMPARE(bytes.size(), qsizetype(318272));
+    QCOMPARE(int(uint8_t(bytes[60224])) | (int(uint8_t(bytes[60225])) << 8), 120);
+  }
+};
+
+KV_OFFSCREEN_TEST_MAIN(MainFormTest)
+#include "main_form_test.moc"
