@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
   QString program = argc > 2 ? QString::fromLocal8Bit(argv[2])
-                             : QCoreApplication::applicationDirPath() + "/../../src/shell/KundVX64";
+                             : QCoreApplication::applicationDirPath() + "/../../src/app/KundVX64";
   if (!QFileInfo::exists(program)) {
     std::fprintf(stderr, "startup_bench: %s finns inte\n", qPrintable(program));
     return 2;

@@ -1,7 +1,7 @@
 // FakePrinters: a printer platform whose system printers a test sets up -
 // none, one or several, with a default or without - so that the printer
 // helpers, the settings store and the print engine can be tested without the
-// system's printers. Header only; link kv_framework.
+// system's printers. Header only; link kv_settings.
 #pragma once
 
 #include <string>

@@ -2,7 +2,7 @@
 // the engine, the information file, the company "Firma AB" with its customer
 // file and the invoice file of year 1 open, new invoices prepared from the
 // company's mask. For the window tests; the data layer's own tests have their
-// GoogleTest fixture (tests/data/data_dir_fixture.h). Header only; link
+// GoogleTest fixture (tests/support/data_dir_fixture.h). Header only; link
 // kv_data.
 #pragma once
 
