@@ -223,7 +223,17 @@ uint32_t PowerLossEnv::DeleteFile(const std::string& path) {
 
 uint32_t PowerLossEnv::RenameFile(const std::string& from, const std::string& to) {
   if (crashed_) return kGenFailure;
-  uint32_t code = target()->RenameFile(from, to);
+  return Renamed(from, to, target()->RenameFile(from, to));
+}
+
+uint32_t PowerLossEnv::ReplaceFile(const std::string& from, const std::string& to) {
+  if (crashed_) return kGenFailure;
+  return Renamed(from, to, target()->ReplaceFile(from, to));
+}
+
+// A rename reaches the disk at once (the journal of the file system); the
+// file's unflushed changes go with it.
+uint32_t PowerLossEnv::Renamed(const std::string& from, const std::string& to, uint32_t code) {
   if (!code) {
     auto it = states_.find(from);
     if (it != states_.end()) {

@@ -47,6 +47,7 @@ class PowerLossEnv : public platform::EnvWrapper {
                     std::unique_ptr<platform::File>* result) override;
   uint32_t DeleteFile(const std::string& path) override;
   uint32_t RenameFile(const std::string& from, const std::string& to) override;
+  uint32_t ReplaceFile(const std::string& from, const std::string& to) override;
   bool FileExists(const std::string& path) override;
 
   struct Change {
@@ -65,6 +66,7 @@ class PowerLossEnv : public platform::EnvWrapper {
   void Forget(PlFile* file) { live_.erase(file); }
 
  private:
+  uint32_t Renamed(const std::string& from, const std::string& to, uint32_t code);
   std::map<std::string, std::shared_ptr<FileState>> states_;
   std::set<PlFile*> live_;
   int flushes_ = 0;

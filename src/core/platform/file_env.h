@@ -84,6 +84,9 @@ class Env {
                             std::unique_ptr<File>* result) = 0;
   virtual uint32_t DeleteFile(const std::string& path) = 0;
   virtual uint32_t RenameFile(const std::string& from, const std::string& to) = 0;
+  // Renames `from` over `to` in one step: readers see the old file or the
+  // new one, never neither or a mix. Where `to` does not exist, RenameFile.
+  virtual uint32_t ReplaceFile(const std::string& from, const std::string& to) = 0;
   virtual bool FileExists(const std::string& path) = 0;
   virtual bool DirectoryExists(const std::string& path) = 0;
   virtual uint32_t CreateDirectory(const std::string& path) = 0;
@@ -104,6 +107,9 @@ class EnvWrapper : public Env {
   uint32_t DeleteFile(const std::string& path) override { return target_->DeleteFile(path); }
   uint32_t RenameFile(const std::string& from, const std::string& to) override {
     return target_->RenameFile(from, to);
+  }
+  uint32_t ReplaceFile(const std::string& from, const std::string& to) override {
+    return target_->ReplaceFile(from, to);
   }
   bool FileExists(const std::string& path) override { return target_->FileExists(path); }
   bool DirectoryExists(const std::string& path) override { return target_->DirectoryExists(path); }

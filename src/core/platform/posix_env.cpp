@@ -348,6 +348,18 @@ class PosixEnv : public Env {
     return winerr::kNone;
   }
 
+  uint32_t ReplaceFile(const std::string& from, const std::string& to) override {
+    std::string src = Resolve(from);
+    if (!Exists(src)) return MapErrno(ENOENT, Op::kOpen, src);
+    std::string dst = Resolve(to);
+    if (HeldExclusively(src) || (Exists(dst) && HeldExclusively(dst))) {
+      return winerr::kSharingViolation;
+    }
+    if (!ParentExists(dst)) return winerr::kPathNotFound;
+    if (::rename(src.c_str(), dst.c_str()) != 0) return MapErrno(errno, Op::kOther, dst);
+    return winerr::kNone;
+  }
+
   bool FileExists(const std::string& path) override {
     std::string sys = Resolve(path);
     struct stat st;
