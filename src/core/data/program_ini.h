@@ -28,7 +28,7 @@
 
 #include "core/platform/file_env.h"
 
-namespace kv::framework {
+namespace kv::data {
 
 // The file's name in the data directory.
 inline constexpr const char* kProgramIniName = "KundVX64.ini";
@@ -87,4 +87,4 @@ class ProgramIni {
 // none). Returns 0 or the Windows error code; a missing file is no error.
 uint32_t DeleteProgramIni(const std::string& data_dir, platform::Env* env = nullptr);
 
-}  // namespace kv::framework
+}  // namespace kv::data

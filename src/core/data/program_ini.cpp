@@ -1,8 +1,8 @@
-#include "core/settings/program_ini.h"
+#include "core/data/program_ini.h"
 
 #include <charconv>
 
-namespace kv::framework {
+namespace kv::data {
 
 namespace {
 
@@ -194,4 +194,4 @@ uint32_t DeleteProgramIni(const std::string& data_dir, platform::Env* env) {
   return env->DeleteFile(path);
 }
 
-}  // namespace kv::framework
+}  // namespace kv::data

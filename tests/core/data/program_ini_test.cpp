@@ -1,6 +1,6 @@
 // KundVX64.ini: values per company, damage read as defaults, and writes that
 // never lose what the file held.
-#include "core/settings/program_ini.h"
+#include "core/data/program_ini.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "support/fault_env.h"
 
-namespace kv::framework {
+namespace kv::data {
 namespace {
 
 namespace fs = std::filesystem;
@@ -131,4 +131,4 @@ TEST_F(ProgramIniTest, AnUnreadableFileIsNeverWrittenOver) {
 }
 
 }  // namespace
-}  // namespace kv::framework
+}  // namespace kv::data
