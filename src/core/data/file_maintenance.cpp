@@ -16,6 +16,7 @@
 #include "core/common/messages.h"
 #include "core/common/user_interaction.h"
 #include "core/data/engine_calls.h"
+#include "core/data/program_ini.h"
 #include "core/data/records.h"
 #include "core/engine/status.h"
 #include "core/platform/codepage.h"
@@ -661,7 +662,7 @@ void BackupFiles(DataSession& s, MaintenanceUi& ui) {
     uint32_t failure = 0;
     for (const std::string& name :
          {std::string(kInfoFileName) + ".Dat", "Kund" + cc + ".Dat", "Kund" + cc + ".Ix",
-          "Fakt" + yy + cc + ".Dat", "Fakt" + yy + cc + ".Ix"}) {
+          "Fakt" + yy + cc + ".Dat", "Fakt" + yy + cc + ".Ix", std::string(kProgramIniName)}) {
       if ((failure = CopyOneFile(s, ui, t, name, buffer)) != 0) break;
     }
     if (failure) {
@@ -771,8 +772,19 @@ void CreateNewFiles(DataSession& s) {
     for (int year = 1; year <= kYears; ++year)
       DeleteBlock(s, FaktFileName(year, c), &deleted, &failed);
   }
+  // The program's own settings belonged to the old companies.
+  DeleteIfPresent(s.PathOf(kProgramIniName));
   s.CreateInfoBase();
   if (!failed.empty()) common::MsgBox(kCodeInfoBox, Cut(NotDeletedText(failed), kMessageLength));
+}
+
+// Removes the company's section of the program's own settings; a file that
+// holds none is left as it is.
+static void RemoveProgramSettings(const DataSession& s, int32_t company) {
+  ProgramIni ini = ProgramIni::Load(s.PathOf(kProgramIniName), Env());
+  if (!ini.HasCompany(company)) return;
+  ini.RemoveCompany(company);
+  ini.Save(Env());
 }
 
 bool EraseCompany(DataSession& s, int32_t a) {
@@ -800,6 +812,7 @@ bool EraseCompany(DataSession& s, int32_t a) {
   std::string line = deleted;
   if (!failed.empty()) line += NotDeletedText(failed);
   MessageLine(Cut(line, kMessageLength));
+  RemoveProgramSettings(s, a);
 
   OpenFileBlock(fb, s.PathOf(kInfoFileName));
   if (engine::IsamSucceeded()) {

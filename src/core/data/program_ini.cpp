@@ -1,5 +1,6 @@
 #include "core/data/program_ini.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace kv::data {
@@ -13,12 +14,6 @@ constexpr uint64_t kMaxFileSize = 1 << 20;
 
 platform::Env* Use(platform::Env* env) {
   return env ? env : platform::CurrentEnv();
-}
-
-std::string IniPath(const std::string& data_dir) {
-  std::string s = data_dir;
-  if (!s.empty() && !platform::IsPathSeparator(s.back())) s += platform::kPathSeparator;
-  return s + kProgramIniName;
 }
 
 std::string_view Trim(std::string_view s) {
@@ -78,9 +73,9 @@ void ProgramIni::Parse(std::string_view text) {
   }
 }
 
-ProgramIni ProgramIni::Load(const std::string& data_dir, platform::Env* env) {
+ProgramIni ProgramIni::Load(const std::string& path, platform::Env* env) {
   ProgramIni ini;
-  ini.path_ = IniPath(data_dir);
+  ini.path_ = path;
   env = Use(env);
   if (!env->FileExists(ini.path_)) return ini;
   std::unique_ptr<platform::File> file;
@@ -187,11 +182,9 @@ void ProgramIni::RemoveCompany(int company) {
   std::erase_if(lines_, [company](const Line& line) { return line.company == company; });
 }
 
-uint32_t DeleteProgramIni(const std::string& data_dir, platform::Env* env) {
-  env = Use(env);
-  std::string path = IniPath(data_dir);
-  if (!env->FileExists(path)) return 0;
-  return env->DeleteFile(path);
+bool ProgramIni::HasCompany(int company) const {
+  return std::any_of(lines_.begin(), lines_.end(),
+                     [company](const Line& line) { return line.company == company; });
 }
 
 }  // namespace kv::data

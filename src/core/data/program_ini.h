@@ -38,10 +38,10 @@ class ProgramIni {
   // An empty file (every value its default).
   ProgramIni() = default;
 
-  // Reads `<data_dir>/KundVX64.ini` (a Windows-1252 path, as every path of
-  // the program). A missing file reads as empty and is not damage; an
-  // unreadable one reads as empty and is.
-  static ProgramIni Load(const std::string& data_dir, platform::Env* env = nullptr);
+  // Reads the file at `path` (a Windows-1252 path, as every path of the
+  // program: the data directory's `kProgramIniName`). A missing file reads
+  // as empty and is not damage; an unreadable one reads as empty and is.
+  static ProgramIni Load(const std::string& path, platform::Env* env = nullptr);
 
   // Writes the file back (temporary file, flush, rename). Returns 0 or the
   // Windows error code of the failure; the old file is then untouched. A
@@ -61,6 +61,8 @@ class ProgramIni {
   void SetInt(int company, std::string_view key, int64_t value);
   // Removes the company's section (every one of that name).
   void RemoveCompany(int company);
+  // True when the file has a section for the company.
+  bool HasCompany(int company) const;
 
   // True when the file had lines or values that could not be read.
   bool damaged() const { return damaged_; }
@@ -82,9 +84,5 @@ class ProgramIni {
   mutable bool damaged_ = false;
   bool unreadable_ = false;
 };
-
-// Removes the file from a data directory (a new set of files starts with
-// none). Returns 0 or the Windows error code; a missing file is no error.
-uint32_t DeleteProgramIni(const std::string& data_dir, platform::Env* env = nullptr);
 
 }  // namespace kv::data

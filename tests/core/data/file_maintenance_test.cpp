@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/data/program_ini.h"
 #include "core/platform/memory.h"
 #include "support/data_dir_fixture.h"
 #include "support/fault_env.h"
@@ -622,6 +623,28 @@ TEST_F(FileMaintenanceTest, DeletingAnotherCompanyKeepsTheCurrentOne) {
   EXPECT_FALSE(del[2].enabled);
   EXPECT_EQ(select[1].caption, "Tva AB");
   EXPECT_TRUE(select[1].checked);
+}
+
+// KundVX64.ini goes with the company's files: into the backup, out with a
+// deleted company's section (the others kept), away with "skapa nya".
+TEST_F(FileMaintenanceTest, TheProgramsOwnSettingsFollowTheCompanysFiles) {
+  FillCompany(2, 1);
+  AddCompany("Andra AB");
+  SelectCompany(1);
+  const std::string ini = dir_ + "/" + kProgramIniName;
+  std::ofstream(ini) << "[company1]\nocr=1\n[company2]\nocr=2\n";
+
+  mui_.answer = MakeTarget();
+  BackupFiles(s(), mui_);
+  EXPECT_EQ(ReadFile(target_ + "/" + kProgramIniName), ReadFile(ini));
+
+  ui_.AnswerBoxes({common::IDYES});
+  DeleteCompany(s(), 2);
+  EXPECT_EQ(ReadFile(ini), "[company1]\nocr=1\n");
+
+  ui_.AnswerBoxes({common::IDYES});
+  CreateNewFiles(s());
+  EXPECT_FALSE(fs::exists(ini));
 }
 
 TEST_F(FileMaintenanceTest, DeletingTheCurrentCompanyLeavesNoneUnlessRefused) {

@@ -27,7 +27,6 @@ class ProgramIniTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  std::string Dir() const { return dir_.string(); }
   fs::path File() const { return dir_ / kProgramIniName; }
   void Write(const std::string& text) { std::ofstream(File(), std::ios::binary) << text; }
   std::string Read() const {
@@ -41,7 +40,7 @@ class ProgramIniTest : public ::testing::Test {
 };
 
 TEST_F(ProgramIniTest, AMissingFileHoldsOnlyDefaults) {
-  ProgramIni ini = ProgramIni::Load(Dir());
+  ProgramIni ini = ProgramIni::Load(File().string());
   EXPECT_FALSE(ini.damaged());
   EXPECT_FALSE(ini.Get(1, "ocr"));
   EXPECT_EQ(ini.GetInt(1, "ocr", 7, 0, 9), 7);
@@ -49,7 +48,7 @@ TEST_F(ProgramIniTest, AMissingFileHoldsOnlyDefaults) {
 }
 
 TEST_F(ProgramIniTest, ValuesAreKeptPerCompanyAcrossASave) {
-  ProgramIni ini = ProgramIni::Load(Dir());
+  ProgramIni ini = ProgramIni::Load(File().string());
   ini.SetInt(1, "ocr", 2);
   ini.Set(3, "konto.kundfordringar", "1510");
   ini.Set(1, "qr", "bank");
@@ -57,7 +56,7 @@ TEST_F(ProgramIniTest, ValuesAreKeptPerCompanyAcrossASave) {
   ASSERT_EQ(ini.Save(), 0u);
   EXPECT_EQ(Read(), "[company1]\nocr=1\nqr=bank\n[company3]\nkonto.kundfordringar=1510\n");
 
-  ProgramIni again = ProgramIni::Load(Dir());
+  ProgramIni again = ProgramIni::Load(File().string());
   EXPECT_FALSE(again.damaged());
   EXPECT_EQ(again.GetInt(1, "ocr", 0, 0, 2), 1);
   EXPECT_EQ(again.Get(1, "qr"), "bank");
@@ -77,7 +76,7 @@ TEST_F(ProgramIniTest, DamageReadsAsDefaultsAndIsKeptOnWrite) {
       "ocr=1\r\n"
       "[company1\r\n"s;  // unclosed
   Write(damaged);
-  ProgramIni ini = ProgramIni::Load(Dir());
+  ProgramIni ini = ProgramIni::Load(File().string());
   EXPECT_TRUE(ini.damaged());
   EXPECT_EQ(ini.GetInt(2, "ocr", 1, 0, 2), 1);
   EXPECT_EQ(ini.Get(2, "qr"), "swish");
@@ -95,18 +94,15 @@ TEST_F(ProgramIniTest, DamageReadsAsDefaultsAndIsKeptOnWrite) {
 
 TEST_F(ProgramIniTest, RemovingACompanyLeavesTheOthers) {
   Write("; egna inst\xc3\xa4llningar\n[company1]\nocr=1\n\n[company2]\nocr=2\n");
-  ProgramIni ini = ProgramIni::Load(Dir());
+  ProgramIni ini = ProgramIni::Load(File().string());
   ini.RemoveCompany(1);
   ASSERT_EQ(ini.Save(), 0u);
   EXPECT_EQ(Read(), "; egna inst\xc3\xa4llningar\n[company2]\nocr=2\n");
-  EXPECT_EQ(DeleteProgramIni(Dir()), 0u);
-  EXPECT_FALSE(fs::exists(File()));
-  EXPECT_EQ(DeleteProgramIni(Dir()), 0u);  // already gone
 }
 
 TEST_F(ProgramIniTest, AFailedWriteLeavesTheOldFile) {
   Write("[company1]\nocr=1\n");
-  ProgramIni ini = ProgramIni::Load(Dir());
+  ProgramIni ini = ProgramIni::Load(File().string());
   ini.SetInt(1, "ocr", 2);
   for (test::IoKind kind : {test::IoKind::kOpen, test::IoKind::kWrite, test::IoKind::kFlush}) {
     test::FaultEnv env;
@@ -123,7 +119,7 @@ TEST_F(ProgramIniTest, AFailedWriteLeavesTheOldFile) {
 
 TEST_F(ProgramIniTest, AnUnreadableFileIsNeverWrittenOver) {
   Write(std::string(2 << 20, 'x'));  // larger than any settings file
-  ProgramIni ini = ProgramIni::Load(Dir());
+  ProgramIni ini = ProgramIni::Load(File().string());
   EXPECT_TRUE(ini.damaged());
   ini.SetInt(1, "ocr", 1);
   EXPECT_NE(ini.Save(), 0u);
