@@ -246,14 +246,20 @@ void TUlvoMainForm::UlvoFormCreate() {
   resize(std::max(1, int(settings_.window_width())), std::max(1, int(settings_.window_height())));
   LayoutControls();
   EditFormScale->setText(QString::number(FormScale));
-  background_ = int(QRandomGenerator::global()->bounded(1, kBackgroundCount + 1));
-  QLabel* bg = bg_mainframe[size_t(background_ - 1)];
-  // The picture is soft: drawn at a third of the size and stretched.
-  bg->setPixmap(BackgroundPicture(background_, client_->size() / 3));
-  bg->show();
-  bg->lower();
+  ShowBackground(int(QRandomGenerator::global()->bounded(1, kBackgroundCount + 1)));
   setCursor(ProgramCursor());
   SetMainWindow(this);
+}
+
+void TUlvoMainForm::ShowBackground(int n) {
+  n = std::clamp(n, 1, kBackgroundCount);
+  bg_mainframe[size_t(background_ - 1)]->hide();
+  background_ = n;
+  QLabel* bg = bg_mainframe[size_t(n - 1)];
+  // The picture is soft: drawn at a third of the size and stretched.
+  bg->setPixmap(BackgroundPicture(n, client_->size() / 3));
+  bg->show();
+  bg->lower();
 }
 
 void TUlvoMainForm::UlvoFormDestroy() {

@@ -79,6 +79,9 @@ class TUlvoMainForm : public QMainWindow {
   uint8_t app() const { return app_; }
   // The background picture shown (1..12).
   int background() const { return background_; }
+  // Shows background picture n (1..12) in place of the one shown; the
+  // window's creation shows one chosen at random.
+  void ShowBackground(int n);
 
   // Controls, named as the window's design names them.
   PanelStatusBar* emainstatusbar1;

@@ -127,9 +127,19 @@ class MainFormTest : public QObject {
     // The build text, then the information file's message.
     QCOMPARE(f.emainstatusbar1->panelText(0), QString("Filerna öppna...."));
     QCOMPARE(f.emainstatusbar1->panelText(1), QString(kBuildIdText));
-    int visible = 0;
-    for (QLabel* bg : f.bg_mainframe) visible += bg->isVisible() ? 1 : 0;
-    QCOMPARE(visible, 1);
+    auto visible_backgrounds = [&f] {
+      QList<int> shown;
+      for (int i = 0; i < int(f.bg_mainframe.size()); ++i)
+        if (f.bg_mainframe[size_t(i)]->isVisible()) shown << i + 1;
+      return shown;
+    };
+    QCOMPARE(visible_backgrounds(), QList<int>{f.background()});
+    // A chosen background takes the place of the one shown.
+    const int other = f.background() % 12 + 1;
+    f.ShowBackground(other);
+    QCOMPARE(f.background(), other);
+    QCOMPARE(visible_backgrounds(), QList<int>{other});
+    QVERIFY(!f.bg_mainframe[size_t(other - 1)]->pixmap().isNull());
     QCOMPARE(MainWindow(), static_cast<QWidget*>(&f));
     QStringList menus;
     for (QAction* a : f.mainwmenu->actions()) menus << a->text();
