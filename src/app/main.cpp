@@ -18,6 +18,7 @@
 #include "app/program_commands.h"
 #include "core/common/messages.h"
 #include "core/common/user_interaction.h"
+#include "core/common/version.h"
 #include "core/data/engine_calls.h"
 #include "core/platform/codepage.h"
 #include "core/settings/settings_store.h"
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
     kv::shell::StartupMark("font database read");
   });
   app.setWindowIcon(kv::shell::ProgramIcon());
+  // The desktop finds the installed entry and its icon by this name.
+  QGuiApplication::setDesktopFileName(kv::common::kDesktopId);
 
   int rc = 0;
   {

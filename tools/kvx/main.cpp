@@ -16,6 +16,10 @@
 //   kvx import customers FILE DIR --company N
 //
 // are the data commands of data_commands.h.
+//
+//   kvx --version
+//
+// prints the package's version.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -24,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "core/common/version.h"
 #include "core/engine/engine.h"
 #include "core/engine/fileblock.h"
 #include "core/engine/integrity.h"
@@ -54,6 +59,7 @@ void PrintHelp() {
       "                           lägg till kunderna i en CSV-fil med exportens kolumner\n"
       "                           (FIL - läser standard in); varje rad läggs till hel\n"
       "                           eller avvisas, och rapporten visar vilka\n"
+      "  kvx --version            visa versionen\n"
       "  kvx --help               visa denna hjälp\n"
       "\n"
       "Slutstatus för check: 0 allt i ordning, 1 problem hittades, 2 en fil kunde inte öppnas.\n"
@@ -149,6 +155,10 @@ int main(int argc, char** argv) {
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     PrintHelp();
     return argc < 2 ? 2 : 0;
+  }
+  if (std::strcmp(argv[1], "--version") == 0) {
+    std::printf("kvx (KundVX64) %s\n", kv::common::kPackageVersion);
+    return 0;
   }
   if (std::strcmp(argv[1], "check") == 0) return Check(argc, argv);
   if (std::strcmp(argv[1], "export") == 0 || std::strcmp(argv[1], "import") == 0) {

@@ -11,6 +11,7 @@
 #include <QStatusTipEvent>
 
 #include "core/common/messages.h"
+#include "core/common/version.h"
 #include "gui/widgets/form_scale.h"
 #include "gui/widgets/pictures.h"
 
@@ -74,6 +75,8 @@ TAboutBox::TAboutBox(QWidget* owner)
   Version = new QLabel(Panel1);
   Version->setObjectName("Version");
   Version->move(88, 24);
+  PackageVersion = new QLabel(Panel1);
+  PackageVersion->setObjectName("PackageVersion");
   Copyright = new QLabel(Panel1);
   Copyright->setObjectName("Copyright");
   Copyright->move(88, 48);
@@ -99,6 +102,10 @@ void TAboutBox::showEvent(QShowEvent* e) {
   ProductName->adjustSize();
   Version->setText(QString("ver ") + " 2024");
   Version->adjustSize();
+  PackageVersion->setText(QString("(%1)").arg(common::kPackageVersion));
+  PackageVersion->adjustSize();
+  PackageVersion->move(Version->geometry().right() + Version->fontMetrics().horizontalAdvance("  "),
+                       Version->y());
   Copyright->setText("ulvo mjukvara, kundvx.example");
   Copyright->adjustSize();
   platform::MemoryStatus status;

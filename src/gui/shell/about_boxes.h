@@ -1,7 +1,8 @@
 // The two about boxes the main window's info command shows, one of them at
-// random: `TAboutBox` with the program's name, version and the machine's
-// memory report, and `TAboutBoxX` with the maker's program families and
-// links. Clicking the free area of `TAboutBoxX` closes it.
+// random: `TAboutBox` with the program's name, version (with the package's
+// version beside it) and the machine's memory report, and `TAboutBoxX` with
+// the maker's program families and links. Clicking the free area of
+// `TAboutBoxX` closes it.
 #pragma once
 
 #include <array>
@@ -33,6 +34,7 @@ class TAboutBox : public QDialog {
   QLabel* ProgramIcon;
   QLabel* ProductName;
   QLabel* Version;
+  QLabel* PackageVersion;  // the installed package's version, beside Version
   QLabel* Copyright;
   QLabel* Comments;
   QLabel* LogoIcon;

@@ -173,13 +173,11 @@ QPixmap ExtensionArrow(bool horizontal) {
   return p;
 }
 
-QPixmap LogoPicture(QSize size) {
+void PaintLogo(QPainter& g, QSizeF size) {
   // A blue disc with a white sheet and a red tick: drawn without text, so
   // that the program's first pictures need no font.
-  QPixmap p = Blank(size);
-  QPainter g(&p);
   g.setRenderHint(QPainter::Antialiasing);
-  const double w = p.width(), h = p.height();
+  const double w = size.width(), h = size.height();
   QRadialGradient grad(w / 2, h / 2, std::min(w, h) / 2);
   grad.setColorAt(0, QColor(120, 190, 250));
   grad.setColorAt(1, QColor(30, 80, 150));
@@ -191,6 +189,12 @@ QPixmap LogoPicture(QSize size) {
   g.setPen(QPen(QColor(200, 40, 40), std::max(1.0, w / 16)));
   g.drawLine(QPointF(w * 0.38, h * 0.5), QPointF(w * 0.47, h * 0.6));
   g.drawLine(QPointF(w * 0.47, h * 0.6), QPointF(w * 0.64, h * 0.36));
+}
+
+QPixmap LogoPicture(QSize size) {
+  QPixmap p = Blank(size);
+  QPainter g(&p);
+  PaintLogo(g, p.size());
   return p;
 }
 

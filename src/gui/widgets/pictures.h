@@ -1,13 +1,16 @@
 // The program's own pictures, drawn in code: the twelve background pictures
 // of the main window, the start-up pictures, the toolbar pictures, the
 // program icon and logo, the miniatures of the giro forms, and the program's
-// cursor "KundVX_cr".
+// cursor "KundVX_cr". The installed icons are drawn from the logo too
+// (tools/icons).
 #pragma once
 
 #include <QCursor>
 #include <QIcon>
 #include <QPixmap>
 #include <QSize>
+
+class QPainter;
 
 namespace kv::shell {
 
@@ -25,6 +28,8 @@ QPixmap SplashPicture(int n, QSize size);
 QPixmap ToolbarPicture(int index, int side = 24);
 QIcon ProgramIcon();
 QPixmap LogoPicture(QSize size);
+// Draws the logo filling 0,0 to size on any painter (a picture, an SVG file).
+void PaintLogo(QPainter& g, QSizeF size);
 // Miniature of a giro form: 0 plusgiro, 1 postgiro, 2 bankgiro.
 QPixmap GiroMiniature(int kind, QSize size);
 // A small picture for the about box's icon row (n = 1..8).

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "core/common/messages.h"
+#include "core/common/version.h"
 #include "gui/shell/about_boxes.h"
 #include "gui/shell/company_dialog.h"
 #include "gui/shell/editor_launcher.h"
@@ -364,6 +365,9 @@ class DialogsTest : public QObject {
     TAboutBox box(nullptr);
     box.show();
     QCOMPARE(box.Version->text(), QString("ver  2024"));
+    QCOMPARE(box.PackageVersion->text(), QString("(%1)").arg(common::kPackageVersion));
+    QVERIFY(box.PackageVersion->x() > box.Version->geometry().right());
+    QCOMPARE(box.PackageVersion->y(), box.Version->y());
     QCOMPARE(box.ProductName->text(), QString("KundVX64"));
     QVERIFY(box.Comments->text().startsWith("system "));
 
