@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/common/date_text.h"
+#include "core/data/program_ini.h"
 #include "support/data_dir_fixture.h"
 #include "support/recording_canvas.h"
 #include "support/scripted_user_interaction.h"
@@ -549,6 +552,55 @@ TEST_F(InvoicePrintoutTest, WithoutAnOpenYearNothingIsPrinted) {
   EXPECT_EQ(Picked({f1}), 0);
   EXPECT_EQ(OfCustomers({berg}), 0);
   EXPECT_EQ(b.canvas.begin_count, 0);
+}
+
+// ---------------------------------------------------------------------------
+// With the payment options off, the drawing is the one the printout made
+// before it had them: the recording below was taken from that printout.
+
+// One line per drawing command: kind, page, coordinates, pen width, font and
+// text.
+std::string Describe(const std::vector<DrawOp>& ops) {
+  std::ostringstream out;
+  for (const DrawOp& op : ops) {
+    static const char* const kKinds[] = {"text", "line", "rect", "picture", "newpage", "enddoc"};
+    out << kKinds[op.kind] << " p" << op.page << " " << op.r.left << "," << op.r.top << ","
+        << op.r.right << "," << op.r.bottom << " w" << op.pen_width << " f" << op.font.name << "/"
+        << op.font.size << "/" << op.font.height << "/" << int(op.font.style) << " |" << op.text
+        << "|\n";
+  }
+  return out.str();
+}
+
+TEST_F(InvoicePrintoutTest, WithPaymentOptionsOffTheDrawingIsAsBefore) {
+  s().info().set_fcopies(2);
+  s().info().set_EgetBG("5050-1055");
+  s().info().set_EgetPG("4711-0");
+  s().info().set_swish("1231234567");
+  s().info().set_momsreg("SE802400112201");
+  const int32_t berg = AddCustomer("Berg AB");
+  const int32_t f1 = Invoice(berg, 444.0);
+  const int32_t f2 = Invoice(berg, 100.0, true);
+  data::ProgramIni ini = data::ProgramIni::Load(Path(data::kProgramIniName));
+  ini.SetInt(s().state().curCompany, "ocr", 0);
+  ini.SetInt(s().state().curCompany, "qr", 0);
+  ASSERT_EQ(ini.Save(), 0u);
+  for (int slot : {0, 1}) {
+    b.setting.set_picture_active(slot, true);
+    b.setting.set_picture_per_row(slot, 2);
+  }
+  EXPECT_EQ(Picked({f1, f2}), 4);
+
+  const std::string golden = KV_PRINTING_TEST_DATA "/invoice_payment_off.txt";
+  std::ifstream in(golden, std::ios::binary);
+  std::stringstream want;
+  want << in.rdbuf();
+  const std::string got = Describe(b.canvas.ops);
+  if (got != want.str()) {
+    std::ofstream(::testing::TempDir() + "invoice_payment_off.actual.txt", std::ios::binary) << got;
+  }
+  EXPECT_EQ(got, want.str()) << "actual drawing in " << ::testing::TempDir()
+                             << "invoice_payment_off.actual.txt";
 }
 
 }  // namespace
