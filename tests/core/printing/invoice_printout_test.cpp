@@ -563,7 +563,8 @@ TEST_F(InvoicePrintoutTest, WithoutAnOpenYearNothingIsPrinted) {
 std::string Describe(const std::vector<DrawOp>& ops) {
   std::ostringstream out;
   for (const DrawOp& op : ops) {
-    static const char* const kKinds[] = {"text", "line", "rect", "picture", "newpage", "enddoc"};
+    static const char* const kKinds[] = {"text",    "line",   "rect", "picture",
+                                         "newpage", "enddoc", "fill"};
     out << kKinds[op.kind] << " p" << op.page << " " << op.r.left << "," << op.r.top << ","
         << op.r.right << "," << op.r.bottom << " w" << op.pen_width << " f" << op.font.name << "/"
         << op.font.size << "/" << op.font.height << "/" << int(op.font.style) << " |" << op.text
