@@ -19,6 +19,7 @@
 #include "gui/shell/about_boxes.h"
 #include "gui/shell/company_dialog.h"
 #include "gui/shell/main_form.h"
+#include "gui/shell/payment_dialog.h"
 #include "gui/shell/splash_screen.h"
 #include "gui/widgets/address_dialog.h"
 #include "gui/widgets/data_dir_dialog.h"
@@ -95,6 +96,8 @@ class DemoData : public DataSession {
   data::InfoRec& info() override { return info_; }
   int32_t CustomerCount() override { return 42; }
   int32_t InvoiceCount() override { return 17; }
+  // No KundVX64.ini: the payment options show their defaults.
+  std::string ProgramIniPath() const override { return {}; }
 
  private:
   data::InfoRec info_;
@@ -168,6 +171,10 @@ int main(int argc, char** argv) {
   {
     TInfoDlgForm dlg(main_form.get(), false, data);
     Save(&dlg, out, "TInfoDlgForm");
+  }
+  {
+    TBetalningDlg dlg(main_form.get(), data::DefaultPaymentOptions(data.info()), data.info());
+    Save(&dlg, out, "TBetalningDlg");
   }
   {
     common::NumberRequest r;

@@ -24,6 +24,23 @@ PaymentOptions DefaultPaymentOptions(const InfoRec& info) {
           bankgiro ? QrAccount::kBankgiro : QrAccount::kPlusgiro};
 }
 
+std::string MissingNumberText(const InfoRec& info, const PaymentOptions& options) {
+  switch (options.qr) {
+    case QrMode::kBank:
+      if (options.account == QrAccount::kBankgiro && !HasDigit(info.EgetBG()))
+        return "inget bankgironummer: ingen QR-kod skrivs ut";
+      if (options.account == QrAccount::kPlusgiro && !HasDigit(info.EgetPG()))
+        return "inget plusgironummer: ingen QR-kod skrivs ut";
+      break;
+    case QrMode::kSwish:
+      if (!HasDigit(info.swish())) return "inget swishnummer: ingen QR-kod skrivs ut";
+      break;
+    case QrMode::kOff:
+      break;
+  }
+  return {};
+}
+
 PaymentOptions ReadPaymentOptions(const ProgramIni& ini, int company, const InfoRec& info) {
   const PaymentOptions d = DefaultPaymentOptions(info);
   PaymentOptions o;

@@ -46,6 +46,10 @@ inline constexpr const char* kPaymentIniDamagedText =
 inline constexpr const char* kPaymentIniNotSavedText =
     "KundVX64.ini kunde inte skrivas: betalningsvalen sparades inte";
 
+// Why a choice prints no QR code for this company ("" when it prints one):
+// the bank QR's account, or the Swish number, is missing (Windows-1252).
+std::string MissingNumberText(const InfoRec& info, const PaymentOptions& options);
+
 // The defaults of a company with this information record.
 PaymentOptions DefaultPaymentOptions(const InfoRec& info);
 
