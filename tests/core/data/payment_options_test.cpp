@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "core/common/messages.h"
+#include "core/data/ini_file_fixture.h"
 
 namespace kv::data {
 namespace {
@@ -59,33 +60,20 @@ TEST(OcrReferenceTest, DigitsLengthDigitAndCheckDigit) {
   }
 }
 
-class PaymentOptionsTest : public ::testing::Test {
+class PaymentOptionsTest : public test::IniFileTest {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("kv_pay_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    IniFileTest::SetUp();
     common::MyMsg().Assign("");
     info_ = InfoRec::New();
     info_.set_EgetBG("5050-1055");
   }
   void TearDown() override {
-    fs::remove_all(dir_);
+    IniFileTest::TearDown();
     common::MyMsg().Assign("");
   }
+  std::string File() const { return IniFileTest::File().string(); }
 
-  std::string File() const { return (dir_ / kProgramIniName).string(); }
-  void Write(const std::string& text) { std::ofstream(File(), std::ios::binary) << text; }
-  std::string Read() const {
-    std::ifstream in(File(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
-  fs::path dir_;
   InfoRec info_;
 };
 

@@ -23,6 +23,7 @@
 #include "core/printing/payment_qr.h"
 #include "core/settings/printer_platform.h"
 #include "gui/print/qt_canvas.h"
+#include "support/pdf_printer.h"
 
 namespace kv::printing {
 namespace {
@@ -49,20 +50,7 @@ class PaymentQrPdfTest : public ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir);
     framework::PdfOnlyPrinters().set_pdf_folder(dir.string());
-    profile.set_device_name("PDF");
-    profile.set_device_mode_present(true);
-    profile.set_dm_paper_size(framework::paper::kA4);
-    profile.set_dm_orientation(framework::kPortrait);
-    profile.set_dm_dpi_x(300);
-    profile.set_dm_dpi_y(300);
-    framework::FontRec f;
-    f.set_name("DejaVu Sans");
-    for (auto [slot, size] : {std::pair{framework::SkrivarProfil::kStor, 14},
-                              {framework::SkrivarProfil::kMellan, 10},
-                              {framework::SkrivarProfil::kLiten, 7}}) {
-      f.set_size(size);
-      profile.set_font(slot, f);
-    }
+    test::SetDejaVuFonts(profile, 14, 10, 7);
     setting = std::make_unique<framework::UtskriftInstRec>();
     setting->set_fottext("Ugglans IF");
     setting->set_picture_active(0, true);
@@ -121,7 +109,7 @@ class PaymentQrPdfTest : public ::testing::Test {
   }
 
   fs::path dir;
-  framework::SkrivarProfil profile;
+  framework::SkrivarProfil profile = test::PdfPrinterProfile();
   std::unique_ptr<framework::UtskriftInstRec> setting;
   QtPrintCanvas canvas{&framework::PdfOnlyPrinters()};
   PrintEngine engine;
