@@ -15,7 +15,7 @@
 namespace kv::test {
 
 struct DrawOp {
-  enum Kind { kText, kLine, kRect, kPicture, kNewPage, kEndDoc };
+  enum Kind { kText, kLine, kRect, kPicture, kNewPage, kEndDoc, kFill };
   explicit DrawOp(Kind k) : kind(k) {}
   Kind kind;
   int page = 1;
@@ -108,6 +108,11 @@ class RecordingCanvas : public printing::PrintCanvas {
   void SetPenBlack() override {}
   void Rectangle(const printing::Rect& r) override {
     DrawOp op(DrawOp::kRect);
+    op.r = r;
+    Add(op);
+  }
+  void FillRect(const printing::Rect& r) override {
+    DrawOp op(DrawOp::kFill);
     op.r = r;
     Add(op);
   }

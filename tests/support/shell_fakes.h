@@ -11,6 +11,7 @@
 
 #include "core/common/messages.h"
 #include "core/common/user_interaction.h"
+#include "core/data/program_ini.h"
 #include "gui/shell/data_session.h"
 #include "gui/shell/shell_commands.h"
 
@@ -294,6 +295,11 @@ class FakeDataSession : public shell::DataSession {
   data::InfoRec& info() override { return info_; }
   int32_t CustomerCount() override { return kund_ ? Slot(cur_).customers : 0; }
   int32_t InvoiceCount() override { return fakt_ ? Slot(cur_).invoices[info_.bokfval()] : 0; }
+  // KundVX64.ini in the data directory's name: a real file when a test
+  // names a real folder.
+  std::string ProgramIniPath() const override {
+    return settings_.data_dir() + "/" + data::kProgramIniName;
+  }
 
  private:
   void OpenCompany(int nr) {

@@ -15,6 +15,7 @@
 #include <map>
 #include <sstream>
 
+#include "core/data/program_ini.h"
 #include "kvx/csv.h"
 #include "support/data_dir_fixture.h"
 #include "support/fault_env.h"
@@ -182,9 +183,10 @@ TEST_F(KvxDataTest, ExportsInvoicesOfTheYearWithLinesAndAmounts) {
   ASSERT_EQ(Export({"invoices", dir_, "--company", "1", "--year", "1"}, &csv, &err), kExitOk)
       << err;
   Table t = Parse(csv);
-  EXPECT_EQ(t.header.size(), 4u + 13u * 4u + 9u);
+  EXPECT_EQ(t.header.size(), 4u + 13u * 4u + 10u);
   EXPECT_EQ(t.header[4], "txt1");
-  EXPECT_EQ(t.header.back(), "betald");
+  EXPECT_EQ(t.header[t.header.size() - 2], "betald");
+  EXPECT_EQ(t.header.back(), "ocr");
   ASSERT_EQ(t.rows.size(), 3u);
   // Key order is the invoice number: FKT93-0001, -0002, -0003.
   std::map<std::string, std::string>& lined = t.rows[1];
@@ -217,6 +219,27 @@ TEST_F(KvxDataTest, ExportsInvoicesOfTheYearWithLinesAndAmounts) {
   EXPECT_EQ(t.rows[2]["totals"], "123.45");
   EXPECT_EQ(t.rows[2]["betald"], "0");
   EXPECT_EQ(t.rows[0]["kundrec"], std::to_string(berg_));
+  // A company without bankgiro or plusgiro prints no OCR reference.
+  for (auto& row : t.rows) EXPECT_EQ(row["ocr"], "");
+}
+
+TEST_F(KvxDataTest, TheOcrColumnFollowsTheCompanysPaymentOptions) {
+  MakeFixture();
+  // Length and check digit: FKT93-0001 gives 930001, length digit 8, check 0.
+  std::ofstream(Path(data::kProgramIniName), std::ios::binary) << "[company1]\nocr=2\n";
+  std::string csv, err;
+  ASSERT_EQ(Export({"invoices", dir_, "--company", "1", "--year", "1"}, &csv, &err), kExitOk);
+  Table t = Parse(csv);
+  ASSERT_EQ(t.rows.size(), 3u);
+  EXPECT_EQ(t.rows[0]["ocr"], "93000180");
+  EXPECT_EQ(t.rows[1]["ocr"], "93000289");  // paid invoices keep theirs
+  EXPECT_EQ(t.rows[2]["ocr"], "93000388");
+  EXPECT_EQ(err, "");
+  // A damaged file: its defaults (none for this company), and a warning.
+  std::ofstream(Path(data::kProgramIniName), std::ios::binary) << "[company1]\nocr=7\n";
+  ASSERT_EQ(Export({"invoices", dir_, "--company", "1", "--year", "1"}, &csv, &err), kExitOk);
+  EXPECT_EQ(Parse(csv).rows[0]["ocr"], "");
+  EXPECT_EQ(err, "kvx: KundVX64.ini är skadad: betalningsval med standardvärden\n");
 }
 
 TEST_F(KvxDataTest, RoundTripIntoAnEmptyCompanyGivesTheSameCustomers) {

@@ -11,6 +11,8 @@
 #include "core/common/messages.h"
 #include "core/data/company_files.h"
 #include "core/data/engine_calls.h"
+#include "core/data/payment_options.h"
+#include "core/data/program_ini.h"
 #include "core/data/records.h"
 #include "core/data/register_ops.h"
 #include "core/engine/fileblock.h"
@@ -200,7 +202,7 @@ std::vector<std::string> CustomerRow(int32_t rec, const KundRec& k) {
   return row;
 }
 
-std::vector<std::string> InvoiceRow(int32_t rec, const FakturaRec& f) {
+std::vector<std::string> InvoiceRow(int32_t rec, const FakturaRec& f, data::OcrMode ocr) {
   std::vector<std::string> row = {Int(rec), U(f.fnr()), U(f.tDatum()), U(f.fDatum())};
   for (int k = 1; k <= kLineSlots; ++k) {
     data::FakturaSumRec line = f.fsum(k);
@@ -209,9 +211,10 @@ std::vector<std::string> InvoiceRow(int32_t rec, const FakturaRec& f) {
       row.push_back(t);
     }
   }
-  for (const std::string& t : {Amount(f.frakt()), Amount(f.faktavg()), Amount(f.cents()),
-                               Amount(f.insurance()), Amount(f.momsk()), Amount(f.totalx()),
-                               Amount(f.totals()), Int(f.kundrec()), Int(f.betald() ? 1 : 0)}) {
+  for (const std::string& t :
+       {Amount(f.frakt()), Amount(f.faktavg()), Amount(f.cents()), Amount(f.insurance()),
+        Amount(f.momsk()), Amount(f.totalx()), Amount(f.totals()), Int(f.kundrec()),
+        Int(f.betald() ? 1 : 0), data::OcrReference(f.fnr(), ocr)}) {
     row.push_back(t);
   }
   return row;
@@ -531,7 +534,7 @@ std::vector<std::string> InvoiceColumns() {
     }
   }
   for (const char* field : {"frakt", "faktavg", "cents", "insurance", "momsk", "totalx", "totals",
-                            "kundrec", "betald"}) {
+                            "kundrec", "betald", "ocr"}) {
     columns.push_back(field);
   }
   return columns;
@@ -555,10 +558,14 @@ int ExportInvoices(const std::string& dir, int company, int year, std::string* c
   CompanyFiles files;
   if (!files.Open(dir, company, err) || !files.OpenYear(year, err)) return kExitFailed;
   DataSession& s = files.s();
+  // The OCR reference as the company's invoices carry it (KundVX64.ini).
+  const data::ProgramIni ini = data::ProgramIni::Load(s.PathOf(data::kProgramIniName));
+  const data::OcrMode ocr = data::ReadPaymentOptions(ini, company, s.info()).ocr;
+  if (ini.damaged()) err << "kvx: " << U(data::kPaymentIniDamagedText) << "\n";
   std::string text = CsvLine(InvoiceColumns());
   bool ok = WalkInKeyOrder(
       s, &data::FaktSelect, data::FaktFileName(year, company),
-      [&](int32_t rc) { text += CsvLine(InvoiceRow(rc, s.faktura())); }, err);
+      [&](int32_t rc) { text += CsvLine(InvoiceRow(rc, s.faktura(), ocr)); }, err);
   if (!files.Close(&err) || !ok) return kExitFailed;
   *csv = std::move(text);
   return kExitOk;

@@ -16,9 +16,13 @@
 //              momsreg, kredit, debet, nfakturorb, nfakturoro, referens
 //   invoices:  post, fnr, tDatum, fDatum, then for each item line k = 1..13
 //              txtk, nnk, apricek, totpricek, then frakt, faktavg, cents,
-//              insurance, momsk, totalx, totals, kundrec, betald
+//              insurance, momsk, totalx, totals, kundrec, betald, ocr
 //
 // (Line slot 0 of an invoice is never filled by the program and is left out.)
+// `ocr` is the invoice's OCR reference as the company's payment options in
+// KundVX64.ini make it (core/data/payment_options.h), paid or not; empty
+// when the company prints none or the number gives none. A damaged
+// KundVX64.ini is reported on standard error and read as its defaults.
 //
 // The import reads a file of the customer columns, in any order and in any
 // letter case, with `Company` required; columns left out stay as a new

@@ -55,6 +55,7 @@
 #include "gui/shell/company_dialog.h"
 #include "gui/shell/company_session.h"
 #include "gui/shell/main_form.h"
+#include "gui/shell/payment_dialog.h"
 #include "gui/shell/splash_screen.h"
 #include "gui/shell/store_settings.h"
 #include "gui/widgets/address_dialog.h"
@@ -207,6 +208,10 @@ void ShellShots(TMainForm& main_form, CompanySession& data, const QDir& out) {
   {
     TInfoDlgForm dlg(&main_form, false, data);
     Save(&dlg, out, "TInfoDlgForm");
+  }
+  {
+    TBetalningDlg dlg(&main_form, data::DefaultPaymentOptions(data.info()), data.info());
+    Save(&dlg, out, "TBetalningDlg");
   }
   {
     common::NumberRequest r;

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <string_view>
 
 #include "core/common/date_text.h"
+#include "core/data/program_ini.h"
 #include "core/data/register_ops.h"
+#include "core/printing/payment_qr.h"
 
 namespace kv::printing {
 
@@ -70,21 +73,66 @@ class FormWriter {
   PrintEngine& e_;
 };
 
-// One job: the title, a rule and the form. True when the user cancelled it.
+// One job: the title, a rule, the form and its QR code. True when the user
+// cancelled it.
 bool PrintInvoiceJob(PrintEngine& e, const data::InfoRec& info, data::FakturaRec& faktura,
-                     const data::KundRec& kund, int copy) {
+                     const data::KundRec& kund, int copy, const data::PaymentOptions& payment) {
   e.printtitle(faktura.betald() ? "kvitto." : "faktura.");
   e.printrule();
-  PrintInvoiceForm(e, info, faktura, kund, copy);
+  PrintInvoiceForm(e, info, faktura, kund, copy, payment);
+  PrintPaymentQr(e, info, faktura, payment);
   const bool aborted = e.praborted();
   e.printpictures();
   return aborted;
 }
 
+// The company's payment options, from the data directory's KundVX64.ini.
+data::PaymentOptions CompanyPaymentOptions(data::DataSession& s) {
+  return data::LoadPaymentOptions(s.PathOf(data::kProgramIniName), s.state().curCompany, s.info());
+}
+
 }  // namespace
 
+std::string PrintPaymentQr(PrintEngine& e, const data::InfoRec& info,
+                           const data::FakturaRec& faktura, const data::PaymentOptions& payment) {
+  const std::string text = PaymentQrText(info, faktura, payment);
+  const QrMatrix m = EncodeQr(text);
+  if (m.size == 0 || e.canvas() == nullptr) return {};
+  const int32_t dpi = e.canvas()->DotsPerInch() > 0 ? e.canvas()->DotsPerInch() : 300;
+  // Whole dots per module, so that every module of the symbol is as wide as
+  // every other.
+  const auto module = int32_t(std::ceil(kQrMinMillimetres / 25.4 * dpi / m.size));
+  const int32_t side = (m.size + 2 * kQrQuietModules) * module;
+
+  e.pushfont('N');
+  const double line = std::max<int32_t>(1, e.lineheight());
+  const double lines = std::ceil(side / line);
+  e.ensurespace(kInvoiceJobTitle, lines);
+  e.gotocol(1);
+  const int32_t left = e.printx() + kQrQuietModules * module;
+  const int32_t top = e.printy() + kQrQuietModules * module;
+  for (int y = 0; y < m.size; ++y)
+    for (int x = 0; x < m.size; ++x)
+      if (m.at(x, y)) {
+        const int32_t l = left + x * module, t = top + y * module;
+        e.prfillrect({l, t, l + module, t + module});
+      }
+  // The caption beside the symbol's top; then the print position moves below
+  // the code, so that nothing printed after it, the closing pictures
+  // included, lands on it.
+  const double to_symbol = kQrQuietModules * module / line;
+  e.gotocolline(1, -to_symbol);
+  e.gotox(left + (m.size + kQrQuietModules) * module);
+  e.pushfont('S');
+  e.prwrite(payment.qr == data::QrMode::kSwish ? kSwishQrCaption : kBankQrCaption);
+  e.popfont();
+  e.gotocolline(1, -(lines - to_symbol));
+  e.popfont();
+  return text;
+}
+
 void PrintInvoiceForm(PrintEngine& e, const data::InfoRec& info, data::FakturaRec& faktura,
-                      const data::KundRec& kund, int copy) {
+                      const data::KundRec& kund, int copy, const data::PaymentOptions& payment) {
   FormWriter w(e);
   const bool paid = faktura.betald();
   const data::TAdress own = info.adress();
@@ -188,6 +236,13 @@ void PrintInvoiceForm(PrintEngine& e, const data::InfoRec& info, data::FakturaRe
   w.AtCol(3, "Paypl: " + info.paypal());
   w.AtCol(58, "Swish: " + info.swish());
   w.NewLine();
+
+  const std::string ocr = paid ? std::string() : data::OcrReference(faktura.fnr(), payment.ocr);
+  if (!ocr.empty()) {
+    w.Room();
+    w.AtCol(3, "OCR: " + ocr);
+    w.NewLine();
+  }
 
   const int32_t y4 = e.peny();
   e.smallgap();
@@ -300,6 +355,7 @@ int32_t PrintPickedInvoices(data::DataSession& s, PrintEngine& e,
   bool aborted = false;
   data::ClearKundRec(s);
   if (!s.state().faktOpen) return 0;
+  const data::PaymentOptions payment = CompanyPaymentOptions(s);
   for (int32_t rec : picked) {
     if (aborted) break;
     if (rec <= 0) continue;
@@ -321,7 +377,7 @@ int32_t PrintPickedInvoices(data::DataSession& s, PrintEngine& e,
       e.showprogress(i, n);
       e.showstatus2("cpy:" + RightInt(k, 3) + " [" + RightInt(copies, 3) + "]");
       e.showstatus3(Quoted(s.kund().Company()));
-      aborted = PrintInvoiceJob(e, s.info(), s.faktura(), s.kund(), k);
+      aborted = PrintInvoiceJob(e, s.info(), s.faktura(), s.kund(), k, payment);
       e.printerexit(0);
       ++jobs;
     } while (k < copies && !aborted);
@@ -336,6 +392,7 @@ int32_t PrintCustomerInvoices(data::DataSession& s, PrintEngine& e,
   bool aborted = false;
   data::ClearKundRec(s);
   if (!s.state().faktOpen) return 0;
+  const data::PaymentOptions payment = CompanyPaymentOptions(s);
   for (int32_t customer : customers) {
     if (aborted) break;
     // Record number 0 stands for "no customer": it picks nobody's invoices.
@@ -350,7 +407,7 @@ int32_t PrintCustomerInvoices(data::DataSession& s, PrintEngine& e,
           e.printerinit(kInvoiceJobTitle, profile, owner)) {
         e.showstatus1("fakturor");
         e.showstatus2(Quoted(s.kund().Company()));
-        aborted = PrintInvoiceJob(e, s.info(), s.faktura(), s.kund(), 1);
+        aborted = PrintInvoiceJob(e, s.info(), s.faktura(), s.kund(), 1, payment);
         e.printerexit(0);
         ++jobs;
       }

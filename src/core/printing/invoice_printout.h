@@ -21,7 +21,9 @@
 //                and three address lines at col 38
 //   terms        "er referens:", "nn dagar netto", "Förfallodag:" (or
 //                "BETALD" in the big font)
-//   company      F-tax text, VAT number, giro numbers, PayPal and Swish
+//   company      F-tax text, VAT number, giro numbers, PayPal and Swish, and
+//                "OCR: " with the invoice's OCR reference when the company
+//                chose one and the invoice is unpaid (ocr_reference.h)
 //   items        "Specifikation" with the columns antal, pris and belopp, and
 //                the 13 item lines (empty ones too)
 //   interest     the late-payment interest text of an unpaid invoice
@@ -30,14 +32,25 @@
 // Before each line the form makes room with `ensurespace`, so that a long
 // invoice runs on over several pages.
 //
+// Below the form, in the free space above the closing pictures, an unpaid
+// invoice with an amount to pay gets the QR code the company chose
+// (payment_qr.h): every module a filled black square, the symbol at least
+// 25 mm wide with a quiet zone of four modules, at the form's left edge, with
+// a short caption to its right. The closing pictures keep clear of it; a page
+// without room for it breaks first. With the payment options off (as for a
+// company that has neither bankgiro nor plusgiro and never chose any) the
+// printout is the form alone, as it always was.
+//
 // Invoices and customers are record numbers of the open invoice file and
 // customer file of the session. Texts are Windows-1252.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/data/company_files.h"
+#include "core/data/payment_options.h"
 #include "core/data/records.h"
 #include "core/printing/print_engine.h"
 #include "core/settings/settings_store.h"
@@ -48,17 +61,34 @@ namespace kv::printing {
 // invoice.
 inline constexpr const char* kInvoiceJobTitle = "faktura";
 
+// The smallest width of a QR code's symbol (without its quiet zone), and
+// the quiet zone in modules.
+inline constexpr double kQrMinMillimetres = 25.0;
+inline constexpr int kQrQuietModules = 4;
+// The captions beside the codes.
+inline constexpr const char* kBankQrCaption = "Betala med bankappen";
+inline constexpr const char* kSwishQrCaption = "Betala med Swish";
+
 // Prints one invoice form into the open job: copy 1 is the original, copy k
-// the copy k - 1. Writes the due date into `faktura`.
+// the copy k - 1. Writes the due date into `faktura`. `payment` decides the
+// OCR line.
 void PrintInvoiceForm(PrintEngine& e, const data::InfoRec& info, data::FakturaRec& faktura,
-                      const data::KundRec& kund, int copy);
+                      const data::KundRec& kund, int copy,
+                      const data::PaymentOptions& payment = {});
+
+// Prints the invoice's QR code below what the job printed last (nothing when
+// the invoice gets none), after the form has written its due date. Returns
+// the text encoded ("" for none).
+std::string PrintPaymentQr(PrintEngine& e, const data::InfoRec& info,
+                           const data::FakturaRec& faktura, const data::PaymentOptions& payment);
 
 // The invoices picked one by one (record numbers of the open invoice file, in
 // pick order), each in the company's number of copies (at least one), every
 // copy a job of its own on the printer `profile`. A number that is not an
 // invoice in use is passed over. Stops after a job the user cancelled.
 // Leaves the last invoice printed, with its due date, and its customer in the
-// working records. Returns the number of jobs printed.
+// working records. The company's payment options are read from KundVX64.ini
+// of the session's data directory. Returns the number of jobs printed.
 int32_t PrintPickedInvoices(data::DataSession& s, PrintEngine& e,
                             const framework::SkrivarProfil& profile,
                             const std::vector<int32_t>& picked, void* owner);

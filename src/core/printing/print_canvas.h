@@ -1,6 +1,7 @@
 // The printer as the print engine sees it: a canvas that opens a document on
 // a chosen printer, breaks pages, draws lines, rectangles, text and pictures
-// at device points (dots, from the top-left corner of the printable area) and
+// at device points (dots, from the top-left corner of the printable area),
+// fills rectangles, and
 // measures text in its current font. The Qt canvas (qt_canvas.h) draws on the
 // system's printers and the built-in "PDF" printer; tests record the drawing.
 //
@@ -110,6 +111,9 @@ class PrintCanvas {
   // Solid black pen.
   virtual void SetPenBlack() = 0;
   virtual void Rectangle(const Rect& r) = 0;
+  // A solid black rectangle without an outline (left and top inside, right
+  // and bottom outside), drawn as a shape, not as a picture.
+  virtual void FillRect(const Rect& r) = 0;
 
   // Text with its top-left corner at (x, y); the pen is left at the end of
   // the text, (x + width, y).

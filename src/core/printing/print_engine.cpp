@@ -292,6 +292,11 @@ void PrintEngine::prlineto(int32_t x, int32_t y, int32_t pen_width) {
   canvas_->SetPenWidth(old);
 }
 
+void PrintEngine::prfillrect(const Rect& r) {
+  if (Aborted()) return;
+  canvas_->FillRect(r);
+}
+
 void PrintEngine::pushpos() {
   if (canvas_ == nullptr) return;
   // Pushes past the last entry are counted but not kept.

@@ -67,6 +67,8 @@ class PrintEngine {
   void prwriteln(std::string_view text);
   void prmoveto(int32_t x, int32_t y);
   void prlineto(int32_t x, int32_t y, int32_t pen_width);
+  // A solid black rectangle (the QR codes' modules); the pen stays where it is.
+  void prfillrect(const Rect& r);
   void pushpos();
   void poppos();
   int32_t penx() const;

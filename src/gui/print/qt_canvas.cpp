@@ -270,6 +270,12 @@ void QtPrintCanvas::Rectangle(const Rect& r) {
   job_->painter.drawRect(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)));
 }
 
+void QtPrintCanvas::FillRect(const Rect& r) {
+  if (!HasDevice()) return;
+  job_->painter.fillRect(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)),
+                         Qt::black);
+}
+
 void QtPrintCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
   const int32_t width = TextWidth(text);
   if (HasDevice()) {

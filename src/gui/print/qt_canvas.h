@@ -50,6 +50,7 @@ class QtPrintCanvas : public PrintCanvas {
   void SetPenWidth(int32_t width) override { pen_width_ = width; }
   void SetPenBlack() override {}
   void Rectangle(const Rect& r) override;
+  void FillRect(const Rect& r) override;
 
   void TextOut(int32_t x, int32_t y, std::string_view text) override;
   int32_t TextWidth(std::string_view text) override;

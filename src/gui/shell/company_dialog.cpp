@@ -12,8 +12,10 @@
 #include "core/common/date_text.h"
 #include "core/common/messages.h"
 #include "core/common/user_interaction.h"
+#include "core/data/program_ini.h"
 #include "core/data/real6.h"
 #include "core/invoicing/invoice_arithmetic.h"
+#include "gui/shell/payment_dialog.h"
 #include "gui/widgets/address_dialog.h"
 #include "gui/widgets/form_scale.h"
 #include "gui/widgets/pictures.h"
@@ -95,6 +97,10 @@ TInfoDlgForm::TInfoDlgForm(QWidget* owner, bool add, DataSession& data)
   edBankgiro = Field(this, "edBankgiro", 15);
   edSwish = Field(this, "edSwish", 19);
   edPaypal = Field(this, "edPaypal", 65);
+  betalningButton = new QPushButton("betalning...", this);
+  betalningButton->setObjectName("betalningButton");
+  betalningButton->setToolTip("OCR-referens och QR-kod på fakturorna");
+  betalningButton->setStatusTip(betalningButton->toolTip());
   edFrakt = Field(this, "edFrakt", 4);
   // Four characters, so that a rate with a decimal ("12,5", "25,0") can be typed.
   edMoms = Field(this, "edMoms", 4);
@@ -136,6 +142,7 @@ TInfoDlgForm::TInfoDlgForm(QWidget* owner, bool add, DataSession& data)
   pl->addRow("bankgironummer", edBankgiro);
   pl->addRow("swishnummer", edSwish);
   pl->addRow("paypal mail", edPaypal);
+  pl->addRow("", betalningButton);
 
   auto* inv = new QGroupBox("fakturauppgifter", this);
   auto* il = new QGridLayout(inv);
@@ -177,6 +184,7 @@ TInfoDlgForm::TInfoDlgForm(QWidget* owner, bool add, DataSession& data)
   connect(okButton, &QPushButton::clicked, this, [this] { okButtonClick(); });
   connect(cancelButton, &QPushButton::clicked, this, [this] { reject(); });
   connect(adressButton, &QPushButton::clicked, this, [this] { adressButtonClick(); });
+  connect(betalningButton, &QPushButton::clicked, this, [this] { betalningButtonClick(); });
   ScaleWindow(this);
   edklubb->setFocus();
 }
@@ -223,6 +231,19 @@ void TInfoDlgForm::adressButtonClick() {
   edAdress2->setText(FromCp1252(a.line(2)));
 }
 
+void TInfoDlgForm::betalningButtonClick() {
+  // The company's numbers as typed so far decide the defaults and the note.
+  data::InfoRec typed = data_.info();
+  typed.set_EgetPG(ToCp1252(edPostgiro->text()));
+  typed.set_EgetBG(ToCp1252(edBankgiro->text()));
+  typed.set_swish(ToCp1252(edSwish->text()));
+  const data::PaymentOptions shown =
+      payment_ ? *payment_
+               : data::LoadPaymentOptions(data_.ProgramIniPath(), adding_ ? 0 : data_.curCompany(),
+                                          typed);
+  if (auto chosen = RunBetalningDialog(this, shown, typed)) payment_ = *chosen;
+}
+
 void TInfoDlgForm::okButtonClick() {
   data::InfoRec& info = data_.info();
   info.set_Company(ToCp1252(edklubb->text()));
@@ -247,6 +268,7 @@ void TInfoDlgForm::okButtonClick() {
   int32_t nr = data_.curCompany();
   data_.InfoAddPut(adding_, nr);
   data_.set_curCompany(nr);
+  if (payment_ && nr > 0) data::SavePaymentOptions(data_.ProgramIniPath(), nr, *payment_);
   if (adding_) {
     data_.CreateKundFile();
   } else if (!data_.kundOpen()) {

@@ -3,6 +3,9 @@
 // "&ny" and "&ändra" open it through `RunInfoDialog`. The six numeric fields
 // are checked as they are typed: the first character that cannot be read as
 // part of a decimal number is replaced by "0" and the error is shown.
+// "betalning..." opens the payment dialog (payment_dialog.h); what it chose
+// is stored in KundVX64.ini under the company's number when the company
+// dialog ends with OK, and forgotten when it is cancelled.
 #pragma once
 
 #include <QCheckBox>
@@ -10,7 +13,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <optional>
 
+#include "core/data/payment_options.h"
 #include "core/data/records.h"
 #include "gui/shell/data_session.h"
 
@@ -29,6 +34,7 @@ class TInfoDlgForm : public QDialog {
   void okButtonClick();
   void cancelButtonClick();
   void adressButtonClick();
+  void betalningButtonClick();
 
   bool adding() const { return adding_; }
 
@@ -40,6 +46,7 @@ class TInfoDlgForm : public QDialog {
   QLineEdit* edBankgiro;
   QLineEdit* edSwish;
   QLineEdit* edPaypal;
+  QPushButton* betalningButton;
   QLineEdit* edFrakt;
   QLineEdit* edMoms;
   QLineEdit* edFdagar;
@@ -66,6 +73,8 @@ class TInfoDlgForm : public QDialog {
   DataSession& data_;
   bool adding_;
   data::InfoRec tmpInfo_;
+  // The payment options chosen in this dialog, not yet stored.
+  std::optional<data::PaymentOptions> payment_;
   QCursor savecursor_;
   bool cursor_set_ = false;
 };

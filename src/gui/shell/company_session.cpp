@@ -1,6 +1,7 @@
 #include "gui/shell/company_session.h"
 
 #include "core/data/file_maintenance.h"
+#include "core/data/program_ini.h"
 #include "core/data/register_ops.h"
 #include "gui/widgets/links.h"
 
@@ -40,6 +41,10 @@ CompanySession::CompanySession(framework::SettingsStore& store)
 void CompanySession::DataInit() {
   files_.DataInit();
   if (files_.engine_started()) data::RestoreInterruptedRebuild(files_);
+}
+
+std::string CompanySession::ProgramIniPath() const {
+  return files_.PathOf(data::kProgramIniName);
 }
 
 CompanyMenus CompanySession::FillCompanyMenus() {

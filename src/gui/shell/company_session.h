@@ -62,6 +62,7 @@ class CompanySession : public DataSession {
   data::InfoRec& info() override { return files_.info(); }
   int32_t CustomerCount() override { return files_.CustomerCount(); }
   int32_t InvoiceCount() override { return files_.InvoiceCount(); }
+  std::string ProgramIniPath() const override;
 
  private:
   StoreCompanySettings settings_;

@@ -63,6 +63,8 @@ class DataSession {
   // Records in use in the open customer file and the open invoice file.
   virtual int32_t CustomerCount() = 0;
   virtual int32_t InvoiceCount() = 0;
+  // The path of KundVX64.ini in the data directory (Windows-1252).
+  virtual std::string ProgramIniPath() const = 0;
 };
 
 class ShellSettings {

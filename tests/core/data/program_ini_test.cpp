@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/data/ini_file_fixture.h"
 #include "support/fault_env.h"
 
 namespace kv::data {
@@ -16,28 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-class ProgramIniTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("kv_ini_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path File() const { return dir_ / kProgramIniName; }
-  void Write(const std::string& text) { std::ofstream(File(), std::ios::binary) << text; }
-  std::string Read() const {
-    std::ifstream in(File(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
-  fs::path dir_;
-};
+using ProgramIniTest = test::IniFileTest;
 
 TEST_F(ProgramIniTest, AMissingFileHoldsOnlyDefaults) {
   ProgramIni ini = ProgramIni::Load(File().string());

@@ -8,12 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/common/date_text.h"
+#include "core/data/program_ini.h"
+#include "core/printing/payment_qr.h"
 #include "support/data_dir_fixture.h"
 #include "support/recording_canvas.h"
 #include "support/scripted_user_interaction.h"
@@ -383,6 +388,192 @@ TEST_F(InvoiceFormTest, LongInvoiceRunsOnOverPages) {
 }
 
 // ---------------------------------------------------------------------------
+// The payment additions: the OCR line and the QR code below the form.
+
+using data::OcrMode;
+using data::PaymentOptions;
+using data::QrAccount;
+using data::QrMode;
+
+class PaymentPrintoutTest : public InvoiceFormTest {
+ protected:
+  // One job as the printout prints it, with the payment options `pay`;
+  // returns the text of the QR code printed.
+  std::string PrintWith(const PaymentOptions& pay) {
+    std::string text;
+    EXPECT_TRUE(b.engine.printerinit(kInvoiceJobTitle, b.profile, &b.owner));
+    b.engine.printtitle(faktura.betald() ? "kvitto." : "faktura.");
+    b.engine.printrule();
+    PrintInvoiceForm(b.engine, info, faktura, kund, 1, pay);
+    text = PrintPaymentQr(b.engine, info, faktura, pay);
+    b.engine.printpictures();
+    b.engine.printerexit(0);
+    EXPECT_EQ(b.engine.font_depth(), 0);
+    return text;
+  }
+  // The smallest rectangle around every filled rectangle.
+  printing::Rect FillBounds() const {
+    const auto fills = b.canvas.Of(DrawOp::kFill);
+    printing::Rect r{1 << 30, 1 << 30, -1, -1};
+    for (const DrawOp& op : fills) {
+      r.left = std::min(r.left, op.r.left);
+      r.top = std::min(r.top, op.r.top);
+      r.right = std::max(r.right, op.r.right);
+      r.bottom = std::max(r.bottom, op.r.bottom);
+    }
+    return r;
+  }
+};
+
+TEST_F(PaymentPrintoutTest, BankQrBelowTheFormWithTheOcrLineInThePaymentBlock) {
+  const PaymentOptions pay{OcrMode::kCheckDigit, QrMode::kBank, QrAccount::kBankgiro};
+  const std::string text = PrintWith(pay);
+  EXPECT_EQ(text,
+            "{\"uqr\":1,\"tp\":1,\"nme\":\"Ugglans IF\",\"cc\":\"SE\",\"cid\":\"802400-1122\","
+            "\"iref\":\"9300427\",\"idt\":\"20240416\",\"ddt\":\"20240516\",\"due\":444.00,"
+            "\"cur\":\"SEK\",\"pt\":\"BG\",\"acc\":\"5050-1055\"}");
+
+  // "OCR: " on a line of its own right after the PayPal and Swish line.
+  const DrawOp* ocr = b.Find("OCR: 9300427");
+  const DrawOp* paypal = b.Find("Paypl: kassa@example.se");
+  ASSERT_NE(ocr, nullptr);
+  ASSERT_NE(paypal, nullptr);
+  EXPECT_EQ(ocr->r.left, 60);
+  EXPECT_EQ(ocr->r.top, paypal->r.top + 45);
+  EXPECT_EQ(TextsOnLineOf("OCR: 9300427"), std::vector<std::string>{"OCR: 9300427"});
+
+  // The code: one square per dark module, all of one size, at least 25 mm
+  // (295 dots at 300 dpi) wide, below the form's bottom edge with a quiet
+  // zone of four modules, the caption to its right.
+  const QrMatrix m = EncodeQr(text);
+  const auto fills = b.canvas.Of(DrawOp::kFill);
+  const int32_t module = fills.at(0).r.right - fills[0].r.left;
+  size_t dark = 0;
+  for (bool d : m.dark) dark += d;
+  EXPECT_EQ(fills.size(), dark);
+  const printing::Rect box = FillBounds();
+  EXPECT_GE(m.size * module, 295);
+  for (const DrawOp& op : fills) {
+    EXPECT_EQ(op.r.right - op.r.left, module);
+    EXPECT_EQ(op.r.bottom - op.r.top, module);
+    EXPECT_EQ(op.page, 1);
+    // The finder pattern makes the top-left module dark.
+    EXPECT_TRUE(m.at((op.r.left - box.left) / module, (op.r.top - box.top) / module));
+  }
+  int32_t form_bottom = 0;
+  for (const DrawOp& op : b.canvas.Of(DrawOp::kLine))
+    if (op.r.top == op.r.bottom && op.r.top < 2000) form_bottom = std::max(form_bottom, op.r.top);
+  EXPECT_GE(box.top - kQrQuietModules * module, form_bottom);
+  EXPECT_EQ(box.left - kQrQuietModules * module, 20);  // column 1
+  const DrawOp* caption = b.Find(kBankQrCaption);
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(caption->r.left, box.left + (m.size + kQrQuietModules) * module);
+  EXPECT_EQ(caption->r.top, box.top);
+  EXPECT_EQ(caption->font.size, 8);
+}
+
+TEST_F(PaymentPrintoutTest, SwishQrAndThePlusgiroAccount) {
+  EXPECT_EQ(PrintWith({OcrMode::kCheckAndLengthDigit, QrMode::kSwish, QrAccount::kBankgiro}),
+            "C1231234567;444,00;93004281;0");
+  EXPECT_NE(b.Find(kSwishQrCaption), nullptr);
+  EXPECT_NE(b.Find("OCR: 93004281"), nullptr);
+  // Without an OCR reference the invoice number is the message, URL-encoded.
+  faktura.set_fnr("\xC5 R/7");
+  EXPECT_EQ(SwishQrText(info, faktura, {OcrMode::kOff, QrMode::kSwish, QrAccount::kBankgiro}),
+            "C1231234567;444,00;%C3%85%20R%2F7;0");
+  // The plusgiro account, the invoice number as reference, no VAT number.
+  info.set_momsreg("");
+  info.set_Company("\"Ugglan\" \xD6rebro");
+  // The due date is the one the form wrote.
+  EXPECT_EQ(BankQrText(info, faktura, {OcrMode::kOff, QrMode::kBank, QrAccount::kPlusgiro}),
+            "{\"uqr\":1,\"tp\":1,\"nme\":\"\\\"Ugglan\\\" \xC3\x96rebro\",\"cc\":\"SE\","
+            "\"iref\":\"\xC3\x85 R/7\",\"idt\":\"20240416\",\"ddt\":\"20240516\","
+            "\"due\":444.00,\"cur\":\"SEK\",\"pt\":\"PG\",\"acc\":\"4711-0\"}");
+}
+
+TEST_F(PaymentPrintoutTest, OrganisationNumberFromTheVatNumber) {
+  struct Case {
+    const char* momsreg;
+    const char* want;
+  } cases[] = {
+      {"SE802400112201", "802400-1122"},
+      {"SE 802400-1122 01", "802400-1122"},
+      {"802400-1122", "802400-1122"},
+      {"SE80240011220", ""},
+      {"SE802400112299", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(OrganisationNumber(c.momsreg), c.want) << c.momsreg;
+}
+
+TEST_F(PaymentPrintoutTest, NoCodeWhereThereIsNothingToPayOrNoNumber) {
+  const PaymentOptions bank{OcrMode::kCheckDigit, QrMode::kBank, QrAccount::kBankgiro};
+  const PaymentOptions swish{OcrMode::kCheckDigit, QrMode::kSwish, QrAccount::kBankgiro};
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    PaymentOptions pay;
+    bool ocr_line;
+  } cases[] = {
+      {"receipt", [this] { faktura.set_betald(true); }, bank, false},
+      {"credit invoice", [this] { faktura.set_totals(-444.0); }, bank, true},
+      {"nothing to pay", [this] { faktura.set_totals(0.004); }, bank, true},
+      {"no bankgiro", [this] { info.set_EgetBG(""); }, bank, true},
+      {"no swish number", [this] { info.set_swish(" "); }, swish, true},
+      {"qr off", [] {}, {OcrMode::kCheckDigit}, true},
+      {"number without digits",
+       [this] { faktura.set_fnr("FAKTURA"); },
+       {OcrMode::kCheckDigit},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    b.canvas.ops.clear();
+    const FakturaRec saved_f = faktura;
+    const InfoRec saved_i = info;
+    c.change();
+    EXPECT_EQ(PrintWith(c.pay), "");
+    EXPECT_TRUE(b.canvas.Of(DrawOp::kFill).empty());
+    EXPECT_EQ(b.canvas.FindText("OCR: ") != nullptr, c.ocr_line);
+    faktura = saved_f;
+    info = saved_i;
+  }
+}
+
+TEST_F(PaymentPrintoutTest, ClosingPicturesKeepClearOfTheCode) {
+  // Small pictures (six to a row), which the page has room for below the code.
+  for (int slot : {0, 1}) {
+    b.setting.set_picture_active(slot, true);
+    b.setting.set_picture_per_row(slot, 6);
+  }
+  PrintWith({OcrMode::kCheckDigit, QrMode::kBank, QrAccount::kBankgiro});
+  const printing::Rect box = FillBounds();
+  const auto pictures = b.canvas.Of(DrawOp::kPicture);
+  ASSERT_FALSE(pictures.empty());
+  for (const DrawOp& p : pictures) EXPECT_GE(p.r.top, box.bottom) << p.text;
+}
+
+TEST_F(PaymentPrintoutTest, APageWithoutRoomForTheCodeBreaksFirst) {
+  const PaymentOptions pay{OcrMode::kCheckDigit, QrMode::kBank, QrAccount::kBankgiro};
+  PrintWith(pay);
+  // A page that ends 200 dots below where the code began: the form fits, the
+  // code does not.
+  const int32_t height = FillBounds().top + 200;
+  b.canvas = test::RecordingCanvas();
+  b.canvas.page_height = height;
+  PrintWith(pay);
+  const auto fills = b.canvas.Of(DrawOp::kFill);
+  ASSERT_FALSE(fills.empty());
+  const int32_t footer_top = height - 3 * 36;
+  for (const DrawOp& op : fills) {
+    EXPECT_EQ(op.page, 2);
+    EXPECT_LT(op.r.bottom, footer_top);
+  }
+  // The form on page 1 is as it was.
+  EXPECT_EQ(b.Find(" ATT BETALA ")->page, 1);
+}
+
+// ---------------------------------------------------------------------------
 // The printouts over a company's files.
 
 class InvoicePrintoutTest : public data::test::DataDirTest {
@@ -549,6 +740,83 @@ TEST_F(InvoicePrintoutTest, WithoutAnOpenYearNothingIsPrinted) {
   EXPECT_EQ(Picked({f1}), 0);
   EXPECT_EQ(OfCustomers({berg}), 0);
   EXPECT_EQ(b.canvas.begin_count, 0);
+}
+
+TEST_F(InvoicePrintoutTest, PaymentOptionsComeFromTheCompanysSectionOfKundVX64Ini) {
+  s().info().set_fcopies(1);
+  const int32_t berg = AddCustomer("Berg AB");
+  const int32_t f1 = Invoice(berg, 444.0);
+  // A company with a bankgiro and no settings of its own: OCR reference and
+  // bank QR.
+  s().info().set_EgetBG("5050-1055");
+  EXPECT_EQ(Picked({f1}), 1);
+  EXPECT_NE(b.canvas.FindText("OCR: "), nullptr);
+  EXPECT_NE(b.Find(kBankQrCaption), nullptr);
+  EXPECT_FALSE(b.canvas.Of(DrawOp::kFill).empty());
+  // Its own choice in the file: Swish without OCR, for both printouts.
+  s().info().set_swish("123 123 45 67");
+  data::ProgramIni ini = data::ProgramIni::Load(Path(data::kProgramIniName));
+  ini.Set(s().state().curCompany, "ocr", "0");
+  ini.Set(s().state().curCompany, "qr", "2");
+  ASSERT_EQ(ini.Save(), 0u);
+  for (auto print : {std::function<int32_t()>([&] { return Picked({f1}); }),
+                     std::function<int32_t()>([&] { return OfCustomers({berg}); })}) {
+    b.canvas.ops.clear();
+    EXPECT_EQ(print(), 1);
+    EXPECT_EQ(b.canvas.FindText("OCR: "), nullptr);
+    EXPECT_NE(b.Find(kSwishQrCaption), nullptr);
+    EXPECT_FALSE(b.canvas.Of(DrawOp::kFill).empty());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// With the payment options off, the drawing is the one the printout made
+// before it had them: the recording below was taken from that printout.
+
+// One line per drawing command: kind, page, coordinates, pen width, font and
+// text.
+std::string Describe(const std::vector<DrawOp>& ops) {
+  std::ostringstream out;
+  for (const DrawOp& op : ops) {
+    static const char* const kKinds[] = {"text",    "line",   "rect", "picture",
+                                         "newpage", "enddoc", "fill"};
+    out << kKinds[op.kind] << " p" << op.page << " " << op.r.left << "," << op.r.top << ","
+        << op.r.right << "," << op.r.bottom << " w" << op.pen_width << " f" << op.font.name << "/"
+        << op.font.size << "/" << op.font.height << "/" << int(op.font.style) << " |" << op.text
+        << "|\n";
+  }
+  return out.str();
+}
+
+TEST_F(InvoicePrintoutTest, WithPaymentOptionsOffTheDrawingIsAsBefore) {
+  s().info().set_fcopies(2);
+  s().info().set_EgetBG("5050-1055");
+  s().info().set_EgetPG("4711-0");
+  s().info().set_swish("1231234567");
+  s().info().set_momsreg("SE802400112201");
+  const int32_t berg = AddCustomer("Berg AB");
+  const int32_t f1 = Invoice(berg, 444.0);
+  const int32_t f2 = Invoice(berg, 100.0, true);
+  data::ProgramIni ini = data::ProgramIni::Load(Path(data::kProgramIniName));
+  ini.SetInt(s().state().curCompany, "ocr", 0);
+  ini.SetInt(s().state().curCompany, "qr", 0);
+  ASSERT_EQ(ini.Save(), 0u);
+  for (int slot : {0, 1}) {
+    b.setting.set_picture_active(slot, true);
+    b.setting.set_picture_per_row(slot, 2);
+  }
+  EXPECT_EQ(Picked({f1, f2}), 4);
+
+  const std::string golden = KV_PRINTING_TEST_DATA "/invoice_payment_off.txt";
+  std::ifstream in(golden, std::ios::binary);
+  std::stringstream want;
+  want << in.rdbuf();
+  const std::string got = Describe(b.canvas.ops);
+  if (got != want.str()) {
+    std::ofstream(::testing::TempDir() + "invoice_payment_off.actual.txt", std::ios::binary) << got;
+  }
+  EXPECT_EQ(got, want.str()) << "actual drawing in " << ::testing::TempDir()
+                             << "invoice_payment_off.actual.txt";
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "gui/print/qt_canvas.h"
 #include "gui/print/report_dialog.h"
 #include "gui/widgets/panel_status_bar.h"
+#include "support/pdf_printer.h"
 #include "support/recording_canvas.h"
 
 namespace kv::printing {
@@ -47,12 +48,6 @@ class QtJobTest : public ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir);
     framework::PdfOnlyPrinters().set_pdf_folder(dir.string());
-    profile.set_device_name("PDF");
-    profile.set_device_mode_present(true);
-    profile.set_dm_paper_size(framework::paper::kA4);
-    profile.set_dm_orientation(framework::kPortrait);
-    profile.set_dm_dpi_x(300);
-    profile.set_dm_dpi_y(300);
     for (auto slot : {SkrivarProfil::kStor, SkrivarProfil::kMellan, SkrivarProfil::kLiten})
       profile.set_font(slot, Font(10, 0));
     setting = std::make_unique<framework::UtskriftInstRec>();
@@ -71,7 +66,7 @@ class QtJobTest : public ::testing::Test {
   }
 
   fs::path dir;
-  SkrivarProfil profile;
+  SkrivarProfil profile = test::PdfPrinterProfile();
   std::unique_ptr<framework::UtskriftInstRec> setting;
   QtPrintCanvas canvas{&framework::PdfOnlyPrinters()};
   PrintEngine engine;

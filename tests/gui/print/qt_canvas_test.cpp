@@ -15,6 +15,7 @@
 
 #include "core/printing/print_engine.h"
 #include "core/settings/printer_platform.h"
+#include "support/pdf_printer.h"
 
 namespace kv::printing {
 namespace {
@@ -28,20 +29,7 @@ class QtCanvasTest : public ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir);
     printers.set_pdf_folder(dir.string());
-    profile.set_device_name("PDF");
-    profile.set_device_mode_present(true);
-    profile.set_dm_paper_size(framework::paper::kA4);
-    profile.set_dm_orientation(framework::kPortrait);
-    profile.set_dm_dpi_x(300);
-    profile.set_dm_dpi_y(300);
-    framework::FontRec f;
-    f.set_name("DejaVu Sans");
-    for (auto [slot, size] : {std::pair{framework::SkrivarProfil::kStor, 14},
-                              {framework::SkrivarProfil::kMellan, 10},
-                              {framework::SkrivarProfil::kLiten, 7}}) {
-      f.set_size(size);
-      profile.set_font(slot, f);
-    }
+    test::SetDejaVuFonts(profile, 14, 10, 7);
     setting = std::make_unique<framework::UtskriftInstRec>();
     setting->set_fottext("Testf\xF6retaget");
     setting->set_picture_active(0, true);
@@ -53,7 +41,7 @@ class QtCanvasTest : public ::testing::Test {
 
   fs::path dir;
   framework::PrinterPlatform& printers = framework::PdfOnlyPrinters();
-  framework::SkrivarProfil profile;
+  framework::SkrivarProfil profile = test::PdfPrinterProfile();
   std::unique_ptr<framework::UtskriftInstRec> setting;
   QtPrintCanvas canvas{&framework::PdfOnlyPrinters()};
   PrintEngine engine;

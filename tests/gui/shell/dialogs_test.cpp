@@ -4,7 +4,9 @@
 // status texts and the links.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -14,6 +16,7 @@
 #include "gui/shell/about_boxes.h"
 #include "gui/shell/company_dialog.h"
 #include "gui/shell/editor_launcher.h"
+#include "gui/shell/payment_dialog.h"
 #include "gui/shell/splash_screen.h"
 #include "gui/widgets/address_dialog.h"
 #include "gui/widgets/data_dir_dialog.h"
@@ -174,6 +177,51 @@ class DialogsTest : public QObject {
     QCOMPARE(int(info.fnr()), 17);
     QVERIFY(!info.fskatt());
     QCOMPARE(data.curCompany(), 1);
+  }
+
+  // "betalning...": the payment dialog shows the company's options (here
+  // the defaults of a company with a bankgiro), and what it chose reaches
+  // KundVX64.ini only when the company dialog ends with OK.
+  void companyDialogPaymentOptionsAreStoredOnOk() {
+    QTemporaryDir dir;
+    CallLog log;
+    kv::testing::FakeSettings settings(log);
+    settings.saved_data_dir = dir.path().toStdString();
+    settings.ProgramInit(22, 0, 0);
+    FakeDataSession data(log, settings);
+    FakeDataSession::AddCompany(data.dirs[settings.saved_data_dir], "Berg AB", 1, 0, 0);
+    data.OpenInfoBase();
+    data.ReopenCompany(1);
+    const QString ini = dir.path() + "/KundVX64.ini";
+    for (bool ok : {false, true}) {
+      TInfoDlgForm dlg(nullptr, false, data);
+      dlg.edBankgiro->setText("5050-1055");
+      QString note;
+      WhenModal([&](QWidget* w) {
+        auto* pay = qobject_cast<TBetalningDlg*>(w);
+        QVERIFY(pay != nullptr);
+        QVERIFY(pay->findChild<QRadioButton*>("rbOcrKontroll")->isChecked());
+        QVERIFY(pay->findChild<QRadioButton*>("rbQrBank")->isChecked());
+        QVERIFY(pay->findChild<QRadioButton*>("rbBankgiro")->isChecked());
+        pay->findChild<QRadioButton*>("rbOcrLangd")->click();
+        pay->findChild<QRadioButton*>("rbQrSwish")->click();
+        // The account only matters to the bank QR; a Swish QR needs a number.
+        QVERIFY(!pay->findChild<QRadioButton*>("rbPlusgiro")->isEnabled());
+        note = pay->StatusBar1->currentMessage();
+        pay->okButton->click();
+      });
+      dlg.betalningButton->click();
+      QCOMPARE(note, U("inget swishnummer: ingen QR-kod skrivs ut"));
+      if (!ok) {
+        dlg.cancelButton->click();
+        QVERIFY(!QFile::exists(ini));
+        continue;
+      }
+      dlg.okButton->click();
+      QFile f(ini);
+      QVERIFY(f.open(QIODevice::ReadOnly));
+      QCOMPARE(f.readAll(), QByteArray("[company1]\nocr=2\nqr=2\nqraccount=0\n"));
+    }
   }
 
   void companyDialogAddClosesOpenCompanyFirst() {
