@@ -7,6 +7,7 @@
 
 #include "core/common/messages.h"
 #include "core/common/user_interaction.h"
+#include "core/data/records.h"
 #include "gui/shell/company_dialog.h"
 #include "gui/shell/startup_times.h"
 #include "gui/widgets/form_scale.h"
@@ -358,7 +359,8 @@ void TMainForm::skapanyaClick() {
 void TMainForm::infobuttonClick() {
   infoExecute();
   char buf[80];
-  std::snprintf(buf, sizeof buf, "1=%3d 2=%3d 3=%3d 1a=%3d 2a=%3d", 1516, 480, 1227, 533, 457);
+  std::snprintf(buf, sizeof buf, "1=%3d 2=%3d 3=%3d 1a=%3d 2a=%3d", int(data::InfoRec::kSize),
+                int(data::KundRec::kSize), int(data::FakturaRec::kSize), 533, 457);
   common::MyMsg().Assign(buf);
   xMyMsgUpdate();
 }
