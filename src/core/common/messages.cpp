@@ -137,24 +137,6 @@ std::string SixCharForm(int32_t number) {
   return Aligned(number, 6).substr(0, 6);
 }
 
-// The bytes of the DOS letters that make MsgBox convert a text.
-bool HasDosLetter(std::string_view text) {
-  for (char c : text) {
-    switch (uint8_t(c)) {
-      case 0x86:
-      case 0x84:
-      case 0x94:
-      case 0x8F:
-      case 0x8E:
-      case 0x99:
-        return true;
-      default:
-        break;
-    }
-  }
-  return false;
-}
-
 int ShowByCategory(int code, std::string text) {
   int category = code / 100;
   if (category == 0) {
@@ -226,7 +208,7 @@ MyMsgStrng& LastMsg() {
 
 int MsgBox(int code, std::string_view text) {
   std::string shown(text.substr(0, 160));
-  if (HasDosLetter(shown)) shown = platform::OemToAnsi(shown);
+  if (platform::HasOemSwedishLetter(shown)) shown = platform::OemToAnsi(shown);
   return ShowByCategory(code, std::move(shown));
 }
 
