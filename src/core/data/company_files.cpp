@@ -13,12 +13,7 @@ namespace kv::data {
 
 namespace {
 
-constexpr int kMsgLineFilesOpen = 31;    // the message line with message 325
-constexpr int kMsgLineFilesMissing = 7;  // with message 324
-constexpr int kMsgLineFilesClosed = 33;  // with message 326
 constexpr int kMsgMaxCompanies = 526;
-constexpr int kCodeMessageLine = 1;
-constexpr int kCodeInfoBox = 201;
 constexpr int kExitOutOfMemory = 8;
 
 std::string TwoDigits(int n) {
@@ -40,7 +35,7 @@ int32_t NumberOf(std::string_view text) {
 }
 
 void MessageLine(std::string_view text) {
-  common::MsgBox(kCodeMessageLine, text);
+  common::MsgBox(common::kCodeMessageLine, text);
 }
 
 }  // namespace
@@ -80,7 +75,7 @@ void DataSession::DataInit() {
 
   engine_started_ = data::InitIsam();
   if (!engine_started_) {
-    common::MsgBox(kCodeInfoBox, common::MsgText(engine::IsamError()));
+    common::MsgBox(common::kCodeInfoBox, common::MsgText(engine::IsamError()));
   }
 
   // The working records, each after a check that memory is left for it.
@@ -178,19 +173,19 @@ void DataSession::OpenInfoBase() {
   if (fb != nullptr) {
     RefreshInfoCounts(fb);
     CloseFile(fb);
-    common::MsgShow(kMsgLineFilesOpen);
+    common::MsgShow(common::kCodeFilesOpen);
     state_.infoBaseOk = true;
   } else {
     state_.infoFileLen = 0;
     state_.infoUsedRecs = 0;
-    common::MsgShow(kMsgLineFilesMissing);
+    common::MsgShow(common::kCodeFilesMissing);
   }
   NewInfoRec();
 }
 
 void DataSession::CloseInfoBase() {
   if (!state_.infoBaseOk) return;
-  common::MsgShow(kMsgLineFilesClosed);
+  common::MsgShow(common::kCodeFilesClosed);
   state_.infoBaseOk = false;
 }
 

@@ -28,9 +28,6 @@ namespace {
 using platform::winerr::kDiskFull;
 using platform::winerr::kSharingViolation;
 
-constexpr int kCodeMessageLine = 1;
-constexpr int kCodeQuestion = 101;
-constexpr int kCodeInfoBox = 201;
 constexpr int kMsgNoMemory = 8;
 constexpr int kMsgNoDatabase = 330;
 constexpr int kMsgDestroyFiles = 504;
@@ -70,7 +67,7 @@ std::string Cut(std::string text, size_t n) {
 }
 
 void MessageLine(const std::string& text) {
-  common::MsgBox(kCodeMessageLine, text);
+  common::MsgBox(common::kCodeMessageLine, text);
 }
 
 // --- Small files -------------------------------------------------------------
@@ -385,7 +382,7 @@ bool RenameToTemp(DataSession& s, MaintenanceUi& ui, const std::string& name) {
   }
   if (!ok) {
     if (!Exists(pairs[0].temp)) DeleteIfPresent(MarkerPath(s, name));
-    common::MsgBox(kCodeInfoBox,
+    common::MsgBox(common::kCodeInfoBox,
                    common::MsgText(kMsgRename1) + name + common::MsgText(kMsgRename2));
     return false;
   }
@@ -399,7 +396,7 @@ bool RenameToTemp(DataSession& s, MaintenanceUi& ui, const std::string& name) {
 // data file first (from then on the rebuild counts as done).
 void DeleteTemp(DataSession& s, const std::string& name) {
   if (!DeleteTempFiles(s, name)) {
-    common::MsgBox(kCodeInfoBox,
+    common::MsgBox(common::kCodeInfoBox,
                    common::MsgText(kMsgRename1) + name + common::MsgText(kMsgRename2));
   }
 }
@@ -413,7 +410,7 @@ void AbandonRebuild(DataSession& s, const std::string& name, int error) {
     DeleteIfPresent(s.PathOf(kLinkFile));
     DeleteIfPresent(MarkerPath(s, name));
   }
-  common::MsgBox(kCodeInfoBox,
+  common::MsgBox(common::kCodeInfoBox,
                  Cp("Kan ej bygga index för ") + name + ": " + common::MsgText(error));
 }
 
@@ -665,10 +662,10 @@ void BackupFiles(DataSession& s, MaintenanceUi& ui) {
       if ((failure = CopyOneFile(s, ui, t, name, buffer)) != 0) break;
     }
     if (failure) {
-      common::MsgBox(kCodeInfoBox,
+      common::MsgBox(common::kCodeInfoBox,
                      common::MsgText(kMsgCopyFailed) + common::ZeroPadInt(failure, 3));
     } else {
-      common::MsgBox(kCodeInfoBox,
+      common::MsgBox(common::kCodeInfoBox,
                      Cut(common::MsgText(kMsgCopied1) + " nr." + cc + common::MsgText(kMsgCopied2) +
                              t + common::MsgText(kMsgCopied3),
                          kMessageLength));
@@ -758,7 +755,7 @@ void RebuildIndexes(DataSession& s, MaintenanceUi& ui) {
 
 void CreateNewFiles(DataSession& s) {
   if (s.state().infoUsedRecs != 0 &&
-      common::MsgBox(kCodeQuestion, common::MsgText(kMsgDestroyFiles)) != common::IDYES) {
+      common::MsgBox(common::kCodeQuestion, common::MsgText(kMsgDestroyFiles)) != common::IDYES) {
     return;
   }
   s.CloseCompany();
@@ -772,7 +769,8 @@ void CreateNewFiles(DataSession& s) {
       DeleteBlock(s, FaktFileName(year, c), &deleted, &failed);
   }
   s.CreateInfoBase();
-  if (!failed.empty()) common::MsgBox(kCodeInfoBox, Cut(NotDeletedText(failed), kMessageLength));
+  if (!failed.empty())
+    common::MsgBox(common::kCodeInfoBox, Cut(NotDeletedText(failed), kMessageLength));
 }
 
 bool EraseCompany(DataSession& s, int32_t a) {
@@ -787,7 +785,7 @@ bool EraseCompany(DataSession& s, int32_t a) {
   bool read = engine::IsamSucceeded();
   CloseFileBlock(fb);
   if (!read || rec.DataStatus() != 0) return false;
-  if (common::MsgBox(kCodeQuestion, Cut("QvDataBas: " + rec.Company() + " raderas ", 50)) !=
+  if (common::MsgBox(common::kCodeQuestion, Cut("QvDataBas: " + rec.Company() + " raderas ", 50)) !=
       common::IDYES) {
     return false;
   }

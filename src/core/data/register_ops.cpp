@@ -12,7 +12,6 @@ namespace kv::data {
 
 namespace {
 
-constexpr int kCodeMessageLine = 1;
 constexpr int kKeyIndex = 1;
 constexpr int kCustomerLimit = 1400;
 constexpr int kInvoiceLimit = 2000;
@@ -284,7 +283,7 @@ void KundAdd(DataSession& s, bool recs, int32_t& rec) {
       engine::IsamSetError(engine::err::kSystemCall);
       rec = 0;
       s.state().curKund = 0;
-      common::MsgBox(kCodeMessageLine, LimitText(kCustomerLimit));
+      common::MsgBox(common::kCodeMessageLine, LimitText(kCustomerLimit));
       return;
     }
     s.kund().set_DataStatus(0);
@@ -305,7 +304,7 @@ void FaktAdd(DataSession& s, bool recs, int32_t& rec) {
       engine::IsamSetError(engine::err::kSystemCall);
       rec = 0;
       s.state().curFaktura = 0;
-      common::MsgBox(kCodeMessageLine, LimitText(kInvoiceLimit));
+      common::MsgBox(common::kCodeMessageLine, LimitText(kInvoiceLimit));
       return;
     }
     s.faktura().set_DataStatus(0);
@@ -338,7 +337,7 @@ void KundDelete(DataSession& s, FixtRtnTypes verb, std::string_view key, int32_t
   DeleteRec(fb, rec);
   if (!engine::IsamSucceeded()) return;
   s.state().curKund = 0;
-  common::MsgBox(kCodeMessageLine, "Kunden \"" + s.kund().Company() + "\", raderad...");
+  common::MsgBox(common::kCodeMessageLine, "Kunden \"" + s.kund().Company() + "\", raderad...");
   ForgetCustomer(s, rec);
 }
 
@@ -359,7 +358,7 @@ void FaktDelete(DataSession& s, FixtRtnTypes verb, std::string_view key, int32_t
   DeleteRec(fb, rec);
   if (!engine::IsamSucceeded()) return;
   s.state().curFaktura = 0;
-  common::MsgBox(kCodeMessageLine, "Fakturan \"" + s.faktura().fnr() + "\", raderad...");
+  common::MsgBox(common::kCodeMessageLine, "Fakturan \"" + s.faktura().fnr() + "\", raderad...");
   Post(s, Of(on_disk), -1);
 }
 

@@ -10,7 +10,6 @@ namespace kv::framework::giro {
 
 namespace {
 constexpr int kKeyIndex = 1;
-constexpr int kCodeMessageLine = 1;
 
 std::string PathIn(std::string_view dir, std::string_view name) {
   std::string path(dir);
@@ -118,7 +117,7 @@ void GiroStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t dR
   if (!recs) return;
   data::DeleteRec(fb_, dRec);
   current_ = 0;
-  common::MsgBox(kCodeMessageLine,
+  common::MsgBox(common::kCodeMessageLine,
                  "Girot \"" + buffer_.Mottagare() + "_" + buffer_.Lnr() + "\", raderad...");
 }
 

@@ -15,8 +15,6 @@ namespace kv::invoicing {
 namespace {
 
 constexpr int kKeyIndex = 1;
-constexpr int kQuestionCode = 101;
-constexpr int kMessageLineCode = 1;
 constexpr size_t kNameLength = 30;
 constexpr size_t kNumberLength = 16;  // the stored invoice number and its key
 constexpr size_t kDateLength = 10;
@@ -233,7 +231,7 @@ bool InvoiceEditor::LookUpCustomer(std::string_view typed) {
     s_.faktura().set_kundrec(rc);
     return true;
   }
-  if (common::MsgBoxPlain(kQuestionCode, MissingCustomerQuestion(name)) != common::IDYES) {
+  if (common::MsgBoxPlain(common::kCodeQuestion, MissingCustomerQuestion(name)) != common::IDYES) {
     return false;
   }
   const bool full = data::UsedRecs(s_.kund_file()) > data::kMaxKundInUse;
@@ -250,7 +248,7 @@ bool InvoiceEditor::LookUpCustomer(std::string_view typed) {
     // customer.
     added = 0;
   } else {
-    common::MsgBox(kMessageLineCode, common::MsgText(engine::IsamError()));
+    common::MsgBox(common::kCodeMessageLine, common::MsgText(engine::IsamError()));
     engine::IsamClearStatus();
     return false;
   }

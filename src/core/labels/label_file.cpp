@@ -12,7 +12,6 @@ namespace kv::framework {
 
 namespace {
 constexpr int kKeyIndex = 1;
-constexpr int kCodeMessageLine = 1;
 constexpr const char* kPrintTitle = "etiketter";
 
 std::string PathIn(std::string_view dir, std::string_view name) {
@@ -103,7 +102,7 @@ void EtikettStore::AddRecSelect(bool recs, int32_t& dRec) {
     data::PutRec(fb_, dRec, buffer_.data());
     if (engine::IsamSucceeded()) data::AddKey(fb_, kKeyIndex, dRec, EtikettKey(buffer_.Etk()));
   }
-  common::MsgBox(kCodeMessageLine, common::MsgText(error));
+  common::MsgBox(common::kCodeMessageLine, common::MsgText(error));
   engine::IsamSetError(error);
 }
 
@@ -137,7 +136,8 @@ void EtikettStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t
   data::DeleteRec(fb_, dRec);
   if (!engine::IsamSucceeded()) return;
   current_ = 0;
-  common::MsgBox(kCodeMessageLine, "Etikett \"" + EtikettKey(buffer_.Etk()) + "\", raderad...");
+  common::MsgBox(common::kCodeMessageLine,
+                 "Etikett \"" + EtikettKey(buffer_.Etk()) + "\", raderad...");
 }
 
 bool EtikettStore::StartPrint(printing::LabelSheet& sheet, void* owner) {

@@ -105,7 +105,7 @@ bool PrintEngine::printerinit(std::string_view title, const framework::SkrivarPr
   canvas_->BeginDoc(job_title_);
   job_open_ = true;
   prtextout(0, 0, "  ");
-  if (!canvas_->HasDevice()) common::MsgBoxPlain(201, kNoDeviceText);
+  if (!canvas_->HasDevice()) common::MsgBoxPlain(common::kCodeInfoBox, kNoDeviceText);
 
   if (view_ != nullptr) view_->Open(owner_, device_text_);
 
@@ -166,7 +166,8 @@ void PrintEngine::printerexit(int no_footer) {
   if (!job_open_) return;
   pagebreak(no_footer, 0, "");
   if (font_depth_ > 0) {
-    common::MsgBoxPlain(201, common::RightInt(font_depth_, 3) + " savefontc<>0 prexit");
+    common::MsgBoxPlain(common::kCodeInfoBox,
+                        common::RightInt(font_depth_, 3) + " savefontc<>0 prexit");
     while (font_depth_ > 0) popfont();
   }
   pos_depth_ = 0;
@@ -323,7 +324,7 @@ void PrintEngine::ReadMetrics() {
   if (canvas_->GetTextMetrics(&m))
     metrics_ = m;
   else
-    common::MsgBox(1, kNoMetricsText);
+    common::MsgBox(common::kCodeMessageLine, kNoMetricsText);
 }
 
 void PrintEngine::pushfont(char letter) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "core/common/messages.h"
 #include "core/platform/byte_order.h"
 #include "core/platform/codepage.h"
 
@@ -136,9 +137,9 @@ bool getdefdevmode(PrinterPlatform* printers, SkrivarProfil* p, const MessageFn&
   PrinterSelection s = printers->DefaultSelection();
   std::optional<PrinterInfo> info = printers->FindPrinter(s.name);
   if (s.driver_extra.size() > SkrivarProfil::kMaxDriverExtra && msg)
-    msg(201, Utf8ToCp1252("glodefs:skrivardrivrutinens storlek är för stor ") +
-                 RightAligned(s.driver_extra.size(), 5) + " [" +
-                 RightAligned(SkrivarProfil::kMaxDriverExtra, 5) + "]");
+    msg(common::kCodeInfoBox, Utf8ToCp1252("glodefs:skrivardrivrutinens storlek är för stor ") +
+                                  RightAligned(s.driver_extra.size(), 5) + " [" +
+                                  RightAligned(SkrivarProfil::kMaxDriverExtra, 5) + "]");
   StoreDeviceMode(s, p);
   StoreNames(s, info, p);
   StorePrinterNames(p->driver_name(), p->device_name(), p->port_name(), true, p);

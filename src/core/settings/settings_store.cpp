@@ -375,8 +375,8 @@ void SettingsStore::ResolvePrinters() {
   // The printer of the current print setting. When it is gone the settings
   // are kept and the printer selected at start stays selected.
   if (pending_selection_ && !platform()->Select(*pending_selection_))
-    Message(1, "Skrivaren \"" + pending_device_name_ + "\"" +
-                   Utf8ToCp1252(" finns inte, standardskrivaren används"));
+    Message(common::kCodeMessageLine, "Skrivaren \"" + pending_device_name_ + "\"" +
+                                          Utf8ToCp1252(" finns inte, standardskrivaren används"));
   pending_selection_.reset();
   pending_device_name_.clear();
 }
@@ -415,7 +415,7 @@ bool SettingsStore::WriteAt(uint64_t offset, const uint8_t* p, size_t n) {
 void SettingsStore::Start(uint8_t app, bool file_enabled) {
   // The sum of the record sizes, and some.
   if (!common::MemoryAvailable(97472)) {
-    Message(201, "Minnesbrist!!");
+    Message(common::kCodeInfoBox, "Minnesbrist!!");
     std::exit(8);
   }
   app_ = app;
@@ -438,7 +438,7 @@ void SettingsStore::Start(uint8_t app, bool file_enabled) {
   std::string home = ConfigHomeFolder();
   if (!home.empty()) {
     std::string folder = Join(home, kApplicationName);
-    if (!MakeFolder(folder)) Message(201, "kan inte skapa path \"" + home + "\" ");
+    if (!MakeFolder(folder)) Message(common::kCodeInfoBox, "kan inte skapa path \"" + home + "\" ");
     settings_path_ = Join(folder, std::string(kApplicationName) + ".P64");
   }
 
@@ -473,8 +473,8 @@ bool SettingsStore::LoadFile() {
   if (file_->Length(&length) != 0 || length != kSettingsFileSize) {
     file_->Close();
     file_.reset();
-    Message(201, "Versionskonflikt av konfigurationsfilen \"" + settings_path_ + "\"" +
-                     Utf8ToCp1252(" Nollställer. "));
+    Message(common::kCodeInfoBox, "Versionskonflikt av konfigurationsfilen \"" + settings_path_ +
+                                      "\"" + Utf8ToCp1252(" Nollställer. "));
     return false;
   }
   bool ok = ReadAt(0, konfig_->data(), KonfigRec::kSize);
@@ -534,7 +534,8 @@ void SettingsStore::EnterDataDirectory() {
     fs::current_path(fs::path(Cp1252ToUtf8(dir)), ec);
   }
   if (ec) {
-    Message(1, "Kan ej byta till biblioteket \"" + dir + "\" " + RightAligned(WinErrorOf(ec), 3));
+    Message(common::kCodeMessageLine,
+            "Kan ej byta till biblioteket \"" + dir + "\" " + RightAligned(WinErrorOf(ec), 3));
   }
   std::error_code ec2;
   std::string cwd = Utf8ToCp1252(fs::current_path(ec2).string());

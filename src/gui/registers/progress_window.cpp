@@ -123,7 +123,7 @@ void OpenCounter(QWidget* owner, bool cancellable, int lines, std::string_view c
     form = nullptr;
   }
   if (!form) {
-    common::MsgBox(1, "Kan ej skapa dialog");
+    common::MsgBox(common::kCodeMessageLine, "Kan ej skapa dialog");
     return;
   }
   s.windows[s.level - 1] = form;

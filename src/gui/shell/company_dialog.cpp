@@ -300,7 +300,8 @@ bool RunInfoDialog(QWidget* owner, bool add, DataSession& data) {
   if (add && data.infoUsedRecs() > 7) {
     // The letters of this text are kept in the DOS code page; the message
     // service converts them for display.
-    common::MsgBox(1, "Max antal f\x94retag/f\x94reningar/namn uppn\x86tt kan ej addera flera!");
+    common::MsgBox(common::kCodeMessageLine,
+                   "Max antal f\x94retag/f\x94reningar/namn uppn\x86tt kan ej addera flera!");
     return false;
   }
   if (add) {
