@@ -120,10 +120,6 @@ const std::map<int32_t, std::string>& Table() {
   return table;
 }
 
-std::string Cp(const char* utf8) {
-  return platform::Utf8ToCp1252(utf8);
-}
-
 // The number as the standard integer-to-text conversion writes it,
 // right-aligned in `width` characters (a longer number is not cut).
 std::string Aligned(int32_t number, int width) {
@@ -193,7 +189,7 @@ std::string MsgText(int32_t number) {
     return ("Btree: " + text).substr(0, 100);
   }
   if (auto it = table.find(number); it != table.end()) return it->second.substr(0, 100);
-  return Cp("Okänt nummer i msgtextanrop= ") + SixCharForm(number);
+  return platform::Utf8ToCp1252("Okänt nummer i msgtextanrop= ") + SixCharForm(number);
 }
 
 MyMsgStrng& MyMsg() {

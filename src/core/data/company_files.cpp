@@ -16,10 +16,6 @@ namespace {
 constexpr int kMsgMaxCompanies = 526;
 constexpr int kExitOutOfMemory = 8;
 
-std::string TwoDigits(int n) {
-  return common::ZeroPadInt(n, 2);
-}
-
 // The decimal value of a whole text, 0 when it is not a number.
 int32_t NumberOf(std::string_view text) {
   size_t i = 0;
@@ -41,11 +37,11 @@ void MessageLine(std::string_view text) {
 }  // namespace
 
 std::string KundFileName(int company) {
-  return "Kund" + TwoDigits(company);
+  return "Kund" + common::ZeroPadInt(company, 2);
 }
 
 std::string FaktFileName(int year, int company) {
-  return "Fakt" + TwoDigits(year) + TwoDigits(company);
+  return "Fakt" + common::ZeroPadInt(year, 2) + common::ZeroPadInt(company, 2);
 }
 
 DataSession::DataSession(CompanySettings& settings) : settings_(settings) {
@@ -262,7 +258,7 @@ void DataSession::InfoAddPut(bool adding, int32_t& nr) {
     data::AddRec(fb, added, info_);
     ok = engine::IsamSucceeded();
     nr = ok ? added : 0;
-    if (ok) info_.set_Lnr(TwoDigits(nr));
+    if (ok) info_.set_Lnr(common::ZeroPadInt(nr, 2));
   }
   if (ok) PutInfo(fb, nr);
   ConvertLegacyText(info_);

@@ -25,6 +25,9 @@ namespace kv::data {
 
 namespace {
 
+using common::Cut;
+using common::Quoted;
+using platform::Utf8ToCp1252;
 using platform::winerr::kDiskFull;
 using platform::winerr::kSharingViolation;
 
@@ -51,19 +54,6 @@ constexpr const char* kLinkFile = "filetmp.lnk";
 
 platform::Env* Env() {
   return platform::CurrentEnv();
-}
-
-std::string Cp(const char* utf8) {
-  return platform::Utf8ToCp1252(utf8);
-}
-
-std::string Quoted(const std::string& name) {
-  return "\"" + name + "\"";
-}
-
-std::string Cut(std::string text, size_t n) {
-  if (text.size() > n) text.resize(n);
-  return text;
 }
 
 void MessageLine(const std::string& text) {
@@ -411,7 +401,7 @@ void AbandonRebuild(DataSession& s, const std::string& name, int error) {
     DeleteIfPresent(MarkerPath(s, name));
   }
   common::MsgBox(common::kCodeInfoBox,
-                 Cp("Kan ej bygga index för ") + name + ": " + common::MsgText(error));
+                 Utf8ToCp1252("Kan ej bygga index för ") + name + ": " + common::MsgText(error));
 }
 
 const engine::KeySpecTable& KeysOf(const DataSession& s, const KundRec*) {
@@ -684,8 +674,8 @@ bool RestoreInterruptedRebuild(DataSession& s) {
   if (name.empty()) {
     if (holds_data) {
       MessageLine(
-          Cp("Filerna \"filetmp\" finns kvar från ett avbrutet indexbygge; "
-             "okänt för vilken fil."));
+          Utf8ToCp1252("Filerna \"filetmp\" finns kvar från ett avbrutet indexbygge; "
+                       "okänt för vilken fil."));
       return false;
     }
     DeleteIfPresent(s.PathOf("filetmp.dia"));
@@ -701,13 +691,14 @@ bool RestoreInterruptedRebuild(DataSession& s) {
   bool ok = UndoLinks(s) && RestoreTemp(s, name);
   engine::IsamClearStatus();
   if (!ok) {
-    MessageLine(Cp("Avbrutet indexbygge av ") + Quoted(name) +
-                Cp(" kunde inte återställas; filerna \"filetmp\" finns kvar."));
+    MessageLine(Utf8ToCp1252("Avbrutet indexbygge av ") + Quoted(name) +
+                Utf8ToCp1252(" kunde inte återställas; filerna \"filetmp\" finns kvar."));
     return false;
   }
   DeleteIfPresent(s.PathOf(kLinkFile));
   DeleteIfPresent(MarkerPath(s, name));
-  MessageLine(Cp("Avbrutet indexbygge: ") + Quoted(name) + Cp(" återställd från \"filetmp\"."));
+  MessageLine(Utf8ToCp1252("Avbrutet indexbygge: ") + Quoted(name) +
+              Utf8ToCp1252(" återställd från \"filetmp\"."));
   return true;
 }
 

@@ -14,6 +14,8 @@ namespace kv::invoicing {
 
 namespace {
 
+using common::Cut;
+
 constexpr int kKeyIndex = 1;
 constexpr size_t kNameLength = 30;
 constexpr size_t kNumberLength = 16;  // the stored invoice number and its key
@@ -22,10 +24,6 @@ constexpr int16_t kMaxQuantity = 32767;
 
 const char* const kHeaders[kGridColumns] = {"rad", "specifikation.....", "antal", "pris.....",
                                             "totalt..."};
-
-std::string Cut(std::string_view text, size_t n) {
-  return std::string(text.substr(0, n));
-}
 
 }  // namespace
 

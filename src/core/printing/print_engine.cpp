@@ -12,6 +12,9 @@ namespace kv::printing {
 
 namespace {
 
+using common::Cut;
+using common::Quoted;
+
 constexpr const char* kNoDeviceText = "Kan ej skapa vald skrivare enligt inställningar";
 constexpr const char* kNoMetricsText = "Kan ej finna textinformation om denna font!";
 
@@ -28,14 +31,6 @@ uint16_t To16(int64_t v) {
 
 bool In16(int64_t v) {
   return v >= 0 && v <= 65535;
-}
-
-std::string Cut(std::string_view s, size_t n) {
-  return std::string(s.substr(0, std::min(s.size(), n)));
-}
-
-std::string Quoted(std::string_view title) {
-  return "\"" + std::string(title) + "\"";
 }
 
 // Scales the size that decides (the height when one is set) and rounds.

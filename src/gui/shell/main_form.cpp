@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 
+#include "core/common/date_text.h"
 #include "core/common/messages.h"
 #include "core/common/user_interaction.h"
 #include "core/data/records.h"
@@ -48,12 +49,6 @@ QToolButton* ToolButton(QToolBar* bar, const char* name, const QString& hint) {
   b->setStatusTip(hint);
   bar->addWidget(b);
   return b;
-}
-
-std::string RightInt(int value, int width) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%*d", width, value);
-  return buf;
 }
 
 }  // namespace
@@ -238,7 +233,7 @@ std::string TMainForm::DataStatusText(bool info_base_ok, bool kund_open, bool fa
     t = "<datafiler saknas>";
   }
   if (fakt_open) {
-    t += " \xc5r: " + RightInt(year, 2);
+    t += " \xc5r: " + common::RightInt(year, 2);
   } else if (kund_open) {
     t += " \xc5r: <ej vald/anv\xe4nt>";
   }
