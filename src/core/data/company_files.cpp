@@ -57,10 +57,7 @@ DataSession::~DataSession() {
 }
 
 std::string DataSession::PathOf(std::string_view name) const {
-  std::string dir = settings_.data_dir();
-  if (dir.empty()) return std::string(name);
-  if (!platform::IsPathSeparator(dir.back())) dir += platform::kPathSeparator;
-  return dir + std::string(name);
+  return platform::PathIn(settings_.data_dir(), name);
 }
 
 // --- Start and end ---------------------------------------------------------

@@ -10,13 +10,6 @@ namespace kv::framework::giro {
 
 namespace {
 constexpr int kKeyIndex = 1;
-
-std::string PathIn(std::string_view dir, std::string_view name) {
-  std::string path(dir);
-  if (path.empty()) return std::string(name);
-  if (!platform::IsPathSeparator(path.back())) path += platform::kPathSeparator;
-  return path + std::string(name);
-}
 }  // namespace
 
 GiroStore& Giro() {
@@ -26,7 +19,7 @@ GiroStore& Giro() {
 
 bool GiroStore::OpenGiroFile(std::string_view data_dir, Tgirotyp kind) {
   CloseGiroFile();
-  const std::string name = PathIn(data_dir, GiroFileName(kind));
+  const std::string name = platform::PathIn(data_dir, GiroFileName(kind));
   fb_ = data::OpenRegisterFile(name, kGiroRecLength, kGiroKeyLength);
   buffer_.Clear();
   current_ = 0;

@@ -13,13 +13,6 @@ namespace kv::framework {
 namespace {
 constexpr int kKeyIndex = 1;
 constexpr const char* kPrintTitle = "etiketter";
-
-std::string PathIn(std::string_view dir, std::string_view name) {
-  std::string path(dir);
-  if (path.empty()) return std::string(name);
-  if (!platform::IsPathSeparator(path.back())) path += platform::kPathSeparator;
-  return path + std::string(name);
-}
 }  // namespace
 
 EtikettStore& Etiketter() {
@@ -29,7 +22,7 @@ EtikettStore& Etiketter() {
 
 bool EtikettStore::OpenEtikettFile(std::string_view data_dir) {
   CloseEtikettFile();
-  const std::string name = PathIn(data_dir, kEtikettFileName);
+  const std::string name = platform::PathIn(data_dir, kEtikettFileName);
   fb_ = data::OpenRegisterFile(name, kEtikettRecLength, kEtikettKeyLength);
   buffer_.Clear();
   current_ = 0;
