@@ -17,6 +17,7 @@
 #include "core/common/user_interaction.h"
 #include "core/data/engine_calls.h"
 #include "core/data/records.h"
+#include "core/data/register_ops.h"
 #include "core/engine/status.h"
 #include "core/platform/codepage.h"
 #include "core/platform/file_env.h"
@@ -457,7 +458,7 @@ bool BuildFromTemp(DataSession& s, MaintenanceUi& ui, const std::string& name,
     ConvertLegacyText(rec);
     int32_t nr = 0;
     AddRec(out, nr, rec);
-    if (engine::IsamSucceeded()) AddKey(out, 1, nr, KeyOf(rec));
+    if (engine::IsamSucceeded()) AddKey(out, kKeyIndex, nr, KeyOf(rec));
     if (!(ok = engine::IsamSucceeded())) break;
     (*map)[size_t(k)] = nr;
     ui.SetCounterLine(kCounterLine, CounterText(nr, rec));

@@ -12,7 +12,6 @@ namespace kv::data {
 
 namespace {
 
-constexpr int kKeyIndex = 1;
 constexpr int kCustomerLimit = 1400;
 constexpr int kInvoiceLimit = 2000;
 constexpr int kKundNrDigits = 8;

@@ -66,6 +66,9 @@ void ClearKundRec(DataSession& s);
 // file's FileLen in eight digits. True when the file is full.
 bool PrepareNewKund(DataSession& s);
 
+// The one index of every register file.
+constexpr int kKeyIndex = 1;
+
 // Opens a register file of one unique key index of `key_len` characters,
 // making it when it has no data file yet - never over one that failed to
 // open, since making a fileblock deletes what is there. A file whose records

@@ -8,10 +8,6 @@
 
 namespace kv::framework::giro {
 
-namespace {
-constexpr int kKeyIndex = 1;
-}  // namespace
-
 GiroStore& Giro() {
   static GiroStore store;
   return store;
@@ -39,7 +35,7 @@ bool GiroStore::CheckBeforeAdding() {
 
 int32_t GiroStore::FindKeyRec(std::string_view key) {
   int32_t rec = 0;
-  data::FindKey(fb_, kKeyIndex, rec, key);
+  data::FindKey(fb_, data::kKeyIndex, rec, key);
   if (!engine::IsamSucceeded()) rec = 0;
   engine::IsamClearStatus();
   return rec;
@@ -51,8 +47,8 @@ bool GiroStore::InRange(int32_t rec) {
 
 void GiroStore::FixtSelect(FixtRtnTypes verb, std::string_view key, int32_t& Rc, bool& Exst,
                            bool& FileEnd) {
-  Exst =
-      data::MoveByVerb(fb_, kKeyIndex, verb, key.substr(0, kGiroKeyLength), Rc, FileEnd, current_);
+  Exst = data::MoveByVerb(fb_, data::kKeyIndex, verb, key.substr(0, kGiroKeyLength), Rc, FileEnd,
+                          current_);
   FileEnd = !Exst;
   if (Exst) {
     data::GetRec(fb_, Rc, buffer_.data());
@@ -74,7 +70,7 @@ void GiroStore::AddRecSelect(bool recs, int32_t& dRec) {
   }
   if (buffer_.Mottagare().empty()) buffer_.set_Mottagare(kNoRecipient);
   data::PutRec(fb_, dRec, buffer_.data());
-  if (engine::IsamSucceeded()) data::AddKey(fb_, kKeyIndex, dRec, GiroKey(buffer_));
+  if (engine::IsamSucceeded()) data::AddKey(fb_, data::kKeyIndex, dRec, GiroKey(buffer_));
   if (engine::IsamSucceeded() || !recs) return;
   // A new form whose key could not be stored would hold a slot that no line
   // of the register reaches: it is taken away again, and the status keeps
@@ -92,7 +88,7 @@ void GiroStore::AddRecSelect(bool recs, int32_t& dRec) {
 void GiroStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t dRec, bool recs) {
   engine::IsamClearStatus();
   if (verb == data::FindRtn) {
-    data::FindKey(fb_, kKeyIndex, dRec, key.substr(0, kGiroKeyLength));
+    data::FindKey(fb_, data::kKeyIndex, dRec, key.substr(0, kGiroKeyLength));
     if (!engine::IsamSucceeded()) return;
   }
   if (!InRange(dRec)) {
@@ -106,7 +102,7 @@ void GiroStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t dR
     engine::IsamSetError(engine::err::kDeleteRecRange);
     return;
   }
-  data::DeleteKey(fb_, kKeyIndex, dRec, GiroKey(buffer_));
+  data::DeleteKey(fb_, data::kKeyIndex, dRec, GiroKey(buffer_));
   if (!recs) return;
   data::DeleteRec(fb_, dRec);
   current_ = 0;

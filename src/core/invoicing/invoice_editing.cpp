@@ -16,7 +16,6 @@ namespace {
 
 using common::Cut;
 
-constexpr int kKeyIndex = 1;
 constexpr size_t kNameLength = 30;
 constexpr size_t kNumberLength = 16;  // the stored invoice number and its key
 constexpr size_t kDateLength = 10;
@@ -101,11 +100,11 @@ void InvoiceEditor::LoadCustomers() {
   engine::FileBlock* fb = s_.kund_file();
   if (!s_.state().kundOpen || !fb) return;
   const int32_t kundrec = s_.faktura().kundrec();
-  data::ClearKey(fb, kKeyIndex);
+  data::ClearKey(fb, data::kKeyIndex);
   while (engine::IsamSucceeded()) {
     int32_t rec = 0;
     IsamKeyStr key;
-    data::NextKey(fb, kKeyIndex, rec, key);
+    data::NextKey(fb, data::kKeyIndex, rec, key);
     if (!engine::IsamSucceeded()) break;
     CustomerChoice c;
     c.key = key.str();
@@ -203,7 +202,7 @@ bool InvoiceEditor::NumberTaken(std::string_view number) {
   bool taken = false;
   for (const std::string& key : {common::UpCaseText(as_stored), as_stored}) {
     int32_t rc = 0;
-    data::FindKey(fb, kKeyIndex, rc, std::string_view(key));
+    data::FindKey(fb, data::kKeyIndex, rc, std::string_view(key));
     taken = taken || engine::IsamSucceeded();
   }
   engine::IsamClearStatus();

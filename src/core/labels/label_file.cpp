@@ -11,7 +11,6 @@
 namespace kv::framework {
 
 namespace {
-constexpr int kKeyIndex = 1;
 constexpr const char* kPrintTitle = "etiketter";
 }  // namespace
 
@@ -44,7 +43,7 @@ bool EtikettStore::CheckBeforeAdding() {
 
 int32_t EtikettStore::FindKeyRec(std::string_view key) {
   int32_t rec = 0;
-  data::FindKey(fb_, kKeyIndex, rec, key.substr(0, kEtikettKeyLength));
+  data::FindKey(fb_, data::kKeyIndex, rec, key.substr(0, kEtikettKeyLength));
   if (!engine::IsamSucceeded()) rec = 0;
   engine::IsamClearStatus();
   return rec;
@@ -56,7 +55,7 @@ bool EtikettStore::InRange(int32_t rec) {
 
 void EtikettStore::FixtSelect(FixtRtnTypes verb, std::string_view key, int32_t& Rc, bool& Exst,
                               bool& FileEnd) {
-  Exst = data::MoveByVerb(fb_, kKeyIndex, verb, key.substr(0, kEtikettKeyLength), Rc, FileEnd,
+  Exst = data::MoveByVerb(fb_, data::kKeyIndex, verb, key.substr(0, kEtikettKeyLength), Rc, FileEnd,
                           current_);
   if (Exst) {
     data::GetRec(fb_, Rc, buffer_.data());
@@ -82,7 +81,7 @@ void EtikettStore::AddRecSelect(bool recs, int32_t& dRec) {
   }
   data::PutRec(fb_, dRec, buffer_.data());
   if (!engine::IsamSucceeded()) return;
-  data::AddKey(fb_, kKeyIndex, dRec, EtikettKey(buffer_.Etk()));
+  data::AddKey(fb_, data::kKeyIndex, dRec, EtikettKey(buffer_.Etk()));
   if (engine::IsamSucceeded()) return;
 
   // The key was refused (E2): take back what this store did.
@@ -93,7 +92,8 @@ void EtikettStore::AddRecSelect(bool recs, int32_t& dRec) {
   } else if (unkeyed == dRec) {
     buffer_ = unkeyed_old_;
     data::PutRec(fb_, dRec, buffer_.data());
-    if (engine::IsamSucceeded()) data::AddKey(fb_, kKeyIndex, dRec, EtikettKey(buffer_.Etk()));
+    if (engine::IsamSucceeded())
+      data::AddKey(fb_, data::kKeyIndex, dRec, EtikettKey(buffer_.Etk()));
   }
   common::MsgBox(common::kCodeMessageLine, common::MsgText(error));
   engine::IsamSetError(error);
@@ -103,7 +103,7 @@ void EtikettStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t
   engine::IsamClearStatus();
   unkeyed_ = 0;
   if (verb == data::FindRtn) {
-    data::FindKey(fb_, kKeyIndex, dRec, key.substr(0, kEtikettKeyLength));
+    data::FindKey(fb_, data::kKeyIndex, dRec, key.substr(0, kEtikettKeyLength));
     if (!engine::IsamSucceeded()) dRec = 0;
     engine::IsamClearStatus();
   }
@@ -118,7 +118,7 @@ void EtikettStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t
     engine::IsamSetError(engine::err::kDeleteRecRange);
     return;
   }
-  data::DeleteKey(fb_, kKeyIndex, dRec, EtikettKey(buffer_.Etk()));
+  data::DeleteKey(fb_, data::kKeyIndex, dRec, EtikettKey(buffer_.Etk()));
   if (!recs) {
     if (engine::IsamSucceeded()) {
       unkeyed_ = dRec;
