@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QFont>
-#include <QPalette>
 #include <QStatusTipEvent>
 
 #include "gui/widgets/form_scale.h"
@@ -68,15 +66,7 @@ TEPickForm::TEPickForm(QWidget* owner, const QString& name, bool multi, bool sor
   epicklistbox_->setGeometry(32, 32, 385, 337);
   // The lines keep the order they are given in, also when marked sorted.
   epicklistbox_->setSortingEnabled(false);
-  QFont font("Courier New");
-  font.setStyleHint(QFont::TypeWriter);
-  font.setFixedPitch(true);
-  font.setBold(true);
-  font.setPixelSize(13);
-  epicklistbox_->setFont(font);
-  QPalette pal = epicklistbox_->palette();
-  pal.setColor(QPalette::Base, QColor(255, 255, 225));  // the info background
-  epicklistbox_->setPalette(pal);
+  shell::SetRegisterListLook(epicklistbox_);
 
   okbtn_ = MakeButton(this, "okBtn", "OK", QString(), 16);
   okbtn_->setDefault(true);

@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QFont>
-#include <QPalette>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStatusTipEvent>
@@ -75,15 +73,7 @@ TERegFormDlg::TERegFormDlg(QWidget* owner, const QString& caption)
   ereglistbox_->setToolTip(list_hint);
   ereglistbox_->setStatusTip(list_hint);
   ereglistbox_->setSortingEnabled(false);  // the lines come sorted
-  QFont font("Courier New");
-  font.setStyleHint(QFont::TypeWriter);
-  font.setFixedPitch(true);
-  font.setBold(true);
-  font.setPixelSize(13);
-  ereglistbox_->setFont(font);
-  QPalette pal = ereglistbox_->palette();
-  pal.setColor(QPalette::Base, QColor(255, 255, 225));  // the info background
-  ereglistbox_->setPalette(pal);
+  shell::SetRegisterListLook(ereglistbox_);
 
   printbtn_ = MakeButton(this, "printbtn", "S&kriv", "skriv ut valda etiketter", 313, 65);
 
