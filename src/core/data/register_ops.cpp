@@ -21,7 +21,7 @@ constexpr int kDefaultNumberDigits = 4;
 // in use (B3); otherwise sets 10135 (or keeps the read's failure).
 template <class Rec>
 bool ReadInUse(engine::FileBlock* fb, int32_t rec, Rec& out) {
-  if (rec < 1 || rec >= FileLen(fb)) {
+  if (!RecordInFile(fb, rec)) {
     if (engine::IsamSucceeded()) engine::IsamSetError(engine::err::kDeleteRecRange);
     return false;
   }
@@ -197,6 +197,18 @@ engine::FileBlock* OpenRegisterFile(const std::string& name, int32_t record_leng
     return nullptr;
   }
   return fb;
+}
+
+bool RecordInFile(engine::FileBlock* fb, int32_t rec) {
+  return rec >= 1 && rec <= FileLen(fb) - 1;
+}
+
+int32_t FindKeyRecord(engine::FileBlock* fb, std::string_view key) {
+  int32_t rec = 0;
+  FindKey(fb, kKeyIndex, rec, key);
+  if (!engine::IsamSucceeded()) rec = 0;
+  engine::IsamClearStatus();
+  return rec;
 }
 
 bool MoveByVerb(engine::FileBlock* fb, int key_index, FixtRtnTypes verb, std::string_view key,

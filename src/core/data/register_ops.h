@@ -77,6 +77,12 @@ constexpr int kKeyIndex = 1;
 // fileblock, or nullptr with the engine status telling why.
 engine::FileBlock* OpenRegisterFile(const std::string& name, int32_t record_length, int key_len);
 
+// True when `rec` numbers a record of `fb`: 1 .. FileLen - 1.
+bool RecordInFile(engine::FileBlock* fb, int32_t rec);
+// The record of `key` in the index of register file `fb`, 0 when no entry has
+// it; the engine status is cleared either way.
+int32_t FindKeyRecord(engine::FileBlock* fb, std::string_view key);
+
 // Moves key index `key_index` of a keyed register file by verb, as every
 // register does: Find (exact key), Next (the entry after the cursor), Search
 // (the first key not below), Clear (before the first key; rc and `current`

@@ -34,15 +34,7 @@ bool GiroStore::CheckBeforeAdding() {
 }
 
 int32_t GiroStore::FindKeyRec(std::string_view key) {
-  int32_t rec = 0;
-  data::FindKey(fb_, data::kKeyIndex, rec, key);
-  if (!engine::IsamSucceeded()) rec = 0;
-  engine::IsamClearStatus();
-  return rec;
-}
-
-bool GiroStore::InRange(int32_t rec) {
-  return rec >= 1 && rec <= data::FileLen(fb_) - 1;
+  return data::FindKeyRecord(fb_, key);
 }
 
 void GiroStore::FixtSelect(FixtRtnTypes verb, std::string_view key, int32_t& Rc, bool& Exst,
@@ -91,7 +83,7 @@ void GiroStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t dR
     data::FindKey(fb_, data::kKeyIndex, dRec, key.substr(0, kGiroKeyLength));
     if (!engine::IsamSucceeded()) return;
   }
-  if (!InRange(dRec)) {
+  if (!data::RecordInFile(fb_, dRec)) {
     engine::IsamSetError(engine::err::kDeleteRecRange);
     return;
   }

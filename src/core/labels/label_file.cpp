@@ -42,15 +42,7 @@ bool EtikettStore::CheckBeforeAdding() {
 }
 
 int32_t EtikettStore::FindKeyRec(std::string_view key) {
-  int32_t rec = 0;
-  data::FindKey(fb_, data::kKeyIndex, rec, key.substr(0, kEtikettKeyLength));
-  if (!engine::IsamSucceeded()) rec = 0;
-  engine::IsamClearStatus();
-  return rec;
-}
-
-bool EtikettStore::InRange(int32_t rec) {
-  return rec >= 1 && rec <= data::FileLen(fb_) - 1;
+  return data::FindKeyRecord(fb_, key.substr(0, kEtikettKeyLength));
 }
 
 void EtikettStore::FixtSelect(FixtRtnTypes verb, std::string_view key, int32_t& Rc, bool& Exst,
@@ -102,12 +94,8 @@ void EtikettStore::AddRecSelect(bool recs, int32_t& dRec) {
 void EtikettStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t dRec, bool recs) {
   engine::IsamClearStatus();
   unkeyed_ = 0;
-  if (verb == data::FindRtn) {
-    data::FindKey(fb_, data::kKeyIndex, dRec, key.substr(0, kEtikettKeyLength));
-    if (!engine::IsamSucceeded()) dRec = 0;
-    engine::IsamClearStatus();
-  }
-  if (!InRange(dRec)) {
+  if (verb == data::FindRtn) dRec = FindKeyRec(key);
+  if (!data::RecordInFile(fb_, dRec)) {
     engine::IsamSetError(engine::err::kDeleteRecRange);
     return;
   }
