@@ -9,6 +9,7 @@
 #include "core/printing/labels.h"
 #include "core/printing/print_engine.h"
 #include "core/settings/settings_store.h"
+#include "gui/widgets/dialog_parts.h"
 #include "gui/widgets/font_rec.h"
 #include "gui/widgets/form_scale.h"
 #include "gui/widgets/qt_user_interaction.h"
@@ -128,9 +129,7 @@ TGiroDlg::TGiroDlg(QWidget* owner, Tgirotyp kind, GiroStore& store)
   print_->setGeometry(520, 340, 90, 28);
   print_->setStatusTip(
       FromCp1252("utskrift av akutell postgiroblankett till vald skrivare enligt antal kopior"));
-  status_ = new QStatusBar(this);
-  status_->setObjectName("StatusBar1");
-  status_->setSizeGripEnabled(false);
+  status_ = shell::AddStatusBar(this);
   status_->setGeometry(0, 392, 640, 28);
 
   connect(ok_, &QPushButton::clicked, this, [this] { okbtnClick(); });

@@ -10,6 +10,7 @@
 
 #include "core/printing/labels.h"
 #include "core/settings/settings_store.h"
+#include "gui/widgets/dialog_parts.h"
 #include "gui/widgets/font_rec.h"
 #include "gui/widgets/form_scale.h"
 #include "gui/widgets/qt_user_interaction.h"
@@ -84,9 +85,7 @@ TEtikettDlg::TEtikettDlg(QWidget* owner, EtikettStore& store, printing::LabelShe
   print_->setGeometry(276, 388, 90, 28);
   print_->setStatusTip(FromCp1252("skriv ut etiketten enligt antal"));
 
-  status_ = new QStatusBar(this);
-  status_->setObjectName("StatusBar1");
-  status_->setSizeGripEnabled(false);
+  status_ = shell::AddStatusBar(this);
   status_->setGeometry(0, 441, 376, 28);
 
   // The memo holds at most 240 characters, a line break counting as the two

@@ -4,8 +4,8 @@
 #include <QEvent>
 #include <QStatusTipEvent>
 
+#include "gui/widgets/dialog_parts.h"
 #include "gui/widgets/form_scale.h"
-#include "gui/widgets/pictures.h"
 #include "gui/widgets/qt_user_interaction.h"
 
 namespace kv::registers {
@@ -50,11 +50,7 @@ TEPickForm::TEPickForm(QWidget* owner, const QString& name, bool multi, bool sor
   setFixedSize(kClientWidth, kClientHeight);
   shell::SetDialogBackground(this);
 
-  image1_ = new QLabel(this);
-  image1_->setObjectName("Image1");
-  image1_->setGeometry(0, 0, kClientWidth, kClientHeight);
-  image1_->setScaledContents(true);
-  image1_->setPixmap(shell::DialogPicture(QSize(kClientWidth, kClientHeight)));
+  image1_ = shell::AddDialogPicture(this, QRect(0, 0, kClientWidth, kClientHeight));
 
   bevel1_ = new QFrame(this);
   bevel1_->setObjectName("Bevel1");
@@ -75,9 +71,7 @@ TEPickForm::TEPickForm(QWidget* owner, const QString& name, bool multi, bool sor
   cancelbtn_ = MakeButton(this, "cancelBtn", shell::FromCp1252(kPickCancelText),
                           shell::FromCp1252(kPickCancelHint), 296);
 
-  statusbar1_ = new QStatusBar(this);
-  statusbar1_->setObjectName("StatusBar1");
-  statusbar1_->setSizeGripEnabled(false);
+  statusbar1_ = shell::AddStatusBar(this);
   statusbar1_->setGeometry(0, kClientHeight - kStatusHeight, kClientWidth, kStatusHeight);
 
   connect(epicklistbox_, &QListWidget::itemDoubleClicked, this, &TEPickForm::EPickListBoxDblClick);

@@ -10,8 +10,8 @@
 
 #include "core/common/messages.h"
 #include "core/platform/codepage.h"
+#include "gui/widgets/dialog_parts.h"
 #include "gui/widgets/form_scale.h"
-#include "gui/widgets/pictures.h"
 #include "gui/widgets/qt_user_interaction.h"
 
 namespace kv::registers {
@@ -50,11 +50,7 @@ TCountForm::TCountForm(QWidget* owner, bool cancellable, int lines_shown, int le
   shell::SetDialogBackground(this);
   resize(kDesignWidth, kDesignHeight);
 
-  image1_ = new QLabel(this);
-  image1_->setObjectName("Image1");
-  image1_->setGeometry(0, 0, kDesignWidth, kDesignHeight);
-  image1_->setScaledContents(true);
-  image1_->setPixmap(shell::DialogPicture(QSize(kDesignWidth, kDesignHeight)));
+  image1_ = shell::AddDialogPicture(this, QRect(0, 0, kDesignWidth, kDesignHeight));
 
   cancelbtn_ = new QPushButton("avbryt", this);
   cancelbtn_->setObjectName("cancelbtn");

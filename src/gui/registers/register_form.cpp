@@ -6,8 +6,8 @@
 #include <QSignalBlocker>
 #include <QStatusTipEvent>
 
+#include "gui/widgets/dialog_parts.h"
 #include "gui/widgets/form_scale.h"
-#include "gui/widgets/pictures.h"
 #include "gui/widgets/qt_user_interaction.h"
 
 namespace kv::registers {
@@ -42,11 +42,7 @@ TERegFormDlg::TERegFormDlg(QWidget* owner, const QString& caption)
   setFixedSize(kClientWidth, kClientHeight);
   shell::SetDialogBackground(this);
 
-  image1_ = new QLabel(this);
-  image1_->setObjectName("Image1");
-  image1_->setGeometry(0, 0, kClientWidth, kClientHeight);
-  image1_->setScaledContents(true);
-  image1_->setPixmap(shell::DialogPicture(QSize(kClientWidth, kClientHeight)));
+  image1_ = shell::AddDialogPicture(this, QRect(0, 0, kClientWidth, kClientHeight));
 
   bevel1_ = new QFrame(this);
   bevel1_->setObjectName("Bevel1");
@@ -61,9 +57,7 @@ TERegFormDlg::TERegFormDlg(QWidget* owner, const QString& caption)
   newbtn_ = MakeButton(this, "newbtn", "&Ny", "lägg in en ny registerpost", 48, 75);
   closebtn_->setDefault(true);
 
-  statusbar1_ = new QStatusBar(this);
-  statusbar1_->setObjectName("StatusBar1");
-  statusbar1_->setSizeGripEnabled(false);
+  statusbar1_ = shell::AddStatusBar(this);
   statusbar1_->setGeometry(0, kClientHeight - kStatusHeight, kClientWidth, kStatusHeight);
 
   ereglistbox_ = new QListWidget(this);
