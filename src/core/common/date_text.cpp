@@ -155,6 +155,14 @@ std::string FillText(char c, int count) {
   return count > 0 ? std::string(size_t(count), c) : std::string();
 }
 
+std::string Cut(std::string_view s, size_t n) {
+  return std::string(s.substr(0, n));
+}
+
+std::string Quoted(std::string_view s) {
+  return "\"" + std::string(s) + "\"";
+}
+
 std::string ZeroPadInt(int64_t v, int width) {
   return Pad(IntDigits(v), v < 0, '0', width);
 }

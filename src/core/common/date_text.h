@@ -1,13 +1,14 @@
 // Dates and texts: the program's idea of today's date, the adding of payment
-// terms to a date, the padding and number formats with which amounts, counts
-// and file-name numbers are written, and the upper- and lower-casing of 8-bit
-// (Windows-1252) Swedish text.
+// terms to a date, the padding, cutting and quoting of texts, the number
+// formats with which amounts, counts and file-name numbers are written, and the
+// upper- and lower-casing of 8-bit (Windows-1252) Swedish text.
 //
 // Dates are ten characters yyyy-mm-dd. Today's date is read from the clock at
 // start and whenever the print engine writes a page footer (`RefreshNow`);
 // between those moments it stands still, also across midnight.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -52,6 +53,10 @@ std::string AddDays(std::string_view text, int days);
 std::string PadRight(std::string_view s, char fill, int width);
 // `count` copies of `c`; empty for count <= 0.
 std::string FillText(char c, int count);
+// The first `n` characters of `s`, or all of a shorter `s`.
+std::string Cut(std::string_view s, size_t n);
+// `s` between two double-quote characters.
+std::string Quoted(std::string_view s);
 
 // Number formats. The digits d of the absolute value are preceded by
 // width - length(d) fill characters, the first of which becomes "-" for a

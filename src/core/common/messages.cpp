@@ -120,10 +120,6 @@ const std::map<int32_t, std::string>& Table() {
   return table;
 }
 
-std::string Cp(const char* utf8) {
-  return platform::Utf8ToCp1252(utf8);
-}
-
 // The number as the standard integer-to-text conversion writes it,
 // right-aligned in `width` characters (a longer number is not cut).
 std::string Aligned(int32_t number, int width) {
@@ -135,24 +131,6 @@ std::string Aligned(int32_t number, int width) {
 // The number right-aligned in six characters, cut to the first six.
 std::string SixCharForm(int32_t number) {
   return Aligned(number, 6).substr(0, 6);
-}
-
-// The bytes of the DOS letters that make MsgBox convert a text.
-bool HasDosLetter(std::string_view text) {
-  for (char c : text) {
-    switch (uint8_t(c)) {
-      case 0x86:
-      case 0x84:
-      case 0x94:
-      case 0x8F:
-      case 0x8E:
-      case 0x99:
-        return true;
-      default:
-        break;
-    }
-  }
-  return false;
 }
 
 int ShowByCategory(int code, std::string text) {
@@ -211,7 +189,7 @@ std::string MsgText(int32_t number) {
     return ("Btree: " + text).substr(0, 100);
   }
   if (auto it = table.find(number); it != table.end()) return it->second.substr(0, 100);
-  return Cp("Okänt nummer i msgtextanrop= ") + SixCharForm(number);
+  return platform::Utf8ToCp1252("Okänt nummer i msgtextanrop= ") + SixCharForm(number);
 }
 
 MyMsgStrng& MyMsg() {
@@ -226,7 +204,7 @@ MyMsgStrng& LastMsg() {
 
 int MsgBox(int code, std::string_view text) {
   std::string shown(text.substr(0, 160));
-  if (HasDosLetter(shown)) shown = platform::OemToAnsi(shown);
+  if (platform::HasOemSwedishLetter(shown)) shown = platform::OemToAnsi(shown);
   return ShowByCategory(code, std::move(shown));
 }
 

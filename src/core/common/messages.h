@@ -8,7 +8,7 @@
 //   1  question with Yes and No, caption "??"
 //   2  information box with OK, caption "info", exclamation icon
 //   3  box with Abort, Retry and Ignore, caption "error"
-// The program uses the codes 1, 7, 16, 31, 33, 39, 101 and 201.
+// The codes the program sends are named below.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,14 @@
 #include "core/common/strings.h"
 
 namespace kv::common {
+
+// Message codes.
+constexpr int kCodeMessageLine = 1;   // the text becomes the message line
+constexpr int kCodeFilesMissing = 7;  // `MsgShow`: message 324 on the message line
+constexpr int kCodeFilesOpen = 31;    // `MsgShow`: message 325 on the message line
+constexpr int kCodeFilesClosed = 33;  // `MsgShow`: message 326 on the message line
+constexpr int kCodeQuestion = 101;    // a yes/no question
+constexpr int kCodeInfoBox = 201;     // an information box
 
 // The text of a message number, at most 100 characters (Windows-1252). A
 // number without a text gives "Okänt nummer i msgtextanrop= " and the number

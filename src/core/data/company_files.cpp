@@ -13,17 +13,8 @@ namespace kv::data {
 
 namespace {
 
-constexpr int kMsgLineFilesOpen = 31;    // the message line with message 325
-constexpr int kMsgLineFilesMissing = 7;  // with message 324
-constexpr int kMsgLineFilesClosed = 33;  // with message 326
 constexpr int kMsgMaxCompanies = 526;
-constexpr int kCodeMessageLine = 1;
-constexpr int kCodeInfoBox = 201;
 constexpr int kExitOutOfMemory = 8;
-
-std::string TwoDigits(int n) {
-  return common::ZeroPadInt(n, 2);
-}
 
 // The decimal value of a whole text, 0 when it is not a number.
 int32_t NumberOf(std::string_view text) {
@@ -40,17 +31,17 @@ int32_t NumberOf(std::string_view text) {
 }
 
 void MessageLine(std::string_view text) {
-  common::MsgBox(kCodeMessageLine, text);
+  common::MsgBox(common::kCodeMessageLine, text);
 }
 
 }  // namespace
 
 std::string KundFileName(int company) {
-  return "Kund" + TwoDigits(company);
+  return "Kund" + common::ZeroPadInt(company, 2);
 }
 
 std::string FaktFileName(int year, int company) {
-  return "Fakt" + TwoDigits(year) + TwoDigits(company);
+  return "Fakt" + common::ZeroPadInt(year, 2) + common::ZeroPadInt(company, 2);
 }
 
 DataSession::DataSession(CompanySettings& settings) : settings_(settings) {
@@ -66,10 +57,7 @@ DataSession::~DataSession() {
 }
 
 std::string DataSession::PathOf(std::string_view name) const {
-  std::string dir = settings_.data_dir();
-  if (dir.empty()) return std::string(name);
-  if (!platform::IsPathSeparator(dir.back())) dir += platform::kPathSeparator;
-  return dir + std::string(name);
+  return platform::PathIn(settings_.data_dir(), name);
 }
 
 // --- Start and end ---------------------------------------------------------
@@ -80,7 +68,7 @@ void DataSession::DataInit() {
 
   engine_started_ = data::InitIsam();
   if (!engine_started_) {
-    common::MsgBox(kCodeInfoBox, common::MsgText(engine::IsamError()));
+    common::MsgBox(common::kCodeInfoBox, common::MsgText(engine::IsamError()));
   }
 
   // The working records, each after a check that memory is left for it.
@@ -178,19 +166,19 @@ void DataSession::OpenInfoBase() {
   if (fb != nullptr) {
     RefreshInfoCounts(fb);
     CloseFile(fb);
-    common::MsgShow(kMsgLineFilesOpen);
+    common::MsgShow(common::kCodeFilesOpen);
     state_.infoBaseOk = true;
   } else {
     state_.infoFileLen = 0;
     state_.infoUsedRecs = 0;
-    common::MsgShow(kMsgLineFilesMissing);
+    common::MsgShow(common::kCodeFilesMissing);
   }
   NewInfoRec();
 }
 
 void DataSession::CloseInfoBase() {
   if (!state_.infoBaseOk) return;
-  common::MsgShow(kMsgLineFilesClosed);
+  common::MsgShow(common::kCodeFilesClosed);
   state_.infoBaseOk = false;
 }
 
@@ -267,7 +255,7 @@ void DataSession::InfoAddPut(bool adding, int32_t& nr) {
     data::AddRec(fb, added, info_);
     ok = engine::IsamSucceeded();
     nr = ok ? added : 0;
-    if (ok) info_.set_Lnr(TwoDigits(nr));
+    if (ok) info_.set_Lnr(common::ZeroPadInt(nr, 2));
   }
   if (ok) PutInfo(fb, nr);
   ConvertLegacyText(info_);

@@ -105,7 +105,7 @@ std::string StartFailureText() {
 bool InitIsam() {
   engine::InitIsam(NetModeOf(Parameters()), kPageBuffers);
   if (engine::IsamSucceeded()) return true;
-  common::MsgBox(kStartFailureCode, StartFailureText());
+  common::MsgBox(common::kCodeInfoBox, StartFailureText());
   return false;
 }
 

@@ -28,7 +28,6 @@ using engine::FileBlock;
 using engine::KeySpecTable;
 
 constexpr int kPageBuffers = 200;
-constexpr int kStartFailureCode = 201;  // information box
 constexpr int kNetModeSingle = 0;
 constexpr int kNetModeNetwork = 2;
 

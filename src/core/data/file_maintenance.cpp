@@ -18,6 +18,7 @@
 #include "core/data/engine_calls.h"
 #include "core/data/program_ini.h"
 #include "core/data/records.h"
+#include "core/data/register_ops.h"
 #include "core/engine/status.h"
 #include "core/platform/codepage.h"
 #include "core/platform/file_env.h"
@@ -26,12 +27,12 @@ namespace kv::data {
 
 namespace {
 
+using common::Cut;
+using common::Quoted;
+using platform::Utf8ToCp1252;
 using platform::winerr::kDiskFull;
 using platform::winerr::kSharingViolation;
 
-constexpr int kCodeMessageLine = 1;
-constexpr int kCodeQuestion = 101;
-constexpr int kCodeInfoBox = 201;
 constexpr int kMsgNoMemory = 8;
 constexpr int kMsgNoDatabase = 330;
 constexpr int kMsgDestroyFiles = 504;
@@ -57,21 +58,8 @@ platform::Env* Env() {
   return platform::CurrentEnv();
 }
 
-std::string Cp(const char* utf8) {
-  return platform::Utf8ToCp1252(utf8);
-}
-
-std::string Quoted(const std::string& name) {
-  return "\"" + name + "\"";
-}
-
-std::string Cut(std::string text, size_t n) {
-  if (text.size() > n) text.resize(n);
-  return text;
-}
-
 void MessageLine(const std::string& text) {
-  common::MsgBox(kCodeMessageLine, text);
+  common::MsgBox(common::kCodeMessageLine, text);
 }
 
 // --- Small files -------------------------------------------------------------
@@ -386,7 +374,7 @@ bool RenameToTemp(DataSession& s, MaintenanceUi& ui, const std::string& name) {
   }
   if (!ok) {
     if (!Exists(pairs[0].temp)) DeleteIfPresent(MarkerPath(s, name));
-    common::MsgBox(kCodeInfoBox,
+    common::MsgBox(common::kCodeInfoBox,
                    common::MsgText(kMsgRename1) + name + common::MsgText(kMsgRename2));
     return false;
   }
@@ -400,7 +388,7 @@ bool RenameToTemp(DataSession& s, MaintenanceUi& ui, const std::string& name) {
 // data file first (from then on the rebuild counts as done).
 void DeleteTemp(DataSession& s, const std::string& name) {
   if (!DeleteTempFiles(s, name)) {
-    common::MsgBox(kCodeInfoBox,
+    common::MsgBox(common::kCodeInfoBox,
                    common::MsgText(kMsgRename1) + name + common::MsgText(kMsgRename2));
   }
 }
@@ -414,8 +402,8 @@ void AbandonRebuild(DataSession& s, const std::string& name, int error) {
     DeleteIfPresent(s.PathOf(kLinkFile));
     DeleteIfPresent(MarkerPath(s, name));
   }
-  common::MsgBox(kCodeInfoBox,
-                 Cp("Kan ej bygga index för ") + name + ": " + common::MsgText(error));
+  common::MsgBox(common::kCodeInfoBox,
+                 Utf8ToCp1252("Kan ej bygga index för ") + name + ": " + common::MsgText(error));
 }
 
 const engine::KeySpecTable& KeysOf(const DataSession& s, const KundRec*) {
@@ -471,7 +459,7 @@ bool BuildFromTemp(DataSession& s, MaintenanceUi& ui, const std::string& name,
     ConvertLegacyText(rec);
     int32_t nr = 0;
     AddRec(out, nr, rec);
-    if (engine::IsamSucceeded()) AddKey(out, 1, nr, KeyOf(rec));
+    if (engine::IsamSucceeded()) AddKey(out, kKeyIndex, nr, KeyOf(rec));
     if (!(ok = engine::IsamSucceeded())) break;
     (*map)[size_t(k)] = nr;
     ui.SetCounterLine(kCounterLine, CounterText(nr, rec));
@@ -666,10 +654,10 @@ void BackupFiles(DataSession& s, MaintenanceUi& ui) {
       if ((failure = CopyOneFile(s, ui, t, name, buffer)) != 0) break;
     }
     if (failure) {
-      common::MsgBox(kCodeInfoBox,
+      common::MsgBox(common::kCodeInfoBox,
                      common::MsgText(kMsgCopyFailed) + common::ZeroPadInt(failure, 3));
     } else {
-      common::MsgBox(kCodeInfoBox,
+      common::MsgBox(common::kCodeInfoBox,
                      Cut(common::MsgText(kMsgCopied1) + " nr." + cc + common::MsgText(kMsgCopied2) +
                              t + common::MsgText(kMsgCopied3),
                          kMessageLength));
@@ -688,8 +676,8 @@ bool RestoreInterruptedRebuild(DataSession& s) {
   if (name.empty()) {
     if (holds_data) {
       MessageLine(
-          Cp("Filerna \"filetmp\" finns kvar från ett avbrutet indexbygge; "
-             "okänt för vilken fil."));
+          Utf8ToCp1252("Filerna \"filetmp\" finns kvar från ett avbrutet indexbygge; "
+                       "okänt för vilken fil."));
       return false;
     }
     DeleteIfPresent(s.PathOf("filetmp.dia"));
@@ -705,13 +693,14 @@ bool RestoreInterruptedRebuild(DataSession& s) {
   bool ok = UndoLinks(s) && RestoreTemp(s, name);
   engine::IsamClearStatus();
   if (!ok) {
-    MessageLine(Cp("Avbrutet indexbygge av ") + Quoted(name) +
-                Cp(" kunde inte återställas; filerna \"filetmp\" finns kvar."));
+    MessageLine(Utf8ToCp1252("Avbrutet indexbygge av ") + Quoted(name) +
+                Utf8ToCp1252(" kunde inte återställas; filerna \"filetmp\" finns kvar."));
     return false;
   }
   DeleteIfPresent(s.PathOf(kLinkFile));
   DeleteIfPresent(MarkerPath(s, name));
-  MessageLine(Cp("Avbrutet indexbygge: ") + Quoted(name) + Cp(" återställd från \"filetmp\"."));
+  MessageLine(Utf8ToCp1252("Avbrutet indexbygge: ") + Quoted(name) +
+              Utf8ToCp1252(" återställd från \"filetmp\"."));
   return true;
 }
 
@@ -759,7 +748,7 @@ void RebuildIndexes(DataSession& s, MaintenanceUi& ui) {
 
 void CreateNewFiles(DataSession& s) {
   if (s.state().infoUsedRecs != 0 &&
-      common::MsgBox(kCodeQuestion, common::MsgText(kMsgDestroyFiles)) != common::IDYES) {
+      common::MsgBox(common::kCodeQuestion, common::MsgText(kMsgDestroyFiles)) != common::IDYES) {
     return;
   }
   s.CloseCompany();
@@ -775,7 +764,8 @@ void CreateNewFiles(DataSession& s) {
   // The program's own settings belonged to the old companies.
   DeleteIfPresent(s.PathOf(kProgramIniName));
   s.CreateInfoBase();
-  if (!failed.empty()) common::MsgBox(kCodeInfoBox, Cut(NotDeletedText(failed), kMessageLength));
+  if (!failed.empty())
+    common::MsgBox(common::kCodeInfoBox, Cut(NotDeletedText(failed), kMessageLength));
 }
 
 // Removes the company's section of the program's own settings; a file that
@@ -799,7 +789,7 @@ bool EraseCompany(DataSession& s, int32_t a) {
   bool read = engine::IsamSucceeded();
   CloseFileBlock(fb);
   if (!read || rec.DataStatus() != 0) return false;
-  if (common::MsgBox(kCodeQuestion, Cut("QvDataBas: " + rec.Company() + " raderas ", 50)) !=
+  if (common::MsgBox(common::kCodeQuestion, Cut("QvDataBas: " + rec.Company() + " raderas ", 50)) !=
       common::IDYES) {
     return false;
   }

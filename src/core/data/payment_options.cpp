@@ -6,8 +6,6 @@ namespace kv::data {
 
 namespace {
 
-constexpr int kCodeMessageLine = 1;
-
 bool HasDigit(const std::string& text) {
   for (char c : text)
     if (c >= '0' && c <= '9') return true;
@@ -59,7 +57,7 @@ void WritePaymentOptions(ProgramIni& ini, int company, const PaymentOptions& opt
 PaymentOptions LoadPaymentOptions(const std::string& ini_path, int company, const InfoRec& info) {
   const ProgramIni ini = ProgramIni::Load(ini_path);
   const PaymentOptions o = ReadPaymentOptions(ini, company, info);
-  if (ini.damaged()) common::MsgBoxPlain(kCodeMessageLine, kPaymentIniDamagedText);
+  if (ini.damaged()) common::MsgBoxPlain(common::kCodeMessageLine, kPaymentIniDamagedText);
   return o;
 }
 
@@ -68,7 +66,7 @@ uint32_t SavePaymentOptions(const std::string& ini_path, int company,
   ProgramIni ini = ProgramIni::Load(ini_path);
   WritePaymentOptions(ini, company, options);
   const uint32_t rc = ini.Save();
-  if (rc != 0) common::MsgBoxPlain(kCodeMessageLine, kPaymentIniNotSavedText);
+  if (rc != 0) common::MsgBoxPlain(common::kCodeMessageLine, kPaymentIniNotSavedText);
   return rc;
 }
 

@@ -12,8 +12,6 @@ namespace kv::data {
 
 namespace {
 
-constexpr int kCodeMessageLine = 1;
-constexpr int kKeyIndex = 1;
 constexpr int kCustomerLimit = 1400;
 constexpr int kInvoiceLimit = 2000;
 constexpr int kKundNrDigits = 8;
@@ -23,7 +21,7 @@ constexpr int kDefaultNumberDigits = 4;
 // in use (B3); otherwise sets 10135 (or keeps the read's failure).
 template <class Rec>
 bool ReadInUse(engine::FileBlock* fb, int32_t rec, Rec& out) {
-  if (rec < 1 || rec >= FileLen(fb)) {
+  if (!RecordInFile(fb, rec)) {
     if (engine::IsamSucceeded()) engine::IsamSetError(engine::err::kDeleteRecRange);
     return false;
   }
@@ -201,6 +199,18 @@ engine::FileBlock* OpenRegisterFile(const std::string& name, int32_t record_leng
   return fb;
 }
 
+bool RecordInFile(engine::FileBlock* fb, int32_t rec) {
+  return rec >= 1 && rec <= FileLen(fb) - 1;
+}
+
+int32_t FindKeyRecord(engine::FileBlock* fb, std::string_view key) {
+  int32_t rec = 0;
+  FindKey(fb, kKeyIndex, rec, key);
+  if (!engine::IsamSucceeded()) rec = 0;
+  engine::IsamClearStatus();
+  return rec;
+}
+
 bool MoveByVerb(engine::FileBlock* fb, int key_index, FixtRtnTypes verb, std::string_view key,
                 int32_t& rc, bool& file_end, int32_t& current) {
   const int32_t n = FileLen(fb);
@@ -284,7 +294,7 @@ void KundAdd(DataSession& s, bool recs, int32_t& rec) {
       engine::IsamSetError(engine::err::kSystemCall);
       rec = 0;
       s.state().curKund = 0;
-      common::MsgBox(kCodeMessageLine, LimitText(kCustomerLimit));
+      common::MsgBox(common::kCodeMessageLine, LimitText(kCustomerLimit));
       return;
     }
     s.kund().set_DataStatus(0);
@@ -305,7 +315,7 @@ void FaktAdd(DataSession& s, bool recs, int32_t& rec) {
       engine::IsamSetError(engine::err::kSystemCall);
       rec = 0;
       s.state().curFaktura = 0;
-      common::MsgBox(kCodeMessageLine, LimitText(kInvoiceLimit));
+      common::MsgBox(common::kCodeMessageLine, LimitText(kInvoiceLimit));
       return;
     }
     s.faktura().set_DataStatus(0);
@@ -338,7 +348,7 @@ void KundDelete(DataSession& s, FixtRtnTypes verb, std::string_view key, int32_t
   DeleteRec(fb, rec);
   if (!engine::IsamSucceeded()) return;
   s.state().curKund = 0;
-  common::MsgBox(kCodeMessageLine, "Kunden \"" + s.kund().Company() + "\", raderad...");
+  common::MsgBox(common::kCodeMessageLine, "Kunden \"" + s.kund().Company() + "\", raderad...");
   ForgetCustomer(s, rec);
 }
 
@@ -359,7 +369,7 @@ void FaktDelete(DataSession& s, FixtRtnTypes verb, std::string_view key, int32_t
   DeleteRec(fb, rec);
   if (!engine::IsamSucceeded()) return;
   s.state().curFaktura = 0;
-  common::MsgBox(kCodeMessageLine, "Fakturan \"" + s.faktura().fnr() + "\", raderad...");
+  common::MsgBox(common::kCodeMessageLine, "Fakturan \"" + s.faktura().fnr() + "\", raderad...");
   Post(s, Of(on_disk), -1);
 }
 

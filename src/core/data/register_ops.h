@@ -66,6 +66,9 @@ void ClearKundRec(DataSession& s);
 // file's FileLen in eight digits. True when the file is full.
 bool PrepareNewKund(DataSession& s);
 
+// The one index of every register file.
+constexpr int kKeyIndex = 1;
+
 // Opens a register file of one unique key index of `key_len` characters,
 // making it when it has no data file yet - never over one that failed to
 // open, since making a fileblock deletes what is there. A file whose records
@@ -73,6 +76,12 @@ bool PrepareNewKund(DataSession& s);
 // 10020 (its records would be read past the buffer's end). Returns the open
 // fileblock, or nullptr with the engine status telling why.
 engine::FileBlock* OpenRegisterFile(const std::string& name, int32_t record_length, int key_len);
+
+// True when `rec` numbers a record of `fb`: 1 .. FileLen - 1.
+bool RecordInFile(engine::FileBlock* fb, int32_t rec);
+// The record of `key` in the index of register file `fb`, 0 when no entry has
+// it; the engine status is cleared either way.
+int32_t FindKeyRecord(engine::FileBlock* fb, std::string_view key);
 
 // Moves key index `key_index` of a keyed register file by verb, as every
 // register does: Find (exact key), Next (the entry after the cursor), Search

@@ -794,14 +794,6 @@ class ReadPages : public PageAccess {
   int index_;
 };
 
-// Refuses a changing operation on a fileblock opened for reading.
-bool Writable(const FileBlock* fb) {
-  if (!fb->read_only) return true;
-  IsamSetError(err::kSystemCall);
-  IsamSetDosError(platform::winerr::kAccessDenied);
-  return false;
-}
-
 PagePool* Pool() {
   PagePool* pool = ThePagePool();
   if (!pool) IsamSetError(err::kNotInitialized);

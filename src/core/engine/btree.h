@@ -1,27 +1,7 @@
 // B-tree indexes: every index of a fileblock maps keys of at most KeyLen
 // Windows-1252 characters to record numbers (DataRef) and is kept as a B-tree
-// of fixed-size pages. All indexes of a fileblock live in one index file.
-//
-// Index file: rows of RowLength bytes, RowLength being the sum of the
-// PageBytes of all indexes. Inside every row index k owns a slot of
-// PageBytes(k) bytes starting at the sum of the PageBytes of indexes 1..k-1
-// (its slot start). Row 0 holds each index's KeyHeader at its slot start, the
-// rest of row 0 is zero. Row r (r >= 1) holds page r of every index, at
-// r * RowLength + slot start; every index numbers its pages from 1. A new page
-// number above RowCount appends a whole row of zeros.
-//
-// KeyHeader (28 bytes at the slot start of row 0, little-endian):
-//
-//   OFFSET SIZE DESCRIPTION
-//        0    4 FreeHead: most recently freed page, -1 when none
-//        4    4 FreeCount: number of free pages
-//        8    4 PageCount: highest page number ever allocated
-//       12    4 PageBytes: slot size, (KeyLen + 9) * PageSize + 6
-//       16    4 RootPage: page number of the root, 0 when the index is empty
-//       20    1 AllowDuplicates: 1 when duplicate keys are allowed, else 0
-//       21    1 unused
-//       22    4 EntryCount: entries in the index
-//       26    2 PageSize: items per page, 62 (a stored 0 is read as 62)
+// of fixed-size pages. All indexes of a fileblock live in one index file, whose
+// rows, slots and KeyHeaders index_file.h lays out; this module owns the pages.
 //
 // Page (inside a slot; only the first 6 + ItemCount * (KeyLen + 9) bytes are
 // ever written, the rest of the slot keeps what it held):

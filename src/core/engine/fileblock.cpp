@@ -24,14 +24,6 @@ void DeleteQuietly(const std::string& name) {
   platform::CurrentEnv()->DeleteFile(name);
 }
 
-// Refuses a changing operation on a fileblock opened for reading.
-bool Writable(const FileBlock* fb) {
-  if (!fb->read_only) return true;
-  IsamSetError(err::kSystemCall);
-  IsamSetDosError(platform::winerr::kAccessDenied);
-  return false;
-}
-
 // Closes whatever a failed OpenFileBlock had opened, keeping the status.
 void Abandon(FileBlock& fb, bool registered, bool journal_made) {
   FileCloseQuietly(fb.journal);
@@ -110,6 +102,13 @@ void Repair(FileBlock& fb, const DataHeader& before, int repaired_error, RecordU
 }
 
 }  // namespace
+
+bool Writable(const FileBlock* fb) {
+  if (!fb->read_only) return true;
+  IsamSetError(err::kSystemCall);
+  IsamSetDosError(platform::winerr::kAccessDenied);
+  return false;
+}
 
 std::string WithExtension(const std::string& part, const std::string& ext) {
   size_t dot = part.rfind('.');

@@ -182,4 +182,8 @@ int32_t FileLen(FileBlock* fb);
 // RecordCount - FreeCount; 0 when the entry check fails.
 int32_t UsedRecs(FileBlock* fb);
 
+// For a changing operation: true when `fb` was not opened for reading only,
+// else false with 10140 (system code 5, access denied) in the status.
+bool Writable(const FileBlock* fb);
+
 }  // namespace kv::engine

@@ -7,7 +7,9 @@
 // PageBytes(k) bytes starting at the sum of the PageBytes of indexes 1..k-1
 // (its slot start). Row 0 holds each index's KeyHeader at its slot start, the
 // rest of row 0 being zero; row r (r >= 1) holds page r of every index, so
-// page r of index k lies at r * RowLength + slot start(k).
+// page r of index k lies at r * RowLength + slot start(k). Every index numbers
+// its pages from 1; a new page number above RowCount appends a whole row of
+// zeros. The pages themselves are laid out in btree.h.
 //
 // KeyHeader (28 bytes at the slot start in row 0, little-endian):
 //
@@ -17,7 +19,7 @@
 //        8    4 PageCount: highest page number ever allocated
 //       12    4 PageBytes: slot size, (KeyLen + 9) * PageSize + 6
 //       16    4 RootPage: page number of the root, 0 when the index is empty
-//       20    1 AllowDuplicates: 1 when duplicate keys are allowed
+//       20    1 AllowDuplicates: 1 when duplicate keys are allowed, else 0
 //       21    1 unused (kept as read)
 //       22    4 EntryCount: number of entries
 //       26    2 PageSize: items per page, 62 (a stored 0 reads as 62)

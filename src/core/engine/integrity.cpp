@@ -400,7 +400,7 @@ void CheckJournal(FileBlock& fb, std::vector<std::string>* problems) {
       if (code == kHeaderImageCode) {
         pos += kHeaderImageSize;
       } else if (code >= 1 && code <= kPageSize) {
-        int index = platform::LoadLe16(code_bytes + 2);
+        int index = platform::LoadLe16(code_bytes + kPageImageIndexAt);
         if (index < 1 || index > int(fb.keys.size())) {
           problems->push_back(
               Format("journalen: sidbild för index %d som inte finns, vid byte %lld", index,

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/engine/btree.h"
 #include "core/engine/file_access.h"
 #include "core/engine/index_file.h"
 #include "core/engine/page_pool.h"
@@ -35,10 +36,10 @@ bool Append(FileBlock& fb, const uint8_t* bytes, size_t n) {
 bool AppendHeader(FileBlock& fb, int section, const uint8_t header[kKeyHeaderSize],
                   int32_t restore_link) {
   uint8_t image[kHeaderImageSize] = {};
-  StoreLe16(image + 0, kHeaderImageCode);
-  StoreLe16(image + 2, uint16_t(section));
-  std::copy(header, header + kKeyHeaderSize, image + 4);
-  StoreLeI32(image + 32, restore_link);
+  StoreLe16(image, kHeaderImageCode);
+  StoreLe16(image + kHeaderImageSectionAt, uint16_t(section));
+  std::copy(header, header + kKeyHeaderSize, image + kHeaderImageHeaderAt);
+  StoreLeI32(image + kHeaderImageLinkAt, restore_link);
   return Append(fb, image, sizeof image);
 }
 
@@ -58,38 +59,43 @@ bool InsideFile(FileSlot& slot, int64_t offset, int64_t n) {
 }
 
 bool ReplayPage(FileBlock& fb, int code, int64_t pos, int64_t length, int64_t* next) {
-  uint8_t head[4];
-  if (pos + 6 > length) return true;  // cut off: the normal end
-  if (!FileRead(fb.journal, pos + 2, head, sizeof head)) return false;
+  // The head after the code: index number and the unused field.
+  uint8_t head[kPageImageHeadSize - kPageImageIndexAt];
+  if (pos + kPageImageHeadSize > length) return true;  // cut off: the normal end
+  if (!FileRead(fb.journal, pos + kPageImageIndexAt, head, sizeof head)) return false;
   int index = LoadLe16(head);
   if (index < 1 || index > int(fb.keys.size())) return Damaged();
   const IndexState& s = fb.keys[size_t(index - 1)];
-  int64_t item_bytes = int64_t(code) * (s.key_len + 9);
-  if (pos + 6 + item_bytes + 8 > length) return true;  // cut off
-  // The page as it lies on disk: ItemCount, LeftChild, items; then the page
-  // number read from the image's tail.
-  std::vector<uint8_t> page(size_t(6 + item_bytes + 8));
-  if (!FileRead(fb.journal, pos + 6, page.data() + 6, size_t(item_bytes + 8))) return false;
-  int32_t page_no = LoadLeI32(page.data() + 6 + item_bytes);
-  int32_t left = LoadLeI32(page.data() + 6 + item_bytes + 4);
-  if (page_no < 1 || page_no > fb.row_count || 6 + item_bytes > s.page_bytes) return Damaged();
+  int64_t item_bytes = int64_t(code) * ItemBytes(s.key_len);
+  const int64_t page_bytes = kPageHeaderBytes + item_bytes;  // the page as written
+  if (pos + kPageImageHeadSize + item_bytes + kPageImageTailSize > length) return true;  // cut off
+  // The page as it lies on disk: ItemCount, LeftChild, items; then the image's
+  // tail, page number and LeftChild.
+  std::vector<uint8_t> page(size_t(page_bytes + kPageImageTailSize));
+  if (!FileRead(fb.journal, pos + kPageImageHeadSize, page.data() + kPageHeaderBytes,
+                size_t(item_bytes + kPageImageTailSize))) {
+    return false;
+  }
+  int32_t page_no = LoadLeI32(page.data() + page_bytes);
+  int32_t left = LoadLeI32(page.data() + page_bytes + 4);
+  if (page_no < 1 || page_no > fb.row_count || page_bytes > s.page_bytes) return Damaged();
   StoreLe16(page.data(), uint16_t(code));
   StoreLeI32(page.data() + 2, left);
   // The replay dropped the fileblock's pages from the pool before it began,
   // so no buffer holds this page.
   const int64_t offset = PageOffset(fb, index, page_no);
-  if (!InsideFile(fb.index, offset, 6 + item_bytes) ||
-      !FileWrite(fb.index, offset, page.data(), size_t(6 + item_bytes))) {
+  if (!InsideFile(fb.index, offset, page_bytes) ||
+      !FileWrite(fb.index, offset, page.data(), size_t(page_bytes))) {
     return false;
   }
-  *next = pos + 6 + item_bytes + 8;
+  *next = pos + kPageImageHeadSize + item_bytes + kPageImageTailSize;
   return true;
 }
 
 bool ReplayHeader(FileBlock& fb, const uint8_t* image) {
-  int section = LoadLe16(image + 2);
-  const uint8_t* header = image + 4;
-  int32_t link = LoadLeI32(image + 32);
+  int section = LoadLe16(image + kHeaderImageSectionAt);
+  const uint8_t* header = image + kHeaderImageHeaderAt;
+  int32_t link = LoadLeI32(image + kHeaderImageLinkAt);
   if (section == 0) {
     DataHeader h = DecodeDataHeader(header);
     if (h.record_length != fb.header.record_length || h.key_count != fb.header.key_count) {
@@ -195,13 +201,14 @@ bool JournalAppendKeyHeader(FileBlock& fb, int index, const IndexState& before,
 bool JournalAppendPage(FileBlock& fb, int index, int32_t page, int item_count, int32_t left_child,
                        const uint8_t* items) {
   const IndexState& s = fb.keys[size_t(index - 1)];
-  size_t item_bytes = size_t(item_count) * size_t(s.key_len + 9);
+  size_t item_bytes = size_t(item_count) * size_t(ItemBytes(s.key_len));
   std::vector<uint8_t> image(item_bytes + kPageImageFixedSize, 0);
   StoreLe16(image.data(), uint16_t(item_count));
-  StoreLe16(image.data() + 2, uint16_t(index));
-  std::copy(items, items + item_bytes, image.data() + 6);
-  StoreLeI32(image.data() + 6 + item_bytes, page);
-  StoreLeI32(image.data() + 10 + item_bytes, left_child);
+  StoreLe16(image.data() + kPageImageIndexAt, uint16_t(index));
+  uint8_t* tail = image.data() + kPageImageHeadSize + item_bytes;
+  std::copy(items, items + item_bytes, image.data() + kPageImageHeadSize);
+  StoreLeI32(tail, page);
+  StoreLeI32(tail + 4, left_child);
   return Append(fb, image.data(), image.size());
 }
 

@@ -52,9 +52,20 @@ namespace kv::engine {
 
 constexpr uint16_t kHeaderImageCode = 1000;
 constexpr uint16_t kEndMarkCode = 2000;
-constexpr int kHeaderImageSize = 36;
-constexpr int kPageImageFixedSize = 14;
 constexpr int32_t kNoRestoreLink = -2;
+
+// Where the fields of a HeaderImage lie, and its size.
+constexpr int kHeaderImageSectionAt = 2;
+constexpr int kHeaderImageHeaderAt = 4;
+constexpr int kHeaderImageLinkAt = 32;
+constexpr int kHeaderImageSize = 36;
+
+// A PageImage: a head of 6 bytes (code, index number, unused), the items, and
+// a tail of 8 bytes (page number, LeftChild).
+constexpr int kPageImageIndexAt = 2;
+constexpr int kPageImageHeadSize = 6;
+constexpr int kPageImageTailSize = 8;
+constexpr int kPageImageFixedSize = kPageImageHeadSize + kPageImageTailSize;
 
 // Appends a HeaderImage of the data file.
 bool JournalAppendDataHeader(FileBlock& fb, const DataHeader& before, int32_t restore_link);

@@ -8,18 +8,6 @@
 
 namespace kv::framework::giro {
 
-namespace {
-constexpr int kKeyIndex = 1;
-constexpr int kCodeMessageLine = 1;
-
-std::string PathIn(std::string_view dir, std::string_view name) {
-  std::string path(dir);
-  if (path.empty()) return std::string(name);
-  if (!platform::IsPathSeparator(path.back())) path += platform::kPathSeparator;
-  return path + std::string(name);
-}
-}  // namespace
-
 GiroStore& Giro() {
   static GiroStore store;
   return store;
@@ -27,7 +15,7 @@ GiroStore& Giro() {
 
 bool GiroStore::OpenGiroFile(std::string_view data_dir, Tgirotyp kind) {
   CloseGiroFile();
-  const std::string name = PathIn(data_dir, GiroFileName(kind));
+  const std::string name = platform::PathIn(data_dir, GiroFileName(kind));
   fb_ = data::OpenRegisterFile(name, kGiroRecLength, kGiroKeyLength);
   buffer_.Clear();
   current_ = 0;
@@ -46,21 +34,13 @@ bool GiroStore::CheckBeforeAdding() {
 }
 
 int32_t GiroStore::FindKeyRec(std::string_view key) {
-  int32_t rec = 0;
-  data::FindKey(fb_, kKeyIndex, rec, key);
-  if (!engine::IsamSucceeded()) rec = 0;
-  engine::IsamClearStatus();
-  return rec;
-}
-
-bool GiroStore::InRange(int32_t rec) {
-  return rec >= 1 && rec <= data::FileLen(fb_) - 1;
+  return data::FindKeyRecord(fb_, key);
 }
 
 void GiroStore::FixtSelect(FixtRtnTypes verb, std::string_view key, int32_t& Rc, bool& Exst,
                            bool& FileEnd) {
-  Exst =
-      data::MoveByVerb(fb_, kKeyIndex, verb, key.substr(0, kGiroKeyLength), Rc, FileEnd, current_);
+  Exst = data::MoveByVerb(fb_, data::kKeyIndex, verb, key.substr(0, kGiroKeyLength), Rc, FileEnd,
+                          current_);
   FileEnd = !Exst;
   if (Exst) {
     data::GetRec(fb_, Rc, buffer_.data());
@@ -82,7 +62,7 @@ void GiroStore::AddRecSelect(bool recs, int32_t& dRec) {
   }
   if (buffer_.Mottagare().empty()) buffer_.set_Mottagare(kNoRecipient);
   data::PutRec(fb_, dRec, buffer_.data());
-  if (engine::IsamSucceeded()) data::AddKey(fb_, kKeyIndex, dRec, GiroKey(buffer_));
+  if (engine::IsamSucceeded()) data::AddKey(fb_, data::kKeyIndex, dRec, GiroKey(buffer_));
   if (engine::IsamSucceeded() || !recs) return;
   // A new form whose key could not be stored would hold a slot that no line
   // of the register reaches: it is taken away again, and the status keeps
@@ -100,10 +80,10 @@ void GiroStore::AddRecSelect(bool recs, int32_t& dRec) {
 void GiroStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t dRec, bool recs) {
   engine::IsamClearStatus();
   if (verb == data::FindRtn) {
-    data::FindKey(fb_, kKeyIndex, dRec, key.substr(0, kGiroKeyLength));
+    data::FindKey(fb_, data::kKeyIndex, dRec, key.substr(0, kGiroKeyLength));
     if (!engine::IsamSucceeded()) return;
   }
-  if (!InRange(dRec)) {
+  if (!data::RecordInFile(fb_, dRec)) {
     engine::IsamSetError(engine::err::kDeleteRecRange);
     return;
   }
@@ -114,11 +94,11 @@ void GiroStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t dR
     engine::IsamSetError(engine::err::kDeleteRecRange);
     return;
   }
-  data::DeleteKey(fb_, kKeyIndex, dRec, GiroKey(buffer_));
+  data::DeleteKey(fb_, data::kKeyIndex, dRec, GiroKey(buffer_));
   if (!recs) return;
   data::DeleteRec(fb_, dRec);
   current_ = 0;
-  common::MsgBox(kCodeMessageLine,
+  common::MsgBox(common::kCodeMessageLine,
                  "Girot \"" + buffer_.Mottagare() + "_" + buffer_.Lnr() + "\", raderad...");
 }
 

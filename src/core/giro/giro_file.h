@@ -60,8 +60,6 @@ class GiroStore {
   void DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t dRec, bool recs);
 
  private:
-  bool InRange(int32_t rec);
-
   engine::FileBlock* fb_ = nullptr;
   TGiroRec buffer_;
   int32_t current_ = 0;

@@ -2,18 +2,18 @@
 
 #include "core/common/date_text.h"
 #include "core/data/engine_calls.h"
+#include "core/data/register_ops.h"
 #include "core/engine/status.h"
 
 namespace kv::invoicing {
 
 namespace {
 
-constexpr int kKeyIndex = 1;
 constexpr size_t kNameLength = 30;
 
 bool NameStored(engine::FileBlock* fb, std::string_view key) {
   int32_t rc = 0;
-  data::FindKey(fb, kKeyIndex, rc, key);
+  data::FindKey(fb, data::kKeyIndex, rc, key);
   bool found = engine::IsamSucceeded();
   engine::IsamClearStatus();
   return found;

@@ -14,9 +14,8 @@ namespace kv::invoicing {
 
 namespace {
 
-constexpr int kKeyIndex = 1;
-constexpr int kQuestionCode = 101;
-constexpr int kMessageLineCode = 1;
+using common::Cut;
+
 constexpr size_t kNameLength = 30;
 constexpr size_t kNumberLength = 16;  // the stored invoice number and its key
 constexpr size_t kDateLength = 10;
@@ -24,10 +23,6 @@ constexpr int16_t kMaxQuantity = 32767;
 
 const char* const kHeaders[kGridColumns] = {"rad", "specifikation.....", "antal", "pris.....",
                                             "totalt..."};
-
-std::string Cut(std::string_view text, size_t n) {
-  return std::string(text.substr(0, n));
-}
 
 }  // namespace
 
@@ -105,11 +100,11 @@ void InvoiceEditor::LoadCustomers() {
   engine::FileBlock* fb = s_.kund_file();
   if (!s_.state().kundOpen || !fb) return;
   const int32_t kundrec = s_.faktura().kundrec();
-  data::ClearKey(fb, kKeyIndex);
+  data::ClearKey(fb, data::kKeyIndex);
   while (engine::IsamSucceeded()) {
     int32_t rec = 0;
     IsamKeyStr key;
-    data::NextKey(fb, kKeyIndex, rec, key);
+    data::NextKey(fb, data::kKeyIndex, rec, key);
     if (!engine::IsamSucceeded()) break;
     CustomerChoice c;
     c.key = key.str();
@@ -207,7 +202,7 @@ bool InvoiceEditor::NumberTaken(std::string_view number) {
   bool taken = false;
   for (const std::string& key : {common::UpCaseText(as_stored), as_stored}) {
     int32_t rc = 0;
-    data::FindKey(fb, kKeyIndex, rc, std::string_view(key));
+    data::FindKey(fb, data::kKeyIndex, rc, std::string_view(key));
     taken = taken || engine::IsamSucceeded();
   }
   engine::IsamClearStatus();
@@ -233,7 +228,7 @@ bool InvoiceEditor::LookUpCustomer(std::string_view typed) {
     s_.faktura().set_kundrec(rc);
     return true;
   }
-  if (common::MsgBoxPlain(kQuestionCode, MissingCustomerQuestion(name)) != common::IDYES) {
+  if (common::MsgBoxPlain(common::kCodeQuestion, MissingCustomerQuestion(name)) != common::IDYES) {
     return false;
   }
   const bool full = data::UsedRecs(s_.kund_file()) > data::kMaxKundInUse;
@@ -250,7 +245,7 @@ bool InvoiceEditor::LookUpCustomer(std::string_view typed) {
     // customer.
     added = 0;
   } else {
-    common::MsgBox(kMessageLineCode, common::MsgText(engine::IsamError()));
+    common::MsgBox(common::kCodeMessageLine, common::MsgText(engine::IsamError()));
     engine::IsamClearStatus();
     return false;
   }

@@ -11,16 +11,7 @@
 namespace kv::framework {
 
 namespace {
-constexpr int kKeyIndex = 1;
-constexpr int kCodeMessageLine = 1;
 constexpr const char* kPrintTitle = "etiketter";
-
-std::string PathIn(std::string_view dir, std::string_view name) {
-  std::string path(dir);
-  if (path.empty()) return std::string(name);
-  if (!platform::IsPathSeparator(path.back())) path += platform::kPathSeparator;
-  return path + std::string(name);
-}
 }  // namespace
 
 EtikettStore& Etiketter() {
@@ -30,7 +21,7 @@ EtikettStore& Etiketter() {
 
 bool EtikettStore::OpenEtikettFile(std::string_view data_dir) {
   CloseEtikettFile();
-  const std::string name = PathIn(data_dir, kEtikettFileName);
+  const std::string name = platform::PathIn(data_dir, kEtikettFileName);
   fb_ = data::OpenRegisterFile(name, kEtikettRecLength, kEtikettKeyLength);
   buffer_.Clear();
   current_ = 0;
@@ -51,20 +42,12 @@ bool EtikettStore::CheckBeforeAdding() {
 }
 
 int32_t EtikettStore::FindKeyRec(std::string_view key) {
-  int32_t rec = 0;
-  data::FindKey(fb_, kKeyIndex, rec, key.substr(0, kEtikettKeyLength));
-  if (!engine::IsamSucceeded()) rec = 0;
-  engine::IsamClearStatus();
-  return rec;
-}
-
-bool EtikettStore::InRange(int32_t rec) {
-  return rec >= 1 && rec <= data::FileLen(fb_) - 1;
+  return data::FindKeyRecord(fb_, key.substr(0, kEtikettKeyLength));
 }
 
 void EtikettStore::FixtSelect(FixtRtnTypes verb, std::string_view key, int32_t& Rc, bool& Exst,
                               bool& FileEnd) {
-  Exst = data::MoveByVerb(fb_, kKeyIndex, verb, key.substr(0, kEtikettKeyLength), Rc, FileEnd,
+  Exst = data::MoveByVerb(fb_, data::kKeyIndex, verb, key.substr(0, kEtikettKeyLength), Rc, FileEnd,
                           current_);
   if (Exst) {
     data::GetRec(fb_, Rc, buffer_.data());
@@ -90,7 +73,7 @@ void EtikettStore::AddRecSelect(bool recs, int32_t& dRec) {
   }
   data::PutRec(fb_, dRec, buffer_.data());
   if (!engine::IsamSucceeded()) return;
-  data::AddKey(fb_, kKeyIndex, dRec, EtikettKey(buffer_.Etk()));
+  data::AddKey(fb_, data::kKeyIndex, dRec, EtikettKey(buffer_.Etk()));
   if (engine::IsamSucceeded()) return;
 
   // The key was refused (E2): take back what this store did.
@@ -101,21 +84,18 @@ void EtikettStore::AddRecSelect(bool recs, int32_t& dRec) {
   } else if (unkeyed == dRec) {
     buffer_ = unkeyed_old_;
     data::PutRec(fb_, dRec, buffer_.data());
-    if (engine::IsamSucceeded()) data::AddKey(fb_, kKeyIndex, dRec, EtikettKey(buffer_.Etk()));
+    if (engine::IsamSucceeded())
+      data::AddKey(fb_, data::kKeyIndex, dRec, EtikettKey(buffer_.Etk()));
   }
-  common::MsgBox(kCodeMessageLine, common::MsgText(error));
+  common::MsgBox(common::kCodeMessageLine, common::MsgText(error));
   engine::IsamSetError(error);
 }
 
 void EtikettStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t dRec, bool recs) {
   engine::IsamClearStatus();
   unkeyed_ = 0;
-  if (verb == data::FindRtn) {
-    data::FindKey(fb_, kKeyIndex, dRec, key.substr(0, kEtikettKeyLength));
-    if (!engine::IsamSucceeded()) dRec = 0;
-    engine::IsamClearStatus();
-  }
-  if (!InRange(dRec)) {
+  if (verb == data::FindRtn) dRec = FindKeyRec(key);
+  if (!data::RecordInFile(fb_, dRec)) {
     engine::IsamSetError(engine::err::kDeleteRecRange);
     return;
   }
@@ -126,7 +106,7 @@ void EtikettStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t
     engine::IsamSetError(engine::err::kDeleteRecRange);
     return;
   }
-  data::DeleteKey(fb_, kKeyIndex, dRec, EtikettKey(buffer_.Etk()));
+  data::DeleteKey(fb_, data::kKeyIndex, dRec, EtikettKey(buffer_.Etk()));
   if (!recs) {
     if (engine::IsamSucceeded()) {
       unkeyed_ = dRec;
@@ -137,7 +117,8 @@ void EtikettStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t
   data::DeleteRec(fb_, dRec);
   if (!engine::IsamSucceeded()) return;
   current_ = 0;
-  common::MsgBox(kCodeMessageLine, "Etikett \"" + EtikettKey(buffer_.Etk()) + "\", raderad...");
+  common::MsgBox(common::kCodeMessageLine,
+                 "Etikett \"" + EtikettKey(buffer_.Etk()) + "\", raderad...");
 }
 
 bool EtikettStore::StartPrint(printing::LabelSheet& sheet, void* owner) {

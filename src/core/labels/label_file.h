@@ -81,8 +81,6 @@ class EtikettStore {
   int PrintCount(printing::LabelSheet& sheet, int count, void* owner);
 
  private:
-  bool InRange(int32_t rec);
-
   engine::FileBlock* fb_ = nullptr;
   TEtikettRec buffer_;
   int32_t current_ = 0;

@@ -114,6 +114,23 @@ std::string OemToAnsi(std::string_view oem) {
   return out;
 }
 
+bool HasOemSwedishLetter(std::string_view text) {
+  for (char c : text) {
+    switch (uint8_t(c)) {
+      case 0x86:
+      case 0x84:
+      case 0x94:
+      case 0x8F:
+      case 0x8E:
+      case 0x99:
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
 std::string Utf8ToCp1252(std::string_view in, char replacement) {
   std::string out;
   out.reserve(in.size());

@@ -34,4 +34,9 @@ char16_t Cp850ToUnicode(uint8_t byte);
 // '='.
 std::string OemToAnsi(std::string_view oem);
 
+// True when `text` holds one of the bytes of the Swedish letters of the OEM
+// code page, å ä ö Å Ä Ö (0x86 0x84 0x94 0x8F 0x8E 0x99): the sign by which
+// built-in messages tell a text still to be converted with `OemToAnsi`.
+bool HasOemSwedishLetter(std::string_view text);
+
 }  // namespace kv::platform

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kv::platform {
@@ -132,6 +133,15 @@ void SetCurrentEnv(Env* env);
 constexpr char kPathSeparator = '/';
 inline bool IsPathSeparator(char c) {
   return c == '/' || c == '\\';
+}
+
+// The path of `name` in the directory `dir`: `dir`, a separator unless it ends
+// in one, and `name`; just `name` when `dir` is empty.
+inline std::string PathIn(std::string_view dir, std::string_view name) {
+  std::string path(dir);
+  if (path.empty()) return std::string(name);
+  if (!IsPathSeparator(path.back())) path += kPathSeparator;
+  return path + std::string(name);
 }
 
 }  // namespace kv::platform

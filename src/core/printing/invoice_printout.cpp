@@ -16,13 +16,10 @@ namespace kv::printing {
 namespace {
 
 using common::FormatAmount;
+using common::Quoted;
 using common::RightInt;
 
 constexpr size_t kMaxNumberText = 25;
-
-std::string Quoted(std::string_view s) {
-  return "\"" + std::string(s) + "\"";
-}
 
 // The form's drawing on the engine: lines of text at character columns and
 // engine x positions, and the frame lines.

@@ -178,7 +178,7 @@ bool LabelSheet::PlaceNext() {
     if (fitted) return true;
     if (row_ == 1 && column_ == 1) {
       unplaceable_ = true;
-      common::MsgBox(0, "Etiketten f\xE5r inte plats p\xE5 papperet");
+      common::MsgBox(common::kCodeMessageLine, "Etiketten f\xE5r inte plats p\xE5 papperet");
       return false;
     }
   }

@@ -12,6 +12,9 @@ namespace kv::printing {
 
 namespace {
 
+using common::Cut;
+using common::Quoted;
+
 constexpr const char* kNoDeviceText = "Kan ej skapa vald skrivare enligt inställningar";
 constexpr const char* kNoMetricsText = "Kan ej finna textinformation om denna font!";
 
@@ -28,14 +31,6 @@ uint16_t To16(int64_t v) {
 
 bool In16(int64_t v) {
   return v >= 0 && v <= 65535;
-}
-
-std::string Cut(std::string_view s, size_t n) {
-  return std::string(s.substr(0, std::min(s.size(), n)));
-}
-
-std::string Quoted(std::string_view title) {
-  return "\"" + std::string(title) + "\"";
 }
 
 // Scales the size that decides (the height when one is set) and rounds.
@@ -105,7 +100,7 @@ bool PrintEngine::printerinit(std::string_view title, const framework::SkrivarPr
   canvas_->BeginDoc(job_title_);
   job_open_ = true;
   prtextout(0, 0, "  ");
-  if (!canvas_->HasDevice()) common::MsgBoxPlain(201, kNoDeviceText);
+  if (!canvas_->HasDevice()) common::MsgBoxPlain(common::kCodeInfoBox, kNoDeviceText);
 
   if (view_ != nullptr) view_->Open(owner_, device_text_);
 
@@ -166,7 +161,8 @@ void PrintEngine::printerexit(int no_footer) {
   if (!job_open_) return;
   pagebreak(no_footer, 0, "");
   if (font_depth_ > 0) {
-    common::MsgBoxPlain(201, common::RightInt(font_depth_, 3) + " savefontc<>0 prexit");
+    common::MsgBoxPlain(common::kCodeInfoBox,
+                        common::RightInt(font_depth_, 3) + " savefontc<>0 prexit");
     while (font_depth_ > 0) popfont();
   }
   pos_depth_ = 0;
@@ -328,7 +324,7 @@ void PrintEngine::ReadMetrics() {
   if (canvas_->GetTextMetrics(&m))
     metrics_ = m;
   else
-    common::MsgBox(1, kNoMetricsText);
+    common::MsgBox(common::kCodeMessageLine, kNoMetricsText);
 }
 
 void PrintEngine::pushfont(char letter) {

@@ -104,11 +104,9 @@ std::string PrinterPlatform::PdfOutputPath(std::string_view title,
   std::string base = clean(title);
   if (base.empty()) base = "utskrift";
   if (!time_stamp.empty()) base += "_" + clean(time_stamp);
-  std::string dir = pdf_folder_;
-  if (!dir.empty() && !platform::IsPathSeparator(dir.back())) dir += platform::kPathSeparator;
-  std::string path = dir + base + ".pdf";
+  std::string path = platform::PathIn(pdf_folder_, base + ".pdf");
   for (int n = 2; platform::CurrentEnv()->FileExists(path); ++n)
-    path = dir + base + "_" + std::to_string(n) + ".pdf";
+    path = platform::PathIn(pdf_folder_, base + "_" + std::to_string(n) + ".pdf");
   return path;
 }
 

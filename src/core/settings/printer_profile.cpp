@@ -4,6 +4,8 @@
 #include <cstring>
 #include <optional>
 
+#include "core/common/date_text.h"
+#include "core/common/messages.h"
 #include "core/platform/byte_order.h"
 #include "core/platform/codepage.h"
 
@@ -24,11 +26,6 @@ constexpr uint32_t kDmPrintQualityBit = 0x400;
 constexpr uint32_t kDmYResolutionBit = 0x2000;
 // The extended error code of a page-setup request without a default printer.
 constexpr int kNoDefaultPrinterError = 4104;
-
-std::string RightAligned(size_t v, size_t width) {
-  std::string s = std::to_string(v);
-  return s.size() < width ? std::string(width - s.size(), ' ') + s : s;
-}
 
 // The three names of a printer in Windows-1252.
 void StoreNames(const PrinterSelection& s, const std::optional<PrinterInfo>& info,
@@ -136,9 +133,10 @@ bool getdefdevmode(PrinterPlatform* printers, SkrivarProfil* p, const MessageFn&
   PrinterSelection s = printers->DefaultSelection();
   std::optional<PrinterInfo> info = printers->FindPrinter(s.name);
   if (s.driver_extra.size() > SkrivarProfil::kMaxDriverExtra && msg)
-    msg(201, Utf8ToCp1252("glodefs:skrivardrivrutinens storlek är för stor ") +
-                 RightAligned(s.driver_extra.size(), 5) + " [" +
-                 RightAligned(SkrivarProfil::kMaxDriverExtra, 5) + "]");
+    msg(common::kCodeInfoBox, Utf8ToCp1252("glodefs:skrivardrivrutinens storlek är för stor ") +
+                                  common::RightInt(int64_t(s.driver_extra.size()), 5) + " [" +
+                                  common::RightInt(int64_t(SkrivarProfil::kMaxDriverExtra), 5) +
+                                  "]");
   StoreDeviceMode(s, p);
   StoreNames(s, info, p);
   StorePrinterNames(p->driver_name(), p->device_name(), p->port_name(), true, p);

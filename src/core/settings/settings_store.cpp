@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/common/date_text.h"
 #include "core/common/messages.h"
 #include "core/platform/codepage.h"
 #include "core/platform/file_env.h"
@@ -149,16 +150,6 @@ const char* const kPresetPrintName = "KundVX64";
 
 namespace {
 
-// Source texts are UTF-8; the records hold Windows-1252.
-std::string Ansi(std::string_view utf8) {
-  return Utf8ToCp1252(utf8);
-}
-
-std::string TwoDigits(int i) {
-  std::string s = std::to_string(i);
-  return s.size() < 2 ? "0" + s : s;
-}
-
 FontRec MakeFont(std::string_view name, int32_t size, int32_t height, bool bold,
                  uint8_t pitch = FontRec::kPitchDefault) {
   FontRec f;
@@ -226,10 +217,12 @@ void PresetKonfig(int app, std::string_view default_data_dir, KonfigRec* k) {
   k->set_flag7217(1);
   k->set_data_dir(default_data_dir);
   k->set_saved_data_dir(app, default_data_dir);
-  k->set_comm_name(Ansi("Kommunikationsinställning default"));
+  k->set_comm_name(Utf8ToCp1252("Kommunikationsinställning default"));
   for (int i = 1; i <= kSettingSlots; ++i) {
-    k->set_label_name(i, Ansi("Etikettinställning" + TwoDigits(i) + " default"));
-    k->set_print_name(i, Ansi("Utskriftsinställning" + TwoDigits(i) + " default"));
+    k->set_label_name(i,
+                      Utf8ToCp1252("Etikettinställning" + common::ZeroPadInt(i, 2) + " default"));
+    k->set_print_name(i,
+                      Utf8ToCp1252("Utskriftsinställning" + common::ZeroPadInt(i, 2) + " default"));
   }
   k->set_dialog_page(1);
   k->set_form_scale(1);
@@ -272,7 +265,7 @@ void PresetEtikett(int i, const SkrivarProfil& default_profil, EtikettInstRec* e
     }
   }
   e->set_profil(p);
-  k->set_label_name(i, Ansi(f.name));
+  k->set_label_name(i, Utf8ToCp1252(f.name));
 }
 
 void PresetUtskrift(int i, const SkrivarProfil& default_profil, UtskriftInstRec* u, KonfigRec* k) {
@@ -288,14 +281,14 @@ void PresetUtskrift(int i, const SkrivarProfil& default_profil, UtskriftInstRec*
                MakeFont(f.courier ? "Courier New" : "Arial", f.sizes[s], heights[s], true));
   p.set_columns(1);
   u->set_profil(p);
-  u->set_fottext(Ansi(kPresetFottext));
+  u->set_fottext(Utf8ToCp1252(kPresetFottext));
   const int32_t per_row[UtskriftInstRec::kPictures] = {6, 4, 5, 5, 5};
   for (int n = 0; n < UtskriftInstRec::kPictures; ++n) {
     u->set_picture_active(n, n == 0);
     u->set_picture_per_row(n, per_row[n]);
   }
   u->data()[10697] = 1;
-  k->set_print_name(i, Ansi(f.name ? f.name : kPresetPrintName));
+  k->set_print_name(i, Utf8ToCp1252(f.name ? f.name : kPresetPrintName));
 }
 
 // ---------------------------------------------------------------- folders
@@ -344,11 +337,6 @@ uint32_t WinErrorOf(const std::error_code& ec) {
   }
 }
 
-std::string RightAligned(uint32_t v, size_t width) {
-  std::string s = std::to_string(v);
-  return s.size() < width ? std::string(width - s.size(), ' ') + s : s;
-}
-
 }  // namespace
 
 SettingsStore::SettingsStore() = default;
@@ -375,8 +363,8 @@ void SettingsStore::ResolvePrinters() {
   // The printer of the current print setting. When it is gone the settings
   // are kept and the printer selected at start stays selected.
   if (pending_selection_ && !platform()->Select(*pending_selection_))
-    Message(1, "Skrivaren \"" + pending_device_name_ + "\"" +
-                   Utf8ToCp1252(" finns inte, standardskrivaren används"));
+    Message(common::kCodeMessageLine, "Skrivaren \"" + pending_device_name_ + "\"" +
+                                          Utf8ToCp1252(" finns inte, standardskrivaren används"));
   pending_selection_.reset();
   pending_device_name_.clear();
 }
@@ -415,7 +403,7 @@ bool SettingsStore::WriteAt(uint64_t offset, const uint8_t* p, size_t n) {
 void SettingsStore::Start(uint8_t app, bool file_enabled) {
   // The sum of the record sizes, and some.
   if (!common::MemoryAvailable(97472)) {
-    Message(201, "Minnesbrist!!");
+    Message(common::kCodeInfoBox, "Minnesbrist!!");
     std::exit(8);
   }
   app_ = app;
@@ -438,7 +426,7 @@ void SettingsStore::Start(uint8_t app, bool file_enabled) {
   std::string home = ConfigHomeFolder();
   if (!home.empty()) {
     std::string folder = Join(home, kApplicationName);
-    if (!MakeFolder(folder)) Message(201, "kan inte skapa path \"" + home + "\" ");
+    if (!MakeFolder(folder)) Message(common::kCodeInfoBox, "kan inte skapa path \"" + home + "\" ");
     settings_path_ = Join(folder, std::string(kApplicationName) + ".P64");
   }
 
@@ -473,8 +461,8 @@ bool SettingsStore::LoadFile() {
   if (file_->Length(&length) != 0 || length != kSettingsFileSize) {
     file_->Close();
     file_.reset();
-    Message(201, "Versionskonflikt av konfigurationsfilen \"" + settings_path_ + "\"" +
-                     Utf8ToCp1252(" Nollställer. "));
+    Message(common::kCodeInfoBox, "Versionskonflikt av konfigurationsfilen \"" + settings_path_ +
+                                      "\"" + Utf8ToCp1252(" Nollställer. "));
     return false;
   }
   bool ok = ReadAt(0, konfig_->data(), KonfigRec::kSize);
@@ -534,7 +522,8 @@ void SettingsStore::EnterDataDirectory() {
     fs::current_path(fs::path(Cp1252ToUtf8(dir)), ec);
   }
   if (ec) {
-    Message(1, "Kan ej byta till biblioteket \"" + dir + "\" " + RightAligned(WinErrorOf(ec), 3));
+    Message(common::kCodeMessageLine,
+            "Kan ej byta till biblioteket \"" + dir + "\" " + common::RightInt(WinErrorOf(ec), 3));
   }
   std::error_code ec2;
   std::string cwd = Utf8ToCp1252(fs::current_path(ec2).string());

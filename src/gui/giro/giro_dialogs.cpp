@@ -6,28 +6,24 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-#include "core/platform/codepage.h"
 #include "core/printing/labels.h"
 #include "core/printing/print_engine.h"
 #include "core/settings/settings_store.h"
+#include "gui/widgets/dialog_parts.h"
 #include "gui/widgets/font_rec.h"
 #include "gui/widgets/form_scale.h"
+#include "gui/widgets/qt_user_interaction.h"
 
 namespace kv::framework::giro {
 
 namespace {
 
-QString Q(std::string_view cp1252) {
-  return QString::fromStdString(platform::Cp1252ToUtf8(cp1252));
-}
-
-std::string W(const QString& s) {
-  return platform::Utf8ToCp1252(s.toStdString());
-}
+using shell::FromCp1252;
+using shell::ToCp1252;
 
 // Stored lines end in CR LF; the memos hold LF.
 QString MemoText(const std::string& stored) {
-  QString t = Q(stored);
+  QString t = FromCp1252(stored);
   t.replace("\r\n", "\n");
   return t;
 }
@@ -35,7 +31,7 @@ std::string StoredText(const QString& memo) {
   QString t = memo;
   t.replace("\r\n", "\n");
   t.replace("\n", "\r\n");
-  return W(t);
+  return ToCp1252(t);
 }
 
 struct Names {
@@ -62,12 +58,13 @@ TGiroDlg::TGiroDlg(QWidget* owner, Tgirotyp kind, GiroStore& store)
   const Names n = NamesOf(kind);
   setWindowTitle(n.caption);
   if (kind == Tgirotyp::bankgiro)
-    setToolTip(Q("fyll i en bankgirotalong och skriv ut enligt etikettinst\xE4llningarna"));
+    setToolTip(
+        FromCp1252("fyll i en bankgirotalong och skriv ut enligt etikettinst\xE4llningarna"));
   shell::SetDialogBackground(this);
   resize(640, 420);
 
   auto label = [this](const char* text, int x, int y) {
-    auto* l = new QLabel(Q(text), this);
+    auto* l = new QLabel(FromCp1252(text), this);
     l->move(x, y);
     return l;
   };
@@ -94,8 +91,8 @@ TGiroDlg::TGiroDlg(QWidget* owner, Tgirotyp kind, GiroStore& store)
   name_ = edit(n.name, 324, 26, 200, int(kFieldLimit));
   label("littera", 532, 8);
   lnr_ = edit(n.lnr, 532, 26, 50, int(kLnrLimit));
-  lnr_->setStatusTip(
-      Q("ange ev. littera f\xF6r att skilja p\xE5 flera blanketter med samma betalningsmottagare"));
+  lnr_->setStatusTip(FromCp1252(
+      "ange ev. littera f\xF6r att skilja p\xE5 flera blanketter med samma betalningsmottagare"));
   label("till gironummer", 324, 58);
   till_ = edit(n.till, 324, 76, 200, int(kFieldLimit));
   label("eget konto", 324, 108);
@@ -106,7 +103,7 @@ TGiroDlg::TGiroDlg(QWidget* owner, Tgirotyp kind, GiroStore& store)
   amount_->setGeometry(324, 176, 120, 24);
   amount_->setRange(0, GiroAmountMax(kind));
   amount_->setSingleStep(5);
-  amount_->setStatusTip(Q("ange eventuell summa att betala i hela kronor"));
+  amount_->setStatusTip(FromCp1252("ange eventuell summa att betala i hela kronor"));
   if (kind == Tgirotyp::postgiro) {
     label("referens", 324, 208);
     ref_ = edit("Edit1", 324, 226, 200, int(kFieldLimit));
@@ -123,7 +120,7 @@ TGiroDlg::TGiroDlg(QWidget* owner, Tgirotyp kind, GiroStore& store)
   ok_->setObjectName("okbtn");
   ok_->setGeometry(324, 340, 90, 28);
   ok_->setDefault(true);
-  ok_->setStatusTip(Q("spara aktuell blankett i  registret och \xE5terv\xE4nd"));
+  ok_->setStatusTip(FromCp1252("spara aktuell blankett i  registret och \xE5terv\xE4nd"));
   cancel_ = new QPushButton("avbryt", this);
   cancel_->setObjectName("cancelbtn");
   cancel_->setGeometry(422, 340, 90, 28);
@@ -131,10 +128,8 @@ TGiroDlg::TGiroDlg(QWidget* owner, Tgirotyp kind, GiroStore& store)
   print_->setObjectName("printbtn");
   print_->setGeometry(520, 340, 90, 28);
   print_->setStatusTip(
-      Q("utskrift av akutell postgiroblankett till vald skrivare enligt antal kopior"));
-  status_ = new QStatusBar(this);
-  status_->setObjectName("StatusBar1");
-  status_->setSizeGripEnabled(false);
+      FromCp1252("utskrift av akutell postgiroblankett till vald skrivare enligt antal kopior"));
+  status_ = shell::AddStatusBar(this);
   status_->setGeometry(0, 392, 640, 28);
 
   connect(ok_, &QPushButton::clicked, this, [this] { okbtnClick(); });
@@ -169,11 +164,11 @@ TGiroDlg::TGiroDlg(QWidget* owner, Tgirotyp kind, GiroStore& store)
     centred.setAlignment(Qt::AlignHCenter);
     c.mergeBlockFormat(centred);
   }
-  till_->setText(Q(f.TillG));
-  name_->setText(Q(f.Mottagare));
-  lnr_->setText(Q(f.Lnr));
-  own_->setText(Q(f.EgetKonto));
-  if (ref_) ref_->setText(Q(f.Referens));
+  till_->setText(FromCp1252(f.TillG));
+  name_->setText(FromCp1252(f.Mottagare));
+  lnr_->setText(FromCp1252(f.Lnr));
+  own_->setText(FromCp1252(f.EgetKonto));
+  if (ref_) ref_->setText(FromCp1252(f.Referens));
   amount_->setValue(f.amount);
   shell::ScaleWindow(this);
 }
@@ -182,11 +177,11 @@ GiroFormFields TGiroDlg::Fields() const {
   GiroFormFields f;
   f.gtxt = StoredText(gtxt_->toPlainText());
   f.gadrtxt = StoredText(gadrtxt_->toPlainText());
-  f.TillG = W(till_->text());
-  f.Mottagare = W(name_->text());
-  f.Lnr = W(lnr_->text());
-  f.EgetKonto = W(own_->text());
-  if (ref_) f.Referens = W(ref_->text());
+  f.TillG = ToCp1252(till_->text());
+  f.Mottagare = ToCp1252(name_->text());
+  f.Lnr = ToCp1252(lnr_->text());
+  f.EgetKonto = ToCp1252(own_->text());
+  if (ref_) f.Referens = ToCp1252(ref_->text());
   f.amount = amount_->value();
   return f;
 }
@@ -196,7 +191,7 @@ void TGiroDlg::okbtnClick() {
     accept();
     return;
   }
-  status_->showMessage(Q(editor_.status_text()));
+  status_->showMessage(FromCp1252(editor_.status_text()));
 }
 
 void TGiroDlg::reject() {

@@ -60,7 +60,7 @@ bool OpenGiroRegister(QWidget* owner, Tgirotyp kind, std::string_view data_dir, 
     form.exec();
     shown = true;
   } else {
-    common::MsgBox(1, "fel med girofilerna");
+    common::MsgBox(common::kCodeMessageLine, "fel med girofilerna");
   }
   store.CloseGiroFile();
   return shown;

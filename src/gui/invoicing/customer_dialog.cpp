@@ -3,13 +3,12 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QStatusTipEvent>
 #include <QVBoxLayout>
 
 #include "core/common/user_interaction.h"
 #include "gui/widgets/address_dialog.h"
+#include "gui/widgets/dialog_parts.h"
 #include "gui/widgets/form_scale.h"
 #include "gui/widgets/pictures.h"
 #include "gui/widgets/qt_user_interaction.h"
@@ -19,65 +18,41 @@ namespace kv::invoicing {
 using shell::FromCp1252;
 using shell::ToCp1252;
 
-namespace {
-
-QLineEdit* Field(QWidget* parent, const char* name, int max_length, bool read_only = false) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(name);
-  e->setMaxLength(max_length);
-  if (read_only) {
-    e->setReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-  }
-  return e;
-}
-
-}  // namespace
-
 TKundDlgForm::TKundDlgForm(QWidget* owner, bool add, data::DataSession& data)
     : QDialog(owner), editor_(data, add) {
   setObjectName("KundDlgForm");
   setWindowTitle("kund");
   shell::SetDialogBackground(this);
 
-  edNummer = Field(this, "edNummer", 9);
+  edNummer = shell::AddField(this, "edNummer", 9);
   edNummer->setToolTip("ev. kundnummer");
   edNummer->setStatusTip(edNummer->toolTip());
-  edklubb = Field(this, "edklubb", 31);
-  edKontakt = Field(this, "edKontakt", 23);
-  edAdress1 = Field(this, "edAdress1", 23, true);
-  edAdress2 = Field(this, "edAdress2", 23, true);
+  edklubb = shell::AddField(this, "edklubb", 31);
+  edKontakt = shell::AddField(this, "edKontakt", 23);
+  edAdress1 = shell::AddField(this, "edAdress1", 23, true);
+  edAdress2 = shell::AddField(this, "edAdress2", 23, true);
   adressButton = new QPushButton("adress", this);
   adressButton->setObjectName("adressButton");
-  edPostgiro = Field(this, "edPostgiro", 15);
-  edBankgiro = Field(this, "edBankgiro", 15);
-  edMomsreg = Field(this, "edMomsreg", 19);
-  edKredit = Field(this, "edKredit", 4, true);
-  edDebet = Field(this, "edDebet", 4, true);
-  edBetalda = Field(this, "edBetalda", 4, true);
-  edObetalda = Field(this, "edObetalda", 4, true);
+  edPostgiro = shell::AddField(this, "edPostgiro", 15);
+  edBankgiro = shell::AddField(this, "edBankgiro", 15);
+  edMomsreg = shell::AddField(this, "edMomsreg", 19);
+  edKredit = shell::AddField(this, "edKredit", 4, true);
+  edDebet = shell::AddField(this, "edDebet", 4, true);
+  edBetalda = shell::AddField(this, "edBetalda", 4, true);
+  edObetalda = shell::AddField(this, "edObetalda", 4, true);
   // A sum of more than four digits is shown whole.
   for (QLineEdit* e : {edKredit, edDebet, edBetalda, edObetalda}) e->setMaxLength(32767);
-  okButton = new QPushButton("OK", this);
-  okButton->setObjectName("okButton");
-  okButton->setDefault(true);
-  cancelButton = new QPushButton("Avbryt", this);
-  cancelButton->setObjectName("cancelButton");
-  StatusBar1 = new QStatusBar(this);
-  StatusBar1->setObjectName("StatusBar1");
-  StatusBar1->setSizeGripEnabled(false);
+  const shell::OkCancelButtons buttons = shell::AddOkCancelButtons(this);
+  okButton = buttons.ok;
+  cancelButton = buttons.cancel;
+  StatusBar1 = shell::AddStatusBar(this);
 
   auto* top = new QFormLayout;
   top->addRow("kundnummer", edNummer);
   top->addRow("klubb/förening/företag/namn", edklubb);
   top->addRow("kontaktperson", edKontakt);
 
-  auto* address = new QGroupBox("adress", this);
-  address->setObjectName("adressGroup");
-  auto* al = new QGridLayout(address);
-  al->addWidget(edAdress1, 0, 0);
-  al->addWidget(adressButton, 0, 1);
-  al->addWidget(edAdress2, 1, 0);
+  QGroupBox* address = shell::AddAddressGroup(this, edAdress1, adressButton, edAdress2);
 
   auto* giro = new QGroupBox("giroinställningar", this);
   auto* gl = new QFormLayout(giro);
@@ -95,17 +70,12 @@ TKundDlgForm::TKundDlgForm(QWidget* owner, bool add, data::DataSession& data)
     il->addWidget(sums[i], 2, i);
   }
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(okButton);
-  buttons->addWidget(cancelButton);
-  buttons->addStretch();
-
   auto* main = new QVBoxLayout(this);
   main->addLayout(top);
   main->addWidget(address);
   main->addWidget(giro);
   main->addWidget(inv);
-  main->addLayout(buttons);
+  main->addLayout(shell::OkCancelRow(buttons));
   main->addWidget(StatusBar1);
 
   FillControls();
@@ -170,12 +140,7 @@ void TKundDlgForm::showEvent(QShowEvent* e) {
 
 bool TKundDlgForm::event(QEvent* e) {
   // Hints show in the status bar.
-  if (e->type() == QEvent::StatusTip) {
-    QString tip = static_cast<QStatusTipEvent*>(e)->tip();
-    if (!tip.isEmpty()) StatusBar1->showMessage(tip);
-    return true;
-  }
-  return QDialog::event(e);
+  return shell::ShowStatusTip(e, StatusBar1) || QDialog::event(e);
 }
 
 bool RunKundDialog(QWidget* owner, bool add, data::DataSession& data) {

@@ -5,15 +5,14 @@
 #include <QCollator>
 #include <QFontMetrics>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
-#include <QStatusTipEvent>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "core/common/user_interaction.h"
+#include "gui/widgets/dialog_parts.h"
 #include "gui/widgets/form_scale.h"
 #include "gui/widgets/pictures.h"
 #include "gui/widgets/qt_user_interaction.h"
@@ -27,17 +26,6 @@ namespace {
 
 constexpr int kGridRows = kItemLines + 1;
 constexpr int kLineTextLength = 48;
-
-QLineEdit* Field(QWidget* parent, const char* name, int max_length, bool read_only = false) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(name);
-  e->setMaxLength(max_length);
-  if (read_only) {
-    e->setReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-  }
-  return e;
-}
 
 void Beep() {
   common::CurrentUserInteraction().Beep(440, 100);
@@ -103,11 +91,11 @@ TFakturaDlgForm::TFakturaDlgForm(QWidget* owner, bool add, data::DataSession& da
   setWindowTitle("faktura");
   shell::SetDialogBackground(this);
 
-  edNummer = Field(this, "edNummer", 17);
+  edNummer = shell::AddField(this, "edNummer", 17);
   edNummer->setToolTip("fakturanummer");
-  edDatum = Field(this, "edDatum", 10);
+  edDatum = shell::AddField(this, "edDatum", 10);
   edDatum->setToolTip("utskriftsdatum");
-  edFdatum = Field(this, "edFdatum", 10);
+  edFdatum = shell::AddField(this, "edFdatum", 10);
   edFdatum->setToolTip("förfallodatum");
   for (QLineEdit* e : {edNummer, edDatum, edFdatum}) e->setStatusTip(e->toolTip());
   cbBetald = new QCheckBox("betald", this);
@@ -117,24 +105,20 @@ TFakturaDlgForm::TFakturaDlgForm(QWidget* owner, bool add, data::DataSession& da
   cbKunder->setEditable(true);
   cbKunder->setInsertPolicy(QComboBox::NoInsert);
   cbKunder->lineEdit()->setMaxLength(30);
-  edFrakt = Field(this, "edFrakt", 10);
-  edForsakr = Field(this, "edForsakr", 10);
-  edFaktavg = Field(this, "edFaktavg", 10);
-  edSumma = Field(this, "edSumma", 32767, true);
-  edMomspr = Field(this, "edMomspr", 32767, true);
-  edMomskr = Field(this, "edMomskr", 32767, true);
-  edOren = Field(this, "edOren", 32767, true);
-  edAttbetala = Field(this, "edAttbetala", 32767, true);
+  edFrakt = shell::AddField(this, "edFrakt", 10);
+  edForsakr = shell::AddField(this, "edForsakr", 10);
+  edFaktavg = shell::AddField(this, "edFaktavg", 10);
+  edSumma = shell::AddField(this, "edSumma", 32767, true);
+  edMomspr = shell::AddField(this, "edMomspr", 32767, true);
+  edMomskr = shell::AddField(this, "edMomskr", 32767, true);
+  edOren = shell::AddField(this, "edOren", 32767, true);
+  edAttbetala = shell::AddField(this, "edAttbetala", 32767, true);
   StringGrid1 = new QTableWidget(kGridRows, kGridColumns, this);
   StringGrid1->setObjectName("StringGrid1");
-  okButton = new QPushButton("OK", this);
-  okButton->setObjectName("okButton");
-  okButton->setDefault(true);
-  cancelButton = new QPushButton("Avbryt", this);
-  cancelButton->setObjectName("cancelButton");
-  StatusBar1 = new QStatusBar(this);
-  StatusBar1->setObjectName("StatusBar1");
-  StatusBar1->setSizeGripEnabled(false);
+  const shell::OkCancelButtons buttons = shell::AddOkCancelButtons(this);
+  okButton = buttons.ok;
+  cancelButton = buttons.cancel;
+  StatusBar1 = shell::AddStatusBar(this);
 
   auto* head = new QGridLayout;
   QWidget* top_fields[] = {edNummer, edDatum, edFdatum};
@@ -157,16 +141,11 @@ TFakturaDlgForm::TFakturaDlgForm(QWidget* owner, bool add, data::DataSession& da
     sums->addWidget(amount_fields[i], 1, i);
   }
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(okButton);
-  buttons->addWidget(cancelButton);
-  buttons->addStretch();
-
   auto* main = new QVBoxLayout(this);
   main->addLayout(head);
   main->addWidget(StringGrid1);
   main->addLayout(sums);
-  main->addLayout(buttons);
+  main->addLayout(shell::OkCancelRow(buttons));
   main->addWidget(StatusBar1);
 
   // Creation.
@@ -408,12 +387,7 @@ void TFakturaDlgForm::showEvent(QShowEvent* e) {
 
 bool TFakturaDlgForm::event(QEvent* e) {
   // Hints show in the status bar.
-  if (e->type() == QEvent::StatusTip) {
-    QString tip = static_cast<QStatusTipEvent*>(e)->tip();
-    if (!tip.isEmpty()) StatusBar1->showMessage(tip);
-    return true;
-  }
-  return QDialog::event(e);
+  return shell::ShowStatusTip(e, StatusBar1) || QDialog::event(e);
 }
 
 bool RunFakturaDialog(QWidget* owner, bool add, data::DataSession& data) {

@@ -8,30 +8,28 @@
 #include <QStatusTipEvent>
 #include <QTextCursor>
 
-#include "core/platform/codepage.h"
 #include "core/printing/labels.h"
 #include "core/settings/settings_store.h"
+#include "gui/widgets/dialog_parts.h"
 #include "gui/widgets/font_rec.h"
 #include "gui/widgets/form_scale.h"
+#include "gui/widgets/qt_user_interaction.h"
 
 namespace kv::framework {
 
 namespace {
 
-QString Q(std::string_view cp1252) {
-  return QString::fromStdString(platform::Cp1252ToUtf8(cp1252));
-}
-std::string W(const QString& s) {
-  return platform::Utf8ToCp1252(s.toStdString());
-}
+using shell::FromCp1252;
+using shell::ToCp1252;
 
 std::string DefaultChooser(QWidget* parent, const std::string& current) {
   QStringList patterns;
   for (const QByteArray& f : QImageReader::supportedImageFormats())
     patterns << "*." + QString::fromLatin1(f);
-  const QString filter = Q("Alla bilder (") + patterns.join(' ') + ")";
-  const QString chosen = QFileDialog::getOpenFileName(parent, QString(), Q(current), filter);
-  return chosen.isEmpty() ? std::string() : W(chosen);
+  const QString filter = FromCp1252("Alla bilder (") + patterns.join(' ') + ")";
+  const QString chosen =
+      QFileDialog::getOpenFileName(parent, QString(), FromCp1252(current), filter);
+  return chosen.isEmpty() ? std::string() : ToCp1252(chosen);
 }
 
 TEtikettDlg::PictureChooser& Chooser() {
@@ -55,7 +53,7 @@ TEtikettDlg::TEtikettDlg(QWidget* owner, EtikettStore& store, printing::LabelShe
   memo_->setObjectName("etikettMemo");
   memo_->setGeometry(8, 8, 360, 180);
   memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
-  memo_->setStatusTip(Q("etikettens text, h\xF6gst 240 tecken"));
+  memo_->setStatusTip(FromCp1252("etikettens text, h\xF6gst 240 tecken"));
 
   bevel_ = new QFrame(this);
   bevel_->setObjectName("Bevel1");
@@ -65,7 +63,7 @@ TEtikettDlg::TEtikettDlg(QWidget* owner, EtikettStore& store, printing::LabelShe
   image_->setObjectName("Image1");
   image_->setGeometry(12, 200, 352, 172);
   image_->setScaledContents(true);
-  image_->setStatusTip(Q("klicka f\xF6r att v\xE4lja en bild till etiketten"));
+  image_->setStatusTip(FromCp1252("klicka f\xF6r att v\xE4lja en bild till etiketten"));
   image_->installEventFilter(this);
 
   count_ = new QSpinBox(this);
@@ -73,7 +71,7 @@ TEtikettDlg::TEtikettDlg(QWidget* owner, EtikettStore& store, printing::LabelShe
   count_->setGeometry(8, 388, 60, 26);
   count_->setRange(0, 999);
   count_->setValue(1);
-  count_->setStatusTip(Q("antal etiketter att skriva ut"));
+  count_->setStatusTip(FromCp1252("antal etiketter att skriva ut"));
 
   ok_ = new QPushButton("OK", this);
   ok_->setObjectName("BitBtn1");
@@ -85,11 +83,9 @@ TEtikettDlg::TEtikettDlg(QWidget* owner, EtikettStore& store, printing::LabelShe
   print_ = new QPushButton("S&kriv", this);
   print_->setObjectName("printbtn");
   print_->setGeometry(276, 388, 90, 28);
-  print_->setStatusTip(Q("skriv ut etiketten enligt antal"));
+  print_->setStatusTip(FromCp1252("skriv ut etiketten enligt antal"));
 
-  status_ = new QStatusBar(this);
-  status_->setObjectName("StatusBar1");
-  status_->setSizeGripEnabled(false);
+  status_ = shell::AddStatusBar(this);
   status_->setGeometry(0, 441, 376, 28);
 
   // The memo holds at most 240 characters, a line break counting as the two
@@ -114,7 +110,7 @@ TEtikettDlg::TEtikettDlg(QWidget* owner, EtikettStore& store, printing::LabelShe
     shell::ApplyFontRec(Settings().etikett().profil().font(SkrivarProfil::kMellan), &normal);
     memo_->setFont(normal);
   }
-  QString text = Q(editor_.Initial());
+  QString text = FromCp1252(editor_.Initial());
   text.replace("\r\n", "\n");
   memo_->setPlainText(text);
   LoadPicture();
@@ -125,7 +121,7 @@ std::string TEtikettDlg::MemoText() const {
   QString t = memo_->toPlainText();
   t.replace("\r\n", "\n");
   t.replace("\n", "\r\n");
-  return W(t);
+  return ToCp1252(t);
 }
 
 void TEtikettDlg::LoadPicture() {
@@ -133,9 +129,9 @@ void TEtikettDlg::LoadPicture() {
   const std::optional<std::string> file = EtikettEditor::PreviewFile(MemoText());
   if (!file) return;
   QPixmap picture;
-  const QString path = Q(*file);
+  const QString path = FromCp1252(*file);
   if (!QFileInfo::exists(path) || !picture.load(path)) {
-    status_->showMessage(Q(CannotLoadPictureText(*file)));
+    status_->showMessage(FromCp1252(CannotLoadPictureText(*file)));
     return;
   }
   image_->setPixmap(picture);
@@ -145,7 +141,7 @@ void TEtikettDlg::Image1Click() {
   const std::string current = EtikettEditor::PreviewFile(MemoText()).value_or(std::string());
   const std::string chosen = Chooser()(this, current);
   if (!chosen.empty()) {
-    QString text = Q(editor_.ChoosePicture(chosen));
+    QString text = FromCp1252(editor_.ChoosePicture(chosen));
     text.replace("\r\n", "\n");
     memo_->setPlainText(text);
   }

@@ -84,7 +84,7 @@ bool OpenLabelRegister(QWidget* owner, std::string_view data_dir, EtikettStore& 
     form.exec();
     shown = true;
   } else {
-    common::MsgBox(1, "fel med Etikettfilerna");
+    common::MsgBox(common::kCodeMessageLine, "fel med Etikettfilerna");
   }
   store.CloseEtikettFile();
   return shown;

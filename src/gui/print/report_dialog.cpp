@@ -21,11 +21,6 @@ constexpr int kLineHeight = 19;
 
 using shell::FromCp1252;
 
-// The platform's info background of hints and highlighted status lines.
-QColor InfoBackground() {
-  return QColor(255, 255, 225);
-}
-
 QFont StatusFont() {
   QFont f("Segoe UI");
   f.setPointSize(9);
@@ -41,7 +36,7 @@ QLabel* StatusLine(QWidget* parent, const char* name, int y, bool info) {
   line->setTextFormat(Qt::PlainText);
   line->setIndent(2);
   line->setFont(StatusFont());
-  if (info) shell::SetBackground(line, InfoBackground());
+  if (info) shell::SetBackground(line, shell::InfoBackground());
   return line;
 }
 
@@ -55,7 +50,7 @@ shell::PanelStatusBar* Panels(QWidget* parent, const char* name, int y, bool inf
   bar->setPanelWidth(0, shell::S(50));
   for (int i = 1; i < 6; ++i) bar->setPanelWidth(i, shell::S(75));
   bar->setPanelText(0, label);
-  if (info) shell::SetBackground(bar, InfoBackground());
+  if (info) shell::SetBackground(bar, shell::InfoBackground());
   return bar;
 }
 

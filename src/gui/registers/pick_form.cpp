@@ -2,12 +2,10 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QFont>
-#include <QPalette>
 #include <QStatusTipEvent>
 
+#include "gui/widgets/dialog_parts.h"
 #include "gui/widgets/form_scale.h"
-#include "gui/widgets/pictures.h"
 #include "gui/widgets/qt_user_interaction.h"
 
 namespace kv::registers {
@@ -52,11 +50,7 @@ TEPickForm::TEPickForm(QWidget* owner, const QString& name, bool multi, bool sor
   setFixedSize(kClientWidth, kClientHeight);
   shell::SetDialogBackground(this);
 
-  image1_ = new QLabel(this);
-  image1_->setObjectName("Image1");
-  image1_->setGeometry(0, 0, kClientWidth, kClientHeight);
-  image1_->setScaledContents(true);
-  image1_->setPixmap(shell::DialogPicture(QSize(kClientWidth, kClientHeight)));
+  image1_ = shell::AddDialogPicture(this, QRect(0, 0, kClientWidth, kClientHeight));
 
   bevel1_ = new QFrame(this);
   bevel1_->setObjectName("Bevel1");
@@ -68,15 +62,7 @@ TEPickForm::TEPickForm(QWidget* owner, const QString& name, bool multi, bool sor
   epicklistbox_->setGeometry(32, 32, 385, 337);
   // The lines keep the order they are given in, also when marked sorted.
   epicklistbox_->setSortingEnabled(false);
-  QFont font("Courier New");
-  font.setStyleHint(QFont::TypeWriter);
-  font.setFixedPitch(true);
-  font.setBold(true);
-  font.setPixelSize(13);
-  epicklistbox_->setFont(font);
-  QPalette pal = epicklistbox_->palette();
-  pal.setColor(QPalette::Base, QColor(255, 255, 225));  // the info background
-  epicklistbox_->setPalette(pal);
+  shell::SetRegisterListLook(epicklistbox_);
 
   okbtn_ = MakeButton(this, "okBtn", "OK", QString(), 16);
   okbtn_->setDefault(true);
@@ -85,9 +71,7 @@ TEPickForm::TEPickForm(QWidget* owner, const QString& name, bool multi, bool sor
   cancelbtn_ = MakeButton(this, "cancelBtn", shell::FromCp1252(kPickCancelText),
                           shell::FromCp1252(kPickCancelHint), 296);
 
-  statusbar1_ = new QStatusBar(this);
-  statusbar1_->setObjectName("StatusBar1");
-  statusbar1_->setSizeGripEnabled(false);
+  statusbar1_ = shell::AddStatusBar(this);
   statusbar1_->setGeometry(0, kClientHeight - kStatusHeight, kClientWidth, kStatusHeight);
 
   connect(epicklistbox_, &QListWidget::itemDoubleClicked, this, &TEPickForm::EPickListBoxDblClick);

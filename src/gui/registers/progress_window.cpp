@@ -10,8 +10,9 @@
 
 #include "core/common/messages.h"
 #include "core/platform/codepage.h"
+#include "gui/widgets/dialog_parts.h"
 #include "gui/widgets/form_scale.h"
-#include "gui/widgets/pictures.h"
+#include "gui/widgets/qt_user_interaction.h"
 
 namespace kv::registers {
 
@@ -32,28 +33,6 @@ CounterState& State() {
   return state;
 }
 
-// The six letters Å Ä Ö å ä ö of code page 850; a text holding any of them is
-// old OEM text.
-bool HasOemLetters(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) {
-    switch (uint8_t(c)) {
-      case 0x8F:
-      case 0x8E:
-      case 0x99:
-      case 0x86:
-      case 0x84:
-      case 0x94:
-        return true;
-      default:
-        return false;
-    }
-  });
-}
-
-QString ToDisplay(std::string_view text) {
-  return QString::fromStdU16String(platform::Cp1252ToUtf16(text));
-}
-
 }  // namespace
 
 TCountForm::TCountForm(QWidget* owner, bool cancellable, int lines_shown, int level,
@@ -71,11 +50,7 @@ TCountForm::TCountForm(QWidget* owner, bool cancellable, int lines_shown, int le
   shell::SetDialogBackground(this);
   resize(kDesignWidth, kDesignHeight);
 
-  image1_ = new QLabel(this);
-  image1_->setObjectName("Image1");
-  image1_->setGeometry(0, 0, kDesignWidth, kDesignHeight);
-  image1_->setScaledContents(true);
-  image1_->setPixmap(shell::DialogPicture(QSize(kDesignWidth, kDesignHeight)));
+  image1_ = shell::AddDialogPicture(this, QRect(0, 0, kDesignWidth, kDesignHeight));
 
   cancelbtn_ = new QPushButton("avbryt", this);
   cancelbtn_->setObjectName("cancelbtn");
@@ -110,7 +85,7 @@ TCountForm::TCountForm(QWidget* owner, bool cancellable, int lines_shown, int le
     cancelbtn_->setVisible(true);
     cancelbtn_->setEnabled(true);
   }
-  setWindowTitle(ToDisplay(name_));
+  setWindowTitle(shell::FromCp1252(name_));
   shell::ScaleWindow(this);
   show();
   if (canc_) cancelbtn_->setFocus();
@@ -144,7 +119,7 @@ void OpenCounter(QWidget* owner, bool cancellable, int lines, std::string_view c
     form = nullptr;
   }
   if (!form) {
-    common::MsgBox(1, "Kan ej skapa dialog");
+    common::MsgBox(common::kCodeMessageLine, "Kan ej skapa dialog");
     return;
   }
   s.windows[s.level - 1] = form;
@@ -161,10 +136,10 @@ void SetCounterLine(int line, std::string_view text) {
   if (s.level >= 1) {
     if (TCountForm* form = s.windows[s.level - 1]) {
       std::string shown(text.substr(0, 255));
-      if (HasOemLetters(shown)) shown = platform::OemToAnsi(shown);
+      if (platform::HasOemSwedishLetter(shown)) shown = platform::OemToAnsi(shown);
       int k = (line - 2) % TCountForm::kMaxLines;
       if (k < 0) k = 0;
-      form->countW(k + 1)->showMessage(ToDisplay(shown));
+      form->countW(k + 1)->showMessage(shell::FromCp1252(shown));
     }
   }
   QCoreApplication::processEvents();

@@ -2,14 +2,12 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QFont>
-#include <QPalette>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStatusTipEvent>
 
+#include "gui/widgets/dialog_parts.h"
 #include "gui/widgets/form_scale.h"
-#include "gui/widgets/pictures.h"
 #include "gui/widgets/qt_user_interaction.h"
 
 namespace kv::registers {
@@ -44,11 +42,7 @@ TERegFormDlg::TERegFormDlg(QWidget* owner, const QString& caption)
   setFixedSize(kClientWidth, kClientHeight);
   shell::SetDialogBackground(this);
 
-  image1_ = new QLabel(this);
-  image1_->setObjectName("Image1");
-  image1_->setGeometry(0, 0, kClientWidth, kClientHeight);
-  image1_->setScaledContents(true);
-  image1_->setPixmap(shell::DialogPicture(QSize(kClientWidth, kClientHeight)));
+  image1_ = shell::AddDialogPicture(this, QRect(0, 0, kClientWidth, kClientHeight));
 
   bevel1_ = new QFrame(this);
   bevel1_->setObjectName("Bevel1");
@@ -63,9 +57,7 @@ TERegFormDlg::TERegFormDlg(QWidget* owner, const QString& caption)
   newbtn_ = MakeButton(this, "newbtn", "&Ny", "lägg in en ny registerpost", 48, 75);
   closebtn_->setDefault(true);
 
-  statusbar1_ = new QStatusBar(this);
-  statusbar1_->setObjectName("StatusBar1");
-  statusbar1_->setSizeGripEnabled(false);
+  statusbar1_ = shell::AddStatusBar(this);
   statusbar1_->setGeometry(0, kClientHeight - kStatusHeight, kClientWidth, kStatusHeight);
 
   ereglistbox_ = new QListWidget(this);
@@ -75,15 +67,7 @@ TERegFormDlg::TERegFormDlg(QWidget* owner, const QString& caption)
   ereglistbox_->setToolTip(list_hint);
   ereglistbox_->setStatusTip(list_hint);
   ereglistbox_->setSortingEnabled(false);  // the lines come sorted
-  QFont font("Courier New");
-  font.setStyleHint(QFont::TypeWriter);
-  font.setFixedPitch(true);
-  font.setBold(true);
-  font.setPixelSize(13);
-  ereglistbox_->setFont(font);
-  QPalette pal = ereglistbox_->palette();
-  pal.setColor(QPalette::Base, QColor(255, 255, 225));  // the info background
-  ereglistbox_->setPalette(pal);
+  shell::SetRegisterListLook(ereglistbox_);
 
   printbtn_ = MakeButton(this, "printbtn", "S&kriv", "skriv ut valda etiketter", 313, 65);
 

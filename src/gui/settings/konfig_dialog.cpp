@@ -15,6 +15,7 @@
 #include "core/platform/codepage.h"
 #include "gui/print/qt_canvas.h"
 #include "gui/settings/printer_setup_dialog.h"
+#include "gui/widgets/dialog_parts.h"
 #include "gui/widgets/font_rec.h"
 #include "gui/widgets/form_scale.h"
 #include "gui/widgets/qt_user_interaction.h"
@@ -270,9 +271,7 @@ void TEKonfigDlg::Build() {
   ok->setGeometry(520, 450, 90, 30);
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  status_ = new QStatusBar(this);
-  status_->setObjectName("StatusBarEKonfig");
-  status_->setSizeGripEnabled(false);
+  status_ = shell::AddStatusBar(this, "StatusBarEKonfig");
   status_->setGeometry(0, 490, 618, 22);
 
   connect(print_.tabs, &QTabBar::currentChanged, this,

@@ -12,6 +12,7 @@
 
 #include "core/common/messages.h"
 #include "core/common/version.h"
+#include "gui/widgets/dialog_parts.h"
 #include "gui/widgets/form_scale.h"
 #include "gui/widgets/pictures.h"
 
@@ -203,9 +204,7 @@ TAboutBoxX::TAboutBoxX(QWidget* owner)
   connect(Label3, &LinkLabel::clicked, this,
           [] { doTheClick(QString("http://") + Links().web_site + "/" + Links().program_page); });
 
-  StatusBar1 = new QStatusBar(this);
-  StatusBar1->setObjectName("StatusBar1");
-  StatusBar1->setSizeGripEnabled(false);
+  StatusBar1 = AddStatusBar(this);
   StatusBar1->setGeometry(3, 378 - 22, 783 - 6, 19);
   StatusBar1->showMessage(form_hint);
 

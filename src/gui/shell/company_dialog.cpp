@@ -4,9 +4,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QStatusTipEvent>
 #include <QVBoxLayout>
 
 #include "core/common/date_text.h"
@@ -17,6 +15,7 @@
 #include "core/invoicing/invoice_arithmetic.h"
 #include "gui/shell/payment_dialog.h"
 #include "gui/widgets/address_dialog.h"
+#include "gui/widgets/dialog_parts.h"
 #include "gui/widgets/form_scale.h"
 #include "gui/widgets/pictures.h"
 #include "gui/widgets/qt_user_interaction.h"
@@ -24,13 +23,6 @@
 namespace kv::shell {
 
 namespace {
-
-QLineEdit* Field(QWidget* parent, const char* name, int max_length) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(name);
-  e->setMaxLength(max_length);
-  return e;
-}
 
 // Whole numbers: reading stops at the first character that is not a digit.
 int32_t ReadWhole(std::string_view text) {
@@ -82,59 +74,46 @@ TInfoDlgForm::TInfoDlgForm(QWidget* owner, bool add, DataSession& data)
   setWindowTitle("klubb/förening");
   SetDialogBackground(this);
 
-  edklubb = Field(this, "edklubb", 31);
+  edklubb = AddField(this, "edklubb", 31);
   edklubb->setToolTip("fakturerande klubb, namn, företag");
   edklubb->setStatusTip(edklubb->toolTip());
-  edAdress1 = Field(this, "edAdress1", 23);
-  edAdress2 = Field(this, "edAdress2", 23);
-  edAdress1->setReadOnly(true);
-  edAdress2->setReadOnly(true);
-  edAdress1->setFocusPolicy(Qt::NoFocus);
-  edAdress2->setFocusPolicy(Qt::NoFocus);
+  edAdress1 = AddField(this, "edAdress1", 23, true);
+  edAdress2 = AddField(this, "edAdress2", 23, true);
   adressButton = new QPushButton("adress", this);
   adressButton->setObjectName("adressButton");
-  edPostgiro = Field(this, "edPostgiro", 15);
-  edBankgiro = Field(this, "edBankgiro", 15);
-  edSwish = Field(this, "edSwish", 19);
-  edPaypal = Field(this, "edPaypal", 65);
+  edPostgiro = AddField(this, "edPostgiro", 15);
+  edBankgiro = AddField(this, "edBankgiro", 15);
+  edSwish = AddField(this, "edSwish", 19);
+  edPaypal = AddField(this, "edPaypal", 65);
   betalningButton = new QPushButton("betalning...", this);
   betalningButton->setObjectName("betalningButton");
   betalningButton->setToolTip("OCR-referens och QR-kod på fakturorna");
   betalningButton->setStatusTip(betalningButton->toolTip());
-  edFrakt = Field(this, "edFrakt", 4);
+  edFrakt = AddField(this, "edFrakt", 4);
   // Four characters, so that a rate with a decimal ("12,5", "25,0") can be typed.
-  edMoms = Field(this, "edMoms", 4);
-  edFdagar = Field(this, "edFdagar", 4);
-  edFranta = Field(this, "edFranta", 4);
-  edKopior = Field(this, "edKopior", 2);
-  edFnummer = Field(this, "edFnummer", 4);
+  edMoms = AddField(this, "edMoms", 4);
+  edFdagar = AddField(this, "edFdagar", 4);
+  edFranta = AddField(this, "edFranta", 4);
+  edKopior = AddField(this, "edKopior", 2);
+  edFnummer = AddField(this, "edFnummer", 4);
   edFnummer->setToolTip("starta med faktura nummer ...");
   edFnummer->setStatusTip(edFnummer->toolTip());
-  edFakturamask = Field(this, "edFakturamask", 17);
+  edFakturamask = AddField(this, "edFakturamask", 17);
   edFakturamask->setToolTip(
       "fakturamask för löpande nummer, ex (FKT2004-XXX.namn) där XXXX ersätts av fakturanumret");
   edFakturamask->setStatusTip(edFakturamask->toolTip());
   cbFskatt = new QCheckBox("innehar f-skattesedel", this);
   cbFskatt->setObjectName("cbFskatt");
-  edMomsreg = Field(this, "edMomsreg", 19);
-  okButton = new QPushButton("OK", this);
-  okButton->setObjectName("okButton");
-  okButton->setDefault(true);
-  cancelButton = new QPushButton("Avbryt", this);
-  cancelButton->setObjectName("cancelButton");
-  StatusBar1 = new QStatusBar(this);
-  StatusBar1->setObjectName("StatusBar1");
-  StatusBar1->setSizeGripEnabled(false);
+  edMomsreg = AddField(this, "edMomsreg", 19);
+  const OkCancelButtons buttons = AddOkCancelButtons(this);
+  okButton = buttons.ok;
+  cancelButton = buttons.cancel;
+  StatusBar1 = AddStatusBar(this);
 
   auto* top = new QFormLayout;
   top->addRow("klubb/förening/företag/namn", edklubb);
 
-  auto* address = new QGroupBox("adress", this);
-  address->setObjectName("adressGroup");
-  auto* al = new QGridLayout(address);
-  al->addWidget(edAdress1, 0, 0);
-  al->addWidget(adressButton, 0, 1);
-  al->addWidget(edAdress2, 1, 0);
+  QGroupBox* address = AddAddressGroup(this, edAdress1, adressButton, edAdress2);
 
   auto* pay = new QGroupBox("betalningsmöjligheter", this);
   auto* pl = new QFormLayout(pay);
@@ -160,17 +139,12 @@ TInfoDlgForm::TInfoDlgForm(QWidget* owner, bool add, DataSession& data)
   il->addWidget(new QLabel("momsregistreringsnummer", inv), 6, 0);
   il->addWidget(edMomsreg, 6, 1, 1, 2);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(okButton);
-  buttons->addWidget(cancelButton);
-  buttons->addStretch();
-
   auto* main = new QVBoxLayout(this);
   main->addLayout(top);
   main->addWidget(address);
   main->addWidget(pay);
   main->addWidget(inv);
-  main->addLayout(buttons);
+  main->addLayout(OkCancelRow(buttons));
   main->addWidget(StatusBar1);
 
   setTabOrder(edklubb, adressButton);
@@ -306,12 +280,7 @@ void TInfoDlgForm::hideEvent(QHideEvent* e) {
 
 bool TInfoDlgForm::event(QEvent* e) {
   // Hints show in the status bar.
-  if (e->type() == QEvent::StatusTip) {
-    QString tip = static_cast<QStatusTipEvent*>(e)->tip();
-    if (!tip.isEmpty()) StatusBar1->showMessage(tip);
-    return true;
-  }
-  return QDialog::event(e);
+  return ShowStatusTip(e, StatusBar1) || QDialog::event(e);
 }
 
 bool RunInfoDialog(QWidget* owner, bool add, DataSession& data) {
@@ -322,7 +291,8 @@ bool RunInfoDialog(QWidget* owner, bool add, DataSession& data) {
   if (add && data.infoUsedRecs() > 7) {
     // The letters of this text are kept in the DOS code page; the message
     // service converts them for display.
-    common::MsgBox(1, "Max antal f\x94retag/f\x94reningar/namn uppn\x86tt kan ej addera flera!");
+    common::MsgBox(common::kCodeMessageLine,
+                   "Max antal f\x94retag/f\x94reningar/namn uppn\x86tt kan ej addera flera!");
     return false;
   }
   if (add) {

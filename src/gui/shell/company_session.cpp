@@ -48,13 +48,9 @@ std::string CompanySession::ProgramIniPath() const {
 }
 
 CompanyMenus CompanySession::FillCompanyMenus() {
-  data::CompanyMenu select_menu, delete_menu;
+  CompanyMenus select_menu, delete_menu;
   files_.FillCompanyMenus(select_menu, delete_menu);
-  CompanyMenus menus;
-  for (size_t i = 0; i < menus.size(); ++i) {
-    menus[i] = {select_menu[i].caption, select_menu[i].enabled, select_menu[i].checked};
-  }
-  return menus;
+  return select_menu;
 }
 
 }  // namespace kv::shell

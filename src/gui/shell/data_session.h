@@ -6,24 +6,21 @@
 // settings store; tests plug in doubles that record what was called.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "core/data/company_files.h"
 #include "core/data/records.h"
 
 class QWidget;
 
 namespace kv::shell {
 
-// One item of the two company menus ("välj" and "&radera"), slot n = index + 1.
-struct CompanyMenuItem {
-  std::string caption;  // company name, "vakant" or "raderad" (Windows-1252)
-  bool enabled = false;
-  bool checked = false;
-};
-using CompanyMenus = std::array<CompanyMenuItem, 8>;
+// The items of the two company menus ("välj" and "&radera"), as the company
+// file set fills them.
+using CompanyMenuItem = data::CompanyMenuItem;
+using CompanyMenus = data::CompanyMenu;
 
 class DataSession {
  public:

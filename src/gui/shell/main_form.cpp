@@ -5,8 +5,10 @@
 
 #include <QCoreApplication>
 
+#include "core/common/date_text.h"
 #include "core/common/messages.h"
 #include "core/common/user_interaction.h"
+#include "core/data/records.h"
 #include "gui/shell/company_dialog.h"
 #include "gui/shell/startup_times.h"
 #include "gui/widgets/form_scale.h"
@@ -47,12 +49,6 @@ QToolButton* ToolButton(QToolBar* bar, const char* name, const QString& hint) {
   b->setStatusTip(hint);
   bar->addWidget(b);
   return b;
-}
-
-std::string RightInt(int value, int width) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%*d", width, value);
-  return buf;
 }
 
 }  // namespace
@@ -237,7 +233,7 @@ std::string TMainForm::DataStatusText(bool info_base_ok, bool kund_open, bool fa
     t = "<datafiler saknas>";
   }
   if (fakt_open) {
-    t += " \xc5r: " + RightInt(year, 2);
+    t += " \xc5r: " + common::RightInt(year, 2);
   } else if (kund_open) {
     t += " \xc5r: <ej vald/anv\xe4nt>";
   }
@@ -358,7 +354,8 @@ void TMainForm::skapanyaClick() {
 void TMainForm::infobuttonClick() {
   infoExecute();
   char buf[80];
-  std::snprintf(buf, sizeof buf, "1=%3d 2=%3d 3=%3d 1a=%3d 2a=%3d", 1516, 480, 1227, 533, 457);
+  std::snprintf(buf, sizeof buf, "1=%3d 2=%3d 3=%3d 1a=%3d 2a=%3d", int(data::InfoRec::kSize),
+                int(data::KundRec::kSize), int(data::FakturaRec::kSize), 533, 457);
   common::MyMsg().Assign(buf);
   xMyMsgUpdate();
 }

@@ -4,9 +4,9 @@
 #include <QTextBlock>
 
 #include "core/settings/settings_store.h"
+#include "gui/widgets/dialog_parts.h"
 #include "gui/widgets/font_rec.h"
 #include "gui/widgets/form_scale.h"
-#include "gui/widgets/pictures.h"
 #include "gui/widgets/qt_user_interaction.h"
 
 namespace kv::shell {
@@ -60,11 +60,7 @@ TadressDlg::TadressDlg(QWidget* owner, const data::TAdress& address)
   SetDialogBackground(this);
   resize(376, 216);
 
-  Image1 = new QLabel(this);
-  Image1->setObjectName("Image1");
-  Image1->setScaledContents(true);
-  Image1->setGeometry(0, 0, 376, 216 - 19);
-  Image1->setPixmap(DialogPicture(QSize(376, 197)));
+  Image1 = AddDialogPicture(this, QRect(0, 0, 376, 216 - 19));
   adressGroupBox = new QGroupBox("adress", this);
   adressGroupBox->setObjectName("adressGroupBox");
   adressGroupBox->setGeometry(8, 16, 353, 129);
@@ -81,9 +77,7 @@ TadressDlg::TadressDlg(QWidget* owner, const data::TAdress& address)
   BitBtn2->setObjectName("BitBtn2");
   BitBtn2->setGeometry(120, 160, 75, 25);
   BitBtn2->setAutoDefault(false);
-  StatusBar1 = new QStatusBar(this);
-  StatusBar1->setObjectName("StatusBar1");
-  StatusBar1->setSizeGripEnabled(false);
+  StatusBar1 = AddStatusBar(this);
   StatusBar1->setGeometry(0, 216 - 19, 376, 19);
   connect(BitBtn1, &QPushButton::clicked, this, [this] {
     BitBtn1Click();

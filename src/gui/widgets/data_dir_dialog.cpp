@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include "core/common/messages.h"
+#include "gui/widgets/dialog_parts.h"
 #include "gui/widgets/form_scale.h"
-#include "gui/widgets/pictures.h"
 #include "gui/widgets/qt_user_interaction.h"
 
 namespace kv::shell {
@@ -43,11 +43,7 @@ Tedatadir::Tedatadir(QWidget* owner)
   resize(kWidth, kHeight);
   setToolTip(kFormHint);
 
-  Image1 = new QLabel(this);
-  Image1->setObjectName("Image1");
-  Image1->setScaledContents(true);
-  Image1->setGeometry(0, 0, kWidth, kHeight - 19);
-  Image1->setPixmap(DialogPicture(QSize(kWidth, kHeight - 19)));
+  Image1 = AddDialogPicture(this, QRect(0, 0, kWidth, kHeight - 19));
   DriveComboBox1 = new QComboBox(this);
   DriveComboBox1->setObjectName("DriveComboBox1");
   DriveComboBox1->setGeometry(32, 8, 283, 24);
@@ -61,9 +57,7 @@ Tedatadir::Tedatadir(QWidget* owner)
   BitBtn2 = new QPushButton("Avbryt", this);
   BitBtn2->setObjectName("BitBtn2");
   BitBtn2->setGeometry(120, 312, 75, 25);
-  StatusBar1 = new QStatusBar(this);
-  StatusBar1->setObjectName("StatusBar1");
-  StatusBar1->setSizeGripEnabled(false);
+  StatusBar1 = AddStatusBar(this);
   StatusBar1->setGeometry(0, kHeight - 19, kWidth, 19);
   StatusBar1->showMessage(kFormHint);
 

@@ -138,4 +138,16 @@ void SetDialogBackground(QWidget* w) {
   SetBackground(w, DialogBackground());
 }
 
+void SetRegisterListLook(QWidget* list) {
+  QFont font("Courier New");
+  font.setStyleHint(QFont::TypeWriter);
+  font.setFixedPitch(true);
+  font.setBold(true);
+  font.setPixelSize(13);
+  list->setFont(font);
+  QPalette pal = list->palette();
+  pal.setColor(QPalette::Base, InfoBackground());
+  list->setPalette(pal);
+}
+
 }  // namespace kv::shell

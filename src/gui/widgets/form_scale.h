@@ -1,8 +1,8 @@
 // Window scaling and the common look of the program's windows: the
 // percentage `FormScale` by which every window scales its geometry and fonts
 // when it is created, the default scale computed from the screen size, the
-// rounding the main window uses for its own placement, and the dialog
-// background colour.
+// rounding the main window uses for its own placement, the background colours
+// and the look of the register and pick lists.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +28,10 @@ constexpr int kMainClientHeight = 312;
 // Background of every dialog.
 inline QColor DialogBackground() {
   return QColor(240, 251, 255);
+}
+// The info background of hints, highlighted lines and the register lists.
+inline QColor InfoBackground() {
+  return QColor(255, 255, 225);
 }
 // Background of the main window.
 inline QColor MainBackground() {
@@ -73,5 +77,9 @@ void CentreOn(QWidget* window, const QWidget* on);
 // Gives a dialog the program's dialog background.
 void SetDialogBackground(QWidget* w);
 void SetBackground(QWidget* w, const QColor& color);
+
+// Gives a register or pick list its look: "Courier New" bold, 13 pixels,
+// fixed pitch, on the info background.
+void SetRegisterListLook(QWidget* list);
 
 }  // namespace kv::shell

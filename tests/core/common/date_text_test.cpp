@@ -7,9 +7,7 @@
 namespace kv::common {
 namespace {
 
-std::string Cp(const char* utf8) {
-  return platform::Utf8ToCp1252(utf8);
-}
+using platform::Utf8ToCp1252;
 
 class DateTextTest : public ::testing::Test {
  protected:
@@ -126,11 +124,11 @@ TEST(NumberFormatTest, RealFormats) {
 
 TEST(CaseTest, UpperCaseOfEveryByte) {
   // Every byte that changes, and what it becomes (Windows-1252 written as UTF-8).
-  std::string from = Cp("abcdefghijklmnopqrstuvwxyzàáâäåæçèéêëìíîïñòóôöùúûüÿ");
-  std::string want = Cp("ABCDEFGHIJKLMNOPQRSTUVWXYZAAAÄÅÆÇEÉEEIIIIÑOOOÖUUUÜY");
+  std::string from = Utf8ToCp1252("abcdefghijklmnopqrstuvwxyzàáâäåæçèéêëìíîïñòóôöùúûüÿ");
+  std::string want = Utf8ToCp1252("ABCDEFGHIJKLMNOPQRSTUVWXYZAAAÄÅÆÇEÉEEIIIIÑOOOÖUUUÜY");
   ASSERT_EQ(from.size(), want.size());
   EXPECT_EQ(UpCaseText(from), want);
-  EXPECT_EQ(UpCaseText(Cp("Åsa öberg")), Cp("ÅSA ÖBERG"));
+  EXPECT_EQ(UpCaseText(Utf8ToCp1252("Åsa öberg")), Utf8ToCp1252("ÅSA ÖBERG"));
   for (int b = 0; b < 256; ++b) {
     char c = char(b);
     bool listed = from.find(c) != std::string::npos;
@@ -141,8 +139,8 @@ TEST(CaseTest, UpperCaseOfEveryByte) {
 }
 
 TEST(CaseTest, LowerCaseOfEveryByte) {
-  std::string from = Cp("ABCDEFGHIJKLMNOPQRSTUVWXYZÄÅÆÇÉÑÖÜ");
-  std::string want = Cp("abcdefghijklmnopqrstuvwxyzäåæçéñöü");
+  std::string from = Utf8ToCp1252("ABCDEFGHIJKLMNOPQRSTUVWXYZÄÅÆÇÉÑÖÜ");
+  std::string want = Utf8ToCp1252("abcdefghijklmnopqrstuvwxyzäåæçéñöü");
   EXPECT_EQ(LowCaseText(from), want);
   for (int b = 0; b < 256; ++b) {
     char c = char(b);
@@ -150,7 +148,7 @@ TEST(CaseTest, LowerCaseOfEveryByte) {
       EXPECT_EQ(LowCaseSe(c), c) << "byte " << b;
     }
   }
-  EXPECT_EQ(LowCaseText(Cp("ÀÈØ")), Cp("ÀÈØ"));
+  EXPECT_EQ(LowCaseText(Utf8ToCp1252("ÀÈØ")), Utf8ToCp1252("ÀÈØ"));
 }
 
 }  // namespace

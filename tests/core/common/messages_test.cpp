@@ -10,9 +10,7 @@
 namespace kv::common {
 namespace {
 
-std::string Cp(const char* utf8) {
-  return platform::Utf8ToCp1252(utf8);
-}
+using platform::Utf8ToCp1252;
 
 TEST(MsgTextTest, KnownEngineAndUnknownNumbers) {
   struct Case {
@@ -45,7 +43,7 @@ TEST(MsgTextTest, KnownEngineAndUnknownNumbers) {
       {1234567, "Okänt nummer i msgtextanrop= 123456"},  // cut to six characters
       {-2147483647 - 1, "Okänt nummer i msgtextanrop= -21474"},
   };
-  for (const Case& c : cases) EXPECT_EQ(MsgText(c.number), Cp(c.want)) << c.number;
+  for (const Case& c : cases) EXPECT_EQ(MsgText(c.number), Utf8ToCp1252(c.want)) << c.number;
 }
 
 TEST(MsgTextTest, RowStoredWithDosLetters) {
@@ -104,14 +102,14 @@ TEST_F(MessageBoxTest, DosLettersAreShownAsAnsi) {
          "\x81"
          "ber \xE5r");  // DOS ü alone does not trigger; ANSI å stays
   ASSERT_EQ(ui_.boxes.size(), 4u);
-  EXPECT_EQ(ui_.boxes[0].text, Cp("Fil år ändrad"));
-  EXPECT_EQ(ui_.boxes[1].text, Cp("Btree: PutRec: Försök att skriva record noll"));
+  EXPECT_EQ(ui_.boxes[0].text, Utf8ToCp1252("Fil år ändrad"));
+  EXPECT_EQ(ui_.boxes[1].text, Utf8ToCp1252("Btree: PutRec: Försök att skriva record noll"));
   EXPECT_EQ(ui_.boxes[2].text, "Fil \x86r");
   EXPECT_EQ(ui_.boxes[3].text,
             "\x81"
             "ber \xE5r");
   MsgBox(1, "\x94ppen");
-  EXPECT_EQ(MyMsg().str(), Cp("öppen"));
+  EXPECT_EQ(MyMsg().str(), Utf8ToCp1252("öppen"));
 }
 
 TEST_F(MessageBoxTest, MsgShowByCode) {
@@ -141,15 +139,15 @@ TEST_F(MessageBoxTest, MsgShowByCode) {
       {301, IDIGNORE, "förra", true, true},
   };
   for (const Case& c : cases) {
-    MyMsg().Assign(Cp("förra"));
+    MyMsg().Assign(Utf8ToCp1252("förra"));
     ui_.boxes.clear();
     if (c.box) ui_.AnswerBoxes({c.answer});
     EXPECT_EQ(MsgShow(c.code), c.result) << c.code;
-    EXPECT_EQ(MyMsg().str(), Cp(c.shown)) << c.code;
+    EXPECT_EQ(MyMsg().str(), Utf8ToCp1252(c.shown)) << c.code;
     ASSERT_EQ(ui_.boxes.size(), c.box ? 1u : 0u) << c.code;
     if (c.box) {
       EXPECT_EQ(ui_.boxes[0].code, c.code);
-      EXPECT_EQ(ui_.boxes[0].text, Cp(c.shown));
+      EXPECT_EQ(ui_.boxes[0].text, Utf8ToCp1252(c.shown));
     }
   }
 }

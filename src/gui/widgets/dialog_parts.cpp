@@ -1,0 +1,73 @@
+#include "gui/widgets/dialog_parts.h"
+
+#include <QGridLayout>
+#include <QStatusTipEvent>
+
+#include "gui/widgets/pictures.h"
+
+namespace kv::shell {
+
+QLabel* AddDialogPicture(QWidget* parent, const QRect& area) {
+  auto* picture = new QLabel(parent);
+  picture->setObjectName("Image1");
+  picture->setGeometry(area);
+  picture->setScaledContents(true);
+  picture->setPixmap(DialogPicture(area.size()));
+  return picture;
+}
+
+QStatusBar* AddStatusBar(QWidget* parent, const char* name) {
+  auto* bar = new QStatusBar(parent);
+  bar->setObjectName(name);
+  bar->setSizeGripEnabled(false);
+  return bar;
+}
+
+QLineEdit* AddField(QWidget* parent, const char* name, int max_length, bool read_only) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(name);
+  e->setMaxLength(max_length);
+  if (read_only) {
+    e->setReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
+  }
+  return e;
+}
+
+OkCancelButtons AddOkCancelButtons(QWidget* parent) {
+  OkCancelButtons b;
+  b.ok = new QPushButton("OK", parent);
+  b.ok->setObjectName("okButton");
+  b.ok->setDefault(true);
+  b.cancel = new QPushButton("Avbryt", parent);
+  b.cancel->setObjectName("cancelButton");
+  return b;
+}
+
+QHBoxLayout* OkCancelRow(const OkCancelButtons& buttons) {
+  auto* row = new QHBoxLayout;
+  row->addWidget(buttons.ok);
+  row->addWidget(buttons.cancel);
+  row->addStretch();
+  return row;
+}
+
+QGroupBox* AddAddressGroup(QWidget* parent, QLineEdit* line1, QPushButton* button,
+                           QLineEdit* line2) {
+  auto* group = new QGroupBox("adress", parent);
+  group->setObjectName("adressGroup");
+  auto* grid = new QGridLayout(group);
+  grid->addWidget(line1, 0, 0);
+  grid->addWidget(button, 0, 1);
+  grid->addWidget(line2, 1, 0);
+  return group;
+}
+
+bool ShowStatusTip(QEvent* e, QStatusBar* bar) {
+  if (e->type() != QEvent::StatusTip) return false;
+  QString tip = static_cast<QStatusTipEvent*>(e)->tip();
+  if (!tip.isEmpty()) bar->showMessage(tip);
+  return true;
+}
+
+}  // namespace kv::shell
