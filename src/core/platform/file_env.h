@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kv::platform {
@@ -127,6 +128,13 @@ class EnvWrapper : public Env {
 // The Env that the engine and the data layer use. nullptr restores Default().
 Env* CurrentEnv();
 void SetCurrentEnv(Env* env);
+
+// Writes `bytes` as the whole new content of the file `path`: into
+// `path` + ".tmp", flushed and closed, then renamed over `path` with
+// ReplaceFile, so that readers see the old file or the new one and never a
+// part. Returns 0 or the Windows error code of the failure; `path` is then as
+// it was and the temporary file is removed.
+uint32_t WriteFileReplacing(Env* env, const std::string& path, std::string_view bytes);
 
 // The path separator of the platform ('/' on Linux).
 constexpr char kPathSeparator = '/';
