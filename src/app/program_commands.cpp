@@ -11,6 +11,7 @@
 #include "gui/labels/label_register_form.h"
 #include "gui/registers/customer_invoice_registers.h"
 #include "gui/registers/progress_window.h"
+#include "gui/registers/sie_export_command.h"
 #include "gui/settings/konfig_dialog.h"
 #include "gui/widgets/data_dir_dialog.h"
 
@@ -113,6 +114,7 @@ ShellCommands ProgramCommands(CompanySession& data) {
     std::vector<int32_t> recs = Picked(pick);
     if (!recs.empty()) printing::PrintCustomerLabels(files, recs, pick.Alla(), owner);
   };
+  c.sie_export = [&files](QWidget* owner) { registers::RunSieExport(owner, files); };
   return c;
 }
 

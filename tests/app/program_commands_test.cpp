@@ -13,6 +13,7 @@
 #include "core/data/register_ops.h"
 #include "core/registers/pick_list.h"
 #include "core/settings/settings_store.h"
+#include "gui/registers/sie_export_command.h"
 #include "gui/shell/company_dialog.h"
 #include "gui/shell/main_form.h"
 #include "gui/shell/store_settings.h"
@@ -68,6 +69,7 @@ class ProgramCommandsTest : public QObject {
     if (name == "lista") return form_->lista;
     if (name == "fakturor1") return form_->fakturor1;
     if (name == "fakturor") return form_->fakturor;
+    if (name == "sieExport") return form_->sieExport;
     return nullptr;
   }
 
@@ -121,7 +123,7 @@ class ProgramCommandsTest : public QObject {
     QVERIFY(form_->buttonKonfig->isEnabled());
     for (const char* name :
          {"plusgiroMenu", "postgiroMenu", "bankgiroMenu", "etikettMenu", "mnuRegKunder",
-          "mnuRegFakturor", "etiketter1", "lista", "fakturor1", "fakturor"})
+          "mnuRegFakturor", "etiketter1", "lista", "fakturor1", "fakturor", "sieExport"})
       QVERIFY2(Action(name)->isEnabled(), name);
     QVERIFY(form_->rapporter1->menuAction()->isEnabled());
     QVERIFY(form_->tbKund->isEnabled());
@@ -202,6 +204,16 @@ class ProgramCommandsTest : public QObject {
     QCOMPARE(int(r.lines.size()), lines);
     QCOMPARE(r.owner, static_cast<QWidget*>(form_.get()));
     QVERIFY(ui_->boxes.empty());
+  }
+
+  void sieExportWritesTheOpenCompanysYear() {
+    const QString path = home_->path() + "/Berg AB.se";
+    registers::SetSieFileChooser([path](QWidget*, const QString&) { return path; });
+    form_->sieExport->trigger();
+    registers::SetSieFileChooser({});
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(form_->emainstatusbar1->panelText(0).left(29),
+             QString("SIE-fil skriven: 1 verifikati"));
   }
 
   void toolbarPrintRunsTheInvoicePick() {

@@ -372,8 +372,8 @@ TEST_F(KvxDataTest, BadArgumentsAndMissingFilesChangeNothing) {
     std::vector<std::string> args;
     const char* err;
   } exports[] = {
-      {{}, "ange customers eller invoices"},
-      {{"kunder", dir_, "--company", "1"}, "ange customers eller invoices"},
+      {{}, "ange customers, invoices eller sie"},
+      {{"kunder", dir_, "--company", "1"}, "ange customers, invoices eller sie"},
       {{"customers", "--company", "1"}, "ange en datamapp"},
       {{"customers", dir_}, "--company saknas"},
       {{"customers", dir_, "--company", "9"}, "--company ska vara ett tal 1 till 8"},

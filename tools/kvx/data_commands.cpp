@@ -17,8 +17,10 @@
 #include "core/data/register_ops.h"
 #include "core/engine/fileblock.h"
 #include "core/engine/status.h"
+#include "core/invoicing/sie_export.h"
 #include "core/platform/codepage.h"
 #include "core/platform/file_env.h"
+#include "core/settings/settings_store.h"
 #include "kvx/csv.h"
 
 namespace kv::kvx {
@@ -518,6 +520,25 @@ std::optional<int> NumberOption(const Arguments& parsed, const std::string& opti
   return v;
 }
 
+// kvx export sie DIR --company N --year Y OUTFILE
+int RunExportSie(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  const char* command = "export sie";
+  Arguments parsed;
+  if (!ParseArguments(args, 1, {"--company", "--year"}, command, &parsed, err)) {
+    return kExitSieRefused;
+  }
+  if (parsed.positional.size() != 2) {
+    err << "kvx export sie: ange en datamapp och en SIE-fil att skriva (se kvx --help)\n";
+    return kExitSieRefused;
+  }
+  std::optional<int> company =
+      NumberOption(parsed, "--company", 1, data::kMaxCompanies, command, err);
+  if (!company) return kExitSieRefused;
+  std::optional<int> year = NumberOption(parsed, "--year", 1, data::kYears, command, err);
+  if (!year) return kExitSieRefused;
+  return ExportSie(parsed.positional[0], *company, *year, parsed.positional[1], out, err);
+}
+
 }  // namespace
 
 std::vector<std::string> CustomerColumns() {
@@ -571,6 +592,36 @@ int ExportInvoices(const std::string& dir, int company, int year, std::string* c
   return kExitOk;
 }
 
+int ExportSie(const std::string& dir, int company, int year, const std::string& outfile,
+              std::ostream& out, std::ostream& err) {
+  std::string path = platform::Utf8ToCp1252(outfile);
+  if (U(path) != outfile) {
+    err << "kvx export sie: filnamnet \"" << outfile
+        << "\" har tecken som programmets filnamn inte kan ha\n";
+    return kExitSieRefused;
+  }
+  CompanyFiles files;
+  if (!files.Open(dir, company, err) || !files.OpenYear(year, err)) return kExitSieRefused;
+  std::string bytes;
+  invoicing::SieSummary summary;
+  std::string why = invoicing::BuildSieFile(files.s(), {framework::kApplicationName, "kvx"}, {},
+                                            &bytes, &summary);
+  if (!files.Close(&err)) return kExitSieRefused;
+  if (why.empty()) why = invoicing::WriteSieFile(path, bytes);
+  if (!why.empty()) {
+    err << "kvx export sie: " << U(why) << "\n";
+    return kExitSieRefused;
+  }
+  out << U(invoicing::SieSummaryText(summary)) << "\n";
+  if (!summary.uneven.empty()) {
+    out << "Fakturor som inte gick jämnt ut (differensen bokförd på " << summary.rounding_account
+        << "):";
+    for (const std::string& fnr : summary.uneven) out << " " << U(fnr);
+    out << "\n";
+  }
+  return kExitOk;
+}
+
 int ImportCustomers(std::string_view csv_text, const std::string& dir, int company,
                     std::ostream& report, std::ostream& err) {
   CsvReader reader(csv_text);
@@ -610,8 +661,9 @@ int ImportCustomers(std::string_view csv_text, const std::string& dir, int compa
 
 int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   const char* command = "export";
+  if (!args.empty() && args[0] == "sie") return RunExportSie(args, out, err);
   if (args.empty() || (args[0] != "customers" && args[0] != "invoices")) {
-    err << "kvx export: ange customers eller invoices (se kvx --help)\n";
+    err << "kvx export: ange customers, invoices eller sie (se kvx --help)\n";
     return kExitFailed;
   }
   bool invoices = args[0] == "invoices";

@@ -4,6 +4,7 @@
 //   kvx export customers DIR --company N [--out FILE]
 //   kvx export invoices DIR --company N --year Y [--out FILE]
 //   kvx import customers FILE DIR --company N
+//   kvx export sie DIR --company N --year Y OUTFILE
 //
 // An export writes CSV (see csv.h) in UTF-8 to standard output or to FILE: a
 // header row of the column names below, then one row per record in use, in
@@ -37,6 +38,12 @@
 // added is taken away again). The report on standard output names every row
 // added or refused by its line in the file.
 //
+// The SIE export writes the company's invoices of year Y as a SIE file of
+// type 4 (core/invoicing/sie_export.h) to OUTFILE, whole or not at all (a
+// temporary file renamed over it), and a summary to standard output. Its exit
+// status is 0 when the file was written and 1 when it was refused, after a
+// message on standard error; nothing is written then.
+//
 // Every command opens the company's files exclusively, as the program does,
 // and refuses when the program (or another command) holds them. The company
 // information is only read. Exit status: 0 done, 1 rows refused, 2 failure:
@@ -57,6 +64,8 @@ namespace kv::kvx {
 constexpr int kExitOk = 0;
 constexpr int kExitRowsRefused = 1;
 constexpr int kExitFailed = 2;
+// The SIE export's refusal, whatever the cause.
+constexpr int kExitSieRefused = 1;
 
 // The column names of the exports (and of the import).
 std::vector<std::string> CustomerColumns();
@@ -73,6 +82,9 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
 int ExportCustomers(const std::string& dir, int company, std::string* csv, std::ostream& err);
 int ExportInvoices(const std::string& dir, int company, int year, std::string* csv,
                    std::ostream& err);
+// `outfile` is UTF-8; the summary goes to `out`.
+int ExportSie(const std::string& dir, int company, int year, const std::string& outfile,
+              std::ostream& out, std::ostream& err);
 int ImportCustomers(std::string_view csv_text, const std::string& dir, int company,
                     std::ostream& report, std::ostream& err);
 

@@ -14,6 +14,7 @@
 //   kvx export customers DIR --company N [--out FILE]
 //   kvx export invoices DIR --company N --year Y [--out FILE]
 //   kvx import customers FILE DIR --company N
+//   kvx export sie DIR --company N --year Y OUTFILE
 //
 // are the data commands of data_commands.h.
 //
@@ -55,6 +56,9 @@ void PrintHelp() {
       "                           skriv företagets kunder som CSV (UTF-8), i namnordning\n"
       "  kvx export invoices DATAMAPP --company N --year ÅR [--out FIL]\n"
       "                           skriv företagets fakturor för året (1-10) som CSV\n"
+      "  kvx export sie DATAMAPP --company N --year ÅR UTFIL\n"
+      "                           skriv företagets fakturor för året som SIE-fil (typ 4)\n"
+      "                           till bokföringen; kontona tas ur KundVX64.ini\n"
       "  kvx import customers FIL DATAMAPP --company N\n"
       "                           lägg till kunderna i en CSV-fil med exportens kolumner\n"
       "                           (FIL - läser standard in); varje rad läggs till hel\n"
@@ -64,7 +68,9 @@ void PrintHelp() {
       "\n"
       "Slutstatus för check: 0 allt i ordning, 1 problem hittades, 2 en fil kunde inte öppnas.\n"
       "Slutstatus för export och import: 0 klart, 1 rader avvisades, 2 fel (felaktiga\n"
-      "argument, filer som programmet har öppna eller som inte kan öppnas, läsas eller stängas).");
+      "argument, filer som programmet har öppna eller som inte kan öppnas, läsas eller stängas).\n"
+      "Slutstatus för export sie: 0 filen skriven, 1 avvisad (meddelande på standard fel,\n"
+      "ingen fil skriven).");
 }
 
 bool EndsWithDat(const std::string& name) {

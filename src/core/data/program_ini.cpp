@@ -104,19 +104,7 @@ uint32_t ProgramIni::Save(platform::Env* env) const {
   env = Use(env);
   std::string text;
   for (const Line& line : lines_) text += line.text + "\n";
-  std::string temp = path_ + ".tmp";
-  std::unique_ptr<platform::File> file;
-  uint32_t rc = env->OpenFile(temp, platform::OpenMode::kCreate, &file);
-  if (rc != 0) return rc;
-  size_t written = 0;
-  rc = file->Write(0, text.data(), text.size(), &written);
-  if (rc == 0 && written != text.size()) rc = platform::winerr::kDiskFull;
-  if (rc == 0) rc = file->Flush();
-  uint32_t closed = file->Close();
-  if (rc == 0) rc = closed;
-  if (rc == 0) rc = env->ReplaceFile(temp, path_);
-  if (rc != 0) env->DeleteFile(temp);
-  return rc;
+  return platform::WriteFileReplacing(env, path_, text);
 }
 
 std::optional<std::string> ProgramIni::Get(int company, std::string_view key) const {

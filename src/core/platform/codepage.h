@@ -1,7 +1,8 @@
 // Code pages: every 8-bit text of the program (files, keys, file names,
 // windows) is Windows-1252. This module maps it to Unicode and back, and
 // converts to and from the UTF-8 of the Linux file system and of Qt. Old
-// text in the OEM code page 850 is converted to Windows-1252 here as well.
+// text in the OEM code page 850 is converted to Windows-1252 here as well,
+// and text for files in code page 437 from it.
 #pragma once
 
 #include <cstdint>
@@ -34,9 +35,23 @@ char16_t Cp850ToUnicode(uint8_t byte);
 // '='.
 std::string OemToAnsi(std::string_view oem);
 
+<<<<<<< HEAD
 // True when `text` holds one of the bytes of the Swedish letters of the OEM
 // code page, å ä ö Å Ä Ö (0x86 0x84 0x94 0x8F 0x8E 0x99): the sign by which
 // built-in messages tell a text still to be converted with `OemToAnsi`.
 bool HasOemSwedishLetter(std::string_view text);
+=======
+// The DOS code page 437, which the exchange formats of Swedish bookkeeping
+// prescribe for their files. Bytes below 0x80 are ASCII.
+char16_t Cp437ToUnicode(uint8_t byte);
+
+// Converts Windows-1252 text to code page 437: a character the code page
+// holds becomes its byte (å ä ö Å Ä Ö become 0x86 0x84 0x94 0x8F 0x8E 0x99);
+// a letter it lacks loses its accent (À Á Â Ã -> A, Ø -> O, š -> s, Þ -> TH);
+// a few signs get ASCII look-alikes (€ -> EUR, – and — -> -, curly quotes ->
+// straight ones, … -> ...); anything else becomes '?'. Bytes below 0x80 stay
+// as they are.
+std::string AnsiToCp437(std::string_view ansi);
+>>>>>>> sie
 
 }  // namespace kv::platform

@@ -129,6 +129,13 @@ class EnvWrapper : public Env {
 Env* CurrentEnv();
 void SetCurrentEnv(Env* env);
 
+// Writes `bytes` as the whole new content of the file `path`: into
+// `path` + ".tmp", flushed and closed, then renamed over `path` with
+// ReplaceFile, so that readers see the old file or the new one and never a
+// part. Returns 0 or the Windows error code of the failure; `path` is then as
+// it was and the temporary file is removed.
+uint32_t WriteFileReplacing(Env* env, const std::string& path, std::string_view bytes);
+
 // The path separator of the platform ('/' on Linux).
 constexpr char kPathSeparator = '/';
 inline bool IsPathSeparator(char c) {

@@ -411,4 +411,20 @@ void SetCurrentEnv(Env* env) {
   g_current.store(env);
 }
 
+uint32_t WriteFileReplacing(Env* env, const std::string& path, std::string_view bytes) {
+  std::string temp = path + ".tmp";
+  std::unique_ptr<File> file;
+  uint32_t rc = env->OpenFile(temp, OpenMode::kCreate, &file);
+  if (rc != 0) return rc;
+  size_t written = 0;
+  rc = file->Write(0, bytes.data(), bytes.size(), &written);
+  if (rc == 0 && written != bytes.size()) rc = winerr::kDiskFull;
+  if (rc == 0) rc = file->Flush();
+  uint32_t closed = file->Close();
+  if (rc == 0) rc = closed;
+  if (rc == 0) rc = env->ReplaceFile(temp, path);
+  if (rc != 0) env->DeleteFile(temp);
+  return rc;
+}
+
 }  // namespace kv::platform

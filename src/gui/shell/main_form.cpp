@@ -154,6 +154,7 @@ void TMainForm::BuildMenus() {
   fakturor1 = NamedAction(kunder, "fakturor1", "fakturor");
   rapporter1->addMenu(kunder);
   fakturor = NamedAction(rapporter1, "fakturor", "fakturor");
+  sieExport = NamedAction(rapporter1, "sieExport", "SIE-export...");
 
   mainwmenu->addMenu(arkiv);
   mainwmenu->addMenu(register1);
@@ -182,6 +183,7 @@ void TMainForm::BuildMenus() {
           [this] { RunWindow(commands_.customer_invoices, false); });
   connect(fakturor, &QAction::triggered, this,
           [this] { RunWindow(commands_.invoice_printout, false); });
+  connect(sieExport, &QAction::triggered, this, [this] { RunWindow(commands_.sie_export, false); });
 }
 
 void TMainForm::BuildToolBar() {
@@ -291,6 +293,7 @@ void TMainForm::RefreshState() {
   lista->setEnabled(bool(commands_.customer_list));
   fakturor1->setEnabled(bool(commands_.customer_invoices));
   fakturor->setEnabled(bool(commands_.invoice_printout));
+  sieExport->setEnabled(Y && bool(commands_.sie_export));
   tbFakturaUtskrift->setEnabled(Y && F >= 1 && bool(commands_.invoice_printout));
 
   datastatusbar->setPanelText(1,

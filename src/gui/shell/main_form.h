@@ -68,6 +68,7 @@ class TMainForm : public TUlvoMainForm {
   QAction* lista;
   QAction* fakturor;
   QAction* fakturor1;
+  QAction* sieExport;  // "SIE-export..."
   QToolBar* ToolBar1 = nullptr;
   QToolButton* tbKund;
   QToolButton* tbFakturor;

@@ -31,6 +31,7 @@ struct ShellCommands {
   WindowFn customer_list;      // rapporter > kunder > lista
   WindowFn customer_invoices;  // rapporter > kunder > fakturor
   WindowFn invoice_printout;   // rapporter > fakturor
+  WindowFn sie_export;         // rapporter > SIE-export...
 
   // File maintenance, each a whole command with its own questions, progress
   // window and messages.

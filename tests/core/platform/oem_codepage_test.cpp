@@ -36,5 +36,22 @@ TEST(OemCodePageTest, EveryByteGivesOneByte) {
   EXPECT_EQ(OemToAnsi("Kalle \x94stberg"), "Kalle \xF6stberg");
 }
 
+TEST(OemCodePageTest, AnsiGoesToCodePage437ByteForByteOrByLookAlike) {
+  // Every character of code page 437 that Windows-1252 holds comes back to
+  // its own byte.
+  int shared = 0;
+  for (int b = 0x80; b < 0x100; ++b) {
+    int ansi = UnicodeToCp1252(Cp437ToUnicode(uint8_t(b)));
+    if (ansi < 0) continue;
+    ++shared;
+    EXPECT_EQ(AnsiToCp437(std::string(1, char(ansi))), std::string(1, char(b))) << b;
+  }
+  EXPECT_EQ(shared, 54);
+  EXPECT_EQ(AnsiToCp437("\xE5\xE4\xF6\xC5\xC4\xD6 AB"), "\x86\x84\x94\x8F\x8E\x99 AB");
+  // Letters without a byte lose their accent; signs get look-alikes.
+  EXPECT_EQ(AnsiToCp437("\xD8stergaard \x8A\xF5 \xDE\x80\x96\x93x\x94\x85\xA7"),
+            "Ostergaard So THEUR-\"x\"...?");
+}
+
 }  // namespace
 }  // namespace kv::platform

@@ -1,0 +1,217 @@
+// The books for the accountant: the invoices of one company and year written
+// as a SIE file of type 4 (verifications, the "4I" use of the type: a
+// sub-system hands its vouchers to the bookkeeping), which every Swedish
+// bookkeeping program imports. Nothing in the data files changes.
+//
+// One verification per invoice, in invoice-number order (the order of key 1
+// of the invoice file), dated with the invoice date, its text the invoice
+// number and the customer's name. Its transactions, in öre computed from the
+// stored six-byte reals, debit positive and credit negative:
+//
+//   receivables      + totals    (always)
+//   sales            - totalx    (always; the account of the company's rate)
+//   freight          - frakt     (when not zero)
+//   invoice fee      - faktavg   (when not zero)
+//   insurance        - insurance (when not zero)
+//   output VAT       - momsk     (when not zero; the account of the rate)
+//   öre rounding     + cents     (when not zero)
+//
+// A credit invoice has negative amounts, so every sign turns. Every
+// verification balances to the öre: when a stored invoice's parts do not add
+// up (totals is not totalx + frakt + faktavg + insurance + momsk - cents in
+// whole öre, as happens when the dialog showed a three-decimal rounding with
+// two), the rounding account takes what balances the verification instead of
+// the stored rounding, and the summary names the invoice. The VAT rate of every
+// verification is the company's (`momsp`); a rate that is none of 25, 12, 6
+// and 0 % is refused, and so is VAT on an invoice of a company whose rate is
+// 0 % (there is no account for it). The paid flag has no date, so no payment
+// verification is made; the summary counts paid and unpaid invoices.
+//
+// Accounts (BAS chart) per company in the company's section of KundVX64.ini
+// (data::ProgramIni; read, never written here). Keys and defaults; a value
+// that is not a whole number 1000..9999 counts as missing, and the summary
+// names its key:
+//
+//   sie.kundfordringar=1510     accounts receivable
+//   sie.forsaljning25=3001      sales at 25 % VAT
+//   sie.forsaljning12=3002      sales at 12 % VAT
+//   sie.forsaljning6=3003       sales at 6 % VAT
+//   sie.forsaljning0=3004       sales without VAT
+//   sie.utgaendemoms25=2611     output VAT 25 %
+//   sie.utgaendemoms12=2621     output VAT 12 %
+//   sie.utgaendemoms6=2631      output VAT 6 %
+//   sie.frakt=3520              freight
+//   sie.fakturaavgift=3540      invoice fees
+//   sie.forsakring=3590         insurance (other invoiced costs)
+//   sie.oresavrundning=3740     öre rounding
+//
+// The file. Lines of fields separated by one space, each line ended by CR LF
+// (13 10). Text in code page 437, which "#FORMAT PC8" declares
+// (platform::AnsiToCp437: å ä ö Å Ä Ö are the bytes 0x86 0x84 0x94 0x8F 0x8E
+// 0x99). A text field is always written in quotation marks (34); a quotation
+// mark inside it is written \" (92 34); the format has no escape for the
+// backslash itself, so a backslash in a text is written as '/' (a backslash
+// before the closing mark would end the field wrongly in some readers);
+// control characters (0..31 and 127), which the format forbids in texts,
+// become spaces. Dates are yyyymmdd, amounts have a full stop and two
+// decimals with a leading '-' when negative, account numbers are plain. An
+// example (company 1 with an organisation number, two invoices):
+//
+//   #FLAGGA 0
+//   #PROGRAM "KundVX64" ".2024"
+//   #FORMAT PC8
+//   #GEN 20250110
+//   #SIETYP 4
+//   #FNAMN "Firma AB"
+//   #ORGNR 556036-0793                  from momsreg ("SE556036079301" or
+//                                       "556036-0793"); left out otherwise
+//   #ADRESS "" "Storgatan 1" "123 45 Ödeshög" ""
+//                                       contact (none), address lines 1 and 2
+//                                       of the company, telephone (none)
+//   #RAR 0 20240101 20241231            1 January of the earliest invoice
+//                                       date's year to 31 December of the
+//                                       latest's
+//   #KPTYP EUBAS97                      the BAS chart, as the format names it
+//   #VALUTA SEK
+//   #KONTO 1510 "Kundfordringar"        each account used, by number
+//   #KONTO 2611 "Utgående moms på försäljning inom Sverige, 25 %"
+//   #KONTO 3001 "Försäljning inom Sverige, 25 % moms"
+//   #KONTO 3520 "Fakturerade frakter"
+//   #KONTO 3740 "Öres- och kronutjämning"
+//   #VER "" "" 20240105 "FKT93-0001 Berg AB"
+//   {
+//   #TRANS 1510 {} 1350.00
+//   #TRANS 3001 {} -1000.00
+//   #TRANS 3520 {} -80.00
+//   #TRANS 2611 {} -270.00
+//   }
+//   #VER "" "" 20240212 "FKT93-0002 Ågren"
+//   {
+//   #TRANS 1510 {} -312.00
+//   #TRANS 3001 {} 249.90
+//   #TRANS 2611 {} 62.48
+//   #TRANS 3740 {} -0.38
+//   }
+//
+// Series and number of each #VER are left empty: the bookkeeping program
+// that imports the file numbers the verifications in its own series.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/data/company_files.h"
+#include "core/data/program_ini.h"
+#include "core/data/records.h"
+
+namespace kv::invoicing {
+
+// The accounts of one company.
+struct SieAccounts {
+  int32_t receivables = 1510;
+  int32_t sales25 = 3001;
+  int32_t sales12 = 3002;
+  int32_t sales6 = 3003;
+  int32_t sales0 = 3004;
+  int32_t vat25 = 2611;
+  int32_t vat12 = 2621;
+  int32_t vat6 = 2631;
+  int32_t freight = 3520;
+  int32_t fee = 3540;
+  int32_t insurance = 3590;
+  int32_t rounding = 3740;
+};
+
+// The accounts of `company` from the program's settings file; `bad_keys`
+// (when given) receives the keys whose values could not be read.
+SieAccounts LoadSieAccounts(const data::ProgramIni& ini, int company,
+                            std::vector<std::string>* bad_keys = nullptr);
+
+// The company's VAT rate in whole percent (25, 12, 6 or 0), or -1 for any
+// other rate.
+int SieVatPercent(double momsp);
+
+// An amount as stored, in whole öre (halves away from zero).
+int64_t OreOf(double amount);
+
+struct SieTransaction {
+  int32_t account = 0;
+  int64_t ore = 0;
+  friend bool operator==(const SieTransaction&, const SieTransaction&) = default;
+};
+
+struct SieVerification {
+  std::string date;  // yyyymmdd
+  std::string text;  // Windows-1252
+  std::vector<SieTransaction> transactions;
+  // What the rounding account took beyond the stored rounding, so that the
+  // verification balances; 0 for an invoice whose parts add up.
+  int64_t uneven_ore = 0;
+};
+
+// The verification of one invoice at the rate `vat_percent` (25, 12, 6 or 0).
+// `customer` is the customer's name (Windows-1252), empty for none.
+SieVerification VerificationOf(const data::FakturaRec& invoice, std::string_view customer,
+                               int vat_percent, const SieAccounts& accounts);
+
+// The pieces of the file's lines (without line ends): an amount
+// ("-1234.50"), a quoted text field in code page 437 from Windows-1252, a
+// transaction line ("#TRANS 1510 {} 1250.00").
+std::string SieAmount(int64_t ore);
+std::string SieText(std::string_view ansi);
+std::string SieTransLine(const SieTransaction& t);
+
+// What an export wrote.
+struct SieSummary {
+  int invoices = 0;
+  int paid = 0;
+  int unpaid = 0;
+  int first_year = 0;  // of the invoice dates
+  int last_year = 0;
+  int32_t rounding_account = 0;
+  // The numbers (Windows-1252) of the invoices whose parts did not add up,
+  // and the sum of what the rounding account took for them.
+  std::vector<std::string> uneven;
+  int64_t uneven_ore = 0;
+  // Keys of KundVX64.ini that could not be read (defaults were used).
+  std::vector<std::string> bad_keys;
+};
+
+// The exporting program, for #PROGRAM.
+struct SieProgram {
+  std::string name;
+  std::string version;
+};
+
+// Called after each invoice with the count done and the count in the file.
+using SieProgress = std::function<void(int done, int total)>;
+
+// Makes the file of the invoices of the session's selected company and year
+// (the invoice file must be open) in `bytes`. Returns the empty text, or why
+// the export is refused (Windows-1252): no invoices, a VAT rate without
+// accounts, an invoice date that is no date, VAT at a 0 % rate, or an engine
+// failure while the files were read (its message and number). `bytes` and
+// `summary` are filled only on success.
+std::string BuildSieFile(data::DataSession& s, const SieProgram& program,
+                         const SieProgress& progress, std::string* bytes, SieSummary* summary);
+
+// Writes the file at `path` (Windows-1252) whole or not at all
+// (platform::WriteFileReplacing). Returns the empty text or why it failed.
+std::string WriteSieFile(const std::string& path, std::string_view bytes);
+
+// The file name proposed for the export: "<company> <year>.se", the year of
+// the invoice dates ("2023-2024" when they span years), without characters
+// that file names cannot hold.
+std::string SieFileName(std::string_view company, const SieSummary& summary);
+
+// The summary in one line for the message line (at most 160 characters):
+// "SIE-fil skriven: 12 verifikationer (8 betalda, 4 obetalda fakturor)",
+// then the difference booked on the rounding account for uneven invoices
+// (counted, the first one named), and the keys
+// of KundVX64.ini that could not be read.
+std::string SieSummaryText(const SieSummary& summary);
+
+}  // namespace kv::invoicing
