@@ -156,7 +156,6 @@ std::string OemToAnsi(std::string_view oem) {
   return out;
 }
 
-<<<<<<< HEAD
 bool HasOemSwedishLetter(std::string_view text) {
   for (char c : text) {
     switch (uint8_t(c)) {
@@ -172,7 +171,8 @@ bool HasOemSwedishLetter(std::string_view text) {
     }
   }
   return false;
-=======
+}
+
 char16_t Cp437ToUnicode(uint8_t byte) {
   if (byte < 0x80) return char16_t(byte);
   return kOem437[byte - 0x80];
@@ -200,7 +200,6 @@ std::string AnsiToCp437(std::string_view ansi) {
     }
   }
   return out;
->>>>>>> sie
 }
 
 std::string Utf8ToCp1252(std::string_view in, char replacement) {

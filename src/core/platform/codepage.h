@@ -35,12 +35,11 @@ char16_t Cp850ToUnicode(uint8_t byte);
 // '='.
 std::string OemToAnsi(std::string_view oem);
 
-<<<<<<< HEAD
 // True when `text` holds one of the bytes of the Swedish letters of the OEM
 // code page, å ä ö Å Ä Ö (0x86 0x84 0x94 0x8F 0x8E 0x99): the sign by which
 // built-in messages tell a text still to be converted with `OemToAnsi`.
 bool HasOemSwedishLetter(std::string_view text);
-=======
+
 // The DOS code page 437, which the exchange formats of Swedish bookkeeping
 // prescribe for their files. Bytes below 0x80 are ASCII.
 char16_t Cp437ToUnicode(uint8_t byte);
@@ -52,6 +51,5 @@ char16_t Cp437ToUnicode(uint8_t byte);
 // straight ones, … -> ...); anything else becomes '?'. Bytes below 0x80 stay
 // as they are.
 std::string AnsiToCp437(std::string_view ansi);
->>>>>>> sie
 
 }  // namespace kv::platform
