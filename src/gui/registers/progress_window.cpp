@@ -71,11 +71,11 @@ TCountForm::TCountForm(QWidget* owner, bool cancellable, int lines_shown, int le
   shell::SetDialogBackground(this);
   resize(kDesignWidth, kDesignHeight);
 
-  image1_ = new QLabel(this);
-  image1_->setObjectName("Image1");
-  image1_->setGeometry(0, 0, kDesignWidth, kDesignHeight);
-  image1_->setScaledContents(true);
-  image1_->setPixmap(shell::DialogPicture(QSize(kDesignWidth, kDesignHeight)));
+  background_picture_ = new QLabel(this);
+  background_picture_->setObjectName("Image1");
+  background_picture_->setGeometry(0, 0, kDesignWidth, kDesignHeight);
+  background_picture_->setScaledContents(true);
+  background_picture_->setPixmap(shell::DialogPicture(QSize(kDesignWidth, kDesignHeight)));
 
   cancelbtn_ = new QPushButton("avbryt", this);
   cancelbtn_->setObjectName("cancelbtn");

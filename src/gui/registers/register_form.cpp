@@ -44,16 +44,16 @@ TERegFormDlg::TERegFormDlg(QWidget* owner, const QString& caption)
   setFixedSize(kClientWidth, kClientHeight);
   shell::SetDialogBackground(this);
 
-  image1_ = new QLabel(this);
-  image1_->setObjectName("Image1");
-  image1_->setGeometry(0, 0, kClientWidth, kClientHeight);
-  image1_->setScaledContents(true);
-  image1_->setPixmap(shell::DialogPicture(QSize(kClientWidth, kClientHeight)));
+  background_picture_ = new QLabel(this);
+  background_picture_->setObjectName("Image1");
+  background_picture_->setGeometry(0, 0, kClientWidth, kClientHeight);
+  background_picture_->setScaledContents(true);
+  background_picture_->setPixmap(shell::DialogPicture(QSize(kClientWidth, kClientHeight)));
 
-  bevel1_ = new QFrame(this);
-  bevel1_->setObjectName("Bevel1");
-  bevel1_->setGeometry(8, 16, 485, 361);
-  bevel1_->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  list_frame_ = new QFrame(this);
+  list_frame_->setObjectName("Bevel1");
+  list_frame_->setGeometry(8, 16, 485, 361);
+  list_frame_->setFrameStyle(QFrame::Panel | QFrame::Raised);
 
   closebtn_ = MakeButton(this, "closebtn", QString::fromUtf8("&Stäng"),
                          QString::fromUtf8("stäng och återgå"), 384, 75);
@@ -63,10 +63,10 @@ TERegFormDlg::TERegFormDlg(QWidget* owner, const QString& caption)
   newbtn_ = MakeButton(this, "newbtn", "&Ny", "lägg in en ny registerpost", 48, 75);
   closebtn_->setDefault(true);
 
-  statusbar1_ = new QStatusBar(this);
-  statusbar1_->setObjectName("StatusBar1");
-  statusbar1_->setSizeGripEnabled(false);
-  statusbar1_->setGeometry(0, kClientHeight - kStatusHeight, kClientWidth, kStatusHeight);
+  status_bar_ = new QStatusBar(this);
+  status_bar_->setObjectName("StatusBar1");
+  status_bar_->setSizeGripEnabled(false);
+  status_bar_->setGeometry(0, kClientHeight - kStatusHeight, kClientWidth, kStatusHeight);
 
   ereglistbox_ = new QListWidget(this);
   ereglistbox_->setObjectName("ERegListBox");
@@ -119,7 +119,7 @@ void TERegFormDlg::FormCreate() {
 
 void TERegFormDlg::ShowStatusText(const std::string& text) {
   TERegList::ShowStatusText(text);
-  statusbar1_->showMessage(shell::FromCp1252(text));
+  status_bar_->showMessage(shell::FromCp1252(text));
 }
 
 void TERegFormDlg::Repaint() {
@@ -170,7 +170,7 @@ bool TERegFormDlg::event(QEvent* e) {
   if (e->type() == QEvent::StatusTip) {
     QString tip = static_cast<QStatusTipEvent*>(e)->tip();
     // Away from the controls the status bar shows its text again.
-    statusbar1_->showMessage(tip.isEmpty() ? shell::FromCp1252(StatusText()) : tip);
+    status_bar_->showMessage(tip.isEmpty() ? shell::FromCp1252(StatusText()) : tip);
     return true;
   }
   return QDialog::event(e);
