@@ -64,9 +64,9 @@ class ProgramCommandsTest : public QObject {
     if (name == "etikettMenu") return form_->etikettMenu;
     if (name == "mnuRegKunder") return form_->mnuRegKunder;
     if (name == "mnuRegFakturor") return form_->mnuRegFakturor;
-    if (name == "etiketter1") return form_->etiketter1;
-    if (name == "lista") return form_->lista;
-    if (name == "fakturor1") return form_->fakturor1;
+    if (name == "etiketter1") return form_->customerLabelsAction;
+    if (name == "lista") return form_->customerListAction;
+    if (name == "fakturor1") return form_->customerInvoicesAction;
     if (name == "fakturor") return form_->fakturor;
     return nullptr;
   }
@@ -85,14 +85,14 @@ class ProgramCommandsTest : public QObject {
     settings_ = std::make_unique<StoreSettings>(store);
     data_ = std::make_unique<CompanySession>(store);
     form_ = std::make_unique<TMainForm>(*data_, *settings_, ProgramCommands(*data_));
-    form_->skapanya1->trigger();
+    form_->createNewFilesAction->trigger();
     WhenModalDialog([](QWidget* w) {
       auto* dlg = qobject_cast<TInfoDlgForm*>(w);
       dlg->edklubb->setText("Berg AB");
       dlg->okButton->click();
     });
     form_->new_->trigger();
-    form_->s[0]->trigger();
+    form_->yearActions[0]->trigger();
     data::DataSession& s = data_->files();
     int32_t first = 0;
     for (const char* name : {"Alm AB", "Ek HB"}) {
@@ -123,7 +123,7 @@ class ProgramCommandsTest : public QObject {
          {"plusgiroMenu", "postgiroMenu", "bankgiroMenu", "etikettMenu", "mnuRegKunder",
           "mnuRegFakturor", "etiketter1", "lista", "fakturor1", "fakturor"})
       QVERIFY2(Action(name)->isEnabled(), name);
-    QVERIFY(form_->rapporter1->menuAction()->isEnabled());
+    QVERIFY(form_->reportsMenu->menuAction()->isEnabled());
     QVERIFY(form_->tbKund->isEnabled());
     QVERIFY(form_->tbFakturor->isEnabled());
     QVERIFY(form_->tbFakturaUtskrift->isEnabled());

@@ -121,32 +121,32 @@ class ShellConformanceTest : public QObject {
   // current one with its year.
   void deletingCompaniesKeepsTheCurrentOneUnlessItGoes() {
     Program p;
-    p.form->skapanya1->trigger();
+    p.form->createNewFilesAction->trigger();
     p.AddCompany("Alfa");
     p.AddCompany("Beta");
-    p.form->s[2]->trigger();  // Beta, year 3
-    p.form->v[0]->trigger();  // Alfa
-    p.form->s[0]->trigger();  // Alfa, year 1
+    p.form->yearActions[2]->trigger();           // Beta, year 3
+    p.form->selectCompanyActions[0]->trigger();  // Alfa
+    p.form->yearActions[0]->trigger();           // Alfa, year 1
     const QString alfa_open = U("Företag: Alfa År:  1 <inga kunder inmatade>");
     QCOMPARE(p.Status(), alfa_open);
 
     ui_->answers = {common::IDNO};
-    p.form->r[0]->trigger();
+    p.form->deleteCompanyActions[0]->trigger();
     QCOMPARE(ui_->boxes.back().text, std::string("QvDataBas: Alfa raderas "));
     QVERIFY(p.data.kundOpen() && p.data.faktOpen());
     QCOMPARE(p.data.curCompany(), 1);
     QCOMPARE(p.settings.current_company(), 1);
     QCOMPARE(p.Status(), alfa_open);
-    QVERIFY(p.form->v[0]->isChecked());
+    QVERIFY(p.form->selectCompanyActions[0]->isChecked());
 
     ui_->answers = {common::IDYES};
-    p.form->r[1]->trigger();
-    QCOMPARE(p.form->v[1]->text(), QString("raderad"));
+    p.form->deleteCompanyActions[1]->trigger();
+    QCOMPARE(p.form->selectCompanyActions[1]->text(), QString("raderad"));
     QCOMPARE(p.Status(), alfa_open);
     QCOMPARE(p.settings.current_company(), 1);
 
     ui_->answers = {common::IDYES};
-    p.form->r[0]->trigger();
+    p.form->deleteCompanyActions[0]->trigger();
     QVERIFY(!p.data.kundOpen());
     QCOMPARE(p.settings.current_company(), 0);
     QCOMPARE(p.Status(), U("<företag ej vald/inmatad>"));
@@ -157,17 +157,17 @@ class ShellConformanceTest : public QObject {
   // and a ninth is refused again.
   void newCompanyTakesADeletedSlot() {
     Program p;
-    p.form->skapanya1->trigger();
+    p.form->createNewFilesAction->trigger();
     const char* names[] = {"A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8"};
     for (const char* name : names) p.AddCompany(name);
     QCOMPARE(p.data.infoUsedRecs(), 8);
     ui_->answers = {common::IDYES};
-    p.form->r[2]->trigger();
-    QCOMPARE(p.form->v[2]->text(), QString("raderad"));
+    p.form->deleteCompanyActions[2]->trigger();
+    QCOMPARE(p.form->selectCompanyActions[2]->text(), QString("raderad"));
     p.AddCompany("Ny");
-    QCOMPARE(p.form->v[2]->text(), QString("Ny"));
+    QCOMPARE(p.form->selectCompanyActions[2]->text(), QString("Ny"));
     QCOMPARE(p.data.curCompany(), 3);
-    QVERIFY(p.form->v[2]->isChecked());
+    QVERIFY(p.form->selectCompanyActions[2]->isChecked());
     const QString dir = FromCp1252(p.settings.data_dir());
     QVERIFY(QFile::exists(dir + "/Kund03.DAT"));
     QVERIFY(!QFile::exists(dir + "/Kund09.DAT"));
@@ -178,9 +178,9 @@ class ShellConformanceTest : public QObject {
   // Cancelling "&ny" puts the company that was open back, with its year.
   void cancelledNewCompanyReopensTheOpenOne() {
     Program p;
-    p.form->skapanya1->trigger();
+    p.form->createNewFilesAction->trigger();
     p.AddCompany("Alfa");
-    p.form->s[1]->trigger();
+    p.form->yearActions[1]->trigger();
     const QString open = U("Företag: Alfa År:  2 <inga kunder inmatade>");
     QCOMPARE(p.Status(), open);
     WhenModalDialog([](QWidget* w) {
@@ -191,7 +191,7 @@ class ShellConformanceTest : public QObject {
     });
     p.form->new_->trigger();
     QCOMPARE(p.Status(), open);
-    QCOMPARE(p.form->v[1]->text(), QString("vakant"));
+    QCOMPARE(p.form->selectCompanyActions[1]->text(), QString("vakant"));
     QCOMPARE(p.settings.current_company(), 1);
   }
 
