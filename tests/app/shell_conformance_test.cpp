@@ -251,16 +251,16 @@ class ShellConformanceTest : public QObject {
       auto* d = qobject_cast<Tedatadir*>(w);
       for (const char* name : {"sub", "inner"}) {
         QList<QListWidgetItem*> hits =
-            d->DirectoryListBox1->findItems(name, Qt::MatchEndsWith | Qt::MatchExactly);
+            d->directoryList->findItems(name, Qt::MatchEndsWith | Qt::MatchExactly);
         QListWidgetItem* item = nullptr;
         for (QListWidgetItem* h : hits)
           if (h->text().trimmed() == name) item = h;
         QVERIFY(item);
-        QRect r = d->DirectoryListBox1->visualItemRect(item);
-        QTest::mouseClick(d->DirectoryListBox1->viewport(), Qt::LeftButton, {}, r.center());
-        QTest::mouseDClick(d->DirectoryListBox1->viewport(), Qt::LeftButton, {}, r.center());
+        QRect r = d->directoryList->visualItemRect(item);
+        QTest::mouseClick(d->directoryList->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(d->directoryList->viewport(), Qt::LeftButton, {}, r.center());
       }
-      d->BitBtn1->click();
+      d->okButton->click();
     });
     chosen = FromCp1252(ChooseDirectory(nullptr, "V\xe4lj bibliotek", ToCp1252(root)));
     QCOMPARE(chosen, root + "/sub/inner");

@@ -63,9 +63,9 @@ TKundDlgForm::TKundDlgForm(QWidget* owner, bool add, data::DataSession& data)
   okButton->setDefault(true);
   cancelButton = new QPushButton("Avbryt", this);
   cancelButton->setObjectName("cancelButton");
-  StatusBar1 = new QStatusBar(this);
-  StatusBar1->setObjectName("StatusBar1");
-  StatusBar1->setSizeGripEnabled(false);
+  statusBar = new QStatusBar(this);
+  statusBar->setObjectName("StatusBar1");
+  statusBar->setSizeGripEnabled(false);
 
   auto* top = new QFormLayout;
   top->addRow("kundnummer", edNummer);
@@ -106,7 +106,7 @@ TKundDlgForm::TKundDlgForm(QWidget* owner, bool add, data::DataSession& data)
   main->addWidget(giro);
   main->addWidget(inv);
   main->addLayout(buttons);
-  main->addWidget(StatusBar1);
+  main->addWidget(statusBar);
 
   FillControls();
   connect(okButton, &QPushButton::clicked, this, [this] { okButtonClick(); });
@@ -141,7 +141,7 @@ void TKundDlgForm::okButtonClick() {
   typed.bankgiro = ToCp1252(edBankgiro->text());
   typed.momsreg = ToCp1252(edMomsreg->text());
   if (!editor_.Accept(typed)) {
-    StatusBar1->showMessage(FromCp1252(editor_.refusal()));
+    statusBar->showMessage(FromCp1252(editor_.refusal()));
     edklubb->selectAll();
     edklubb->setFocus();
     common::CurrentUserInteraction().Beep(440, 100);
@@ -172,7 +172,7 @@ bool TKundDlgForm::event(QEvent* e) {
   // Hints show in the status bar.
   if (e->type() == QEvent::StatusTip) {
     QString tip = static_cast<QStatusTipEvent*>(e)->tip();
-    if (!tip.isEmpty()) StatusBar1->showMessage(tip);
+    if (!tip.isEmpty()) statusBar->showMessage(tip);
     return true;
   }
   return QDialog::event(e);

@@ -76,7 +76,7 @@ class GridDelegate : public QStyledItemDelegate {
              const QModelIndex& index) const override {
     const int row = index.row();
     const bool marked = option.state & (QStyle::State_Selected | QStyle::State_HasFocus);
-    const QTableWidget* grid = form_->StringGrid1;
+    const QTableWidget* grid = form_->itemGrid;
     const QTableWidgetItem* text = grid->item(row, kColText);
     if (index.column() == kColTotal && row >= 1 && row <= kItemLines && text &&
         !text->text().isEmpty() && !marked) {
@@ -125,16 +125,16 @@ TFakturaDlgForm::TFakturaDlgForm(QWidget* owner, bool add, data::DataSession& da
   edMomskr = Field(this, "edMomskr", 32767, true);
   edOren = Field(this, "edOren", 32767, true);
   edAttbetala = Field(this, "edAttbetala", 32767, true);
-  StringGrid1 = new QTableWidget(kGridRows, kGridColumns, this);
-  StringGrid1->setObjectName("StringGrid1");
+  itemGrid = new QTableWidget(kGridRows, kGridColumns, this);
+  itemGrid->setObjectName("StringGrid1");
   okButton = new QPushButton("OK", this);
   okButton->setObjectName("okButton");
   okButton->setDefault(true);
   cancelButton = new QPushButton("Avbryt", this);
   cancelButton->setObjectName("cancelButton");
-  StatusBar1 = new QStatusBar(this);
-  StatusBar1->setObjectName("StatusBar1");
-  StatusBar1->setSizeGripEnabled(false);
+  statusBar = new QStatusBar(this);
+  statusBar->setObjectName("StatusBar1");
+  statusBar->setSizeGripEnabled(false);
 
   auto* head = new QGridLayout;
   QWidget* top_fields[] = {edNummer, edDatum, edFdatum};
@@ -164,15 +164,15 @@ TFakturaDlgForm::TFakturaDlgForm(QWidget* owner, bool add, data::DataSession& da
 
   auto* main = new QVBoxLayout(this);
   main->addLayout(head);
-  main->addWidget(StringGrid1);
+  main->addWidget(itemGrid);
   main->addLayout(sums);
   main->addLayout(buttons);
-  main->addWidget(StatusBar1);
+  main->addWidget(statusBar);
 
   // Creation.
   editor_.Open();
   ShowFields();
-  const QFont design_font = StringGrid1->font();
+  const QFont design_font = itemGrid->font();
   shell::ScaleWindow(this);
   FillCustomers();
   SetUpGrid(design_font);
@@ -239,7 +239,7 @@ QStringList TFakturaDlgForm::CustomerNames() const {
 }
 
 void TFakturaDlgForm::SetUpGrid(const QFont& design_font) {
-  QTableWidget* g = StringGrid1;
+  QTableWidget* g = itemGrid;
   g->horizontalHeader()->hide();
   g->verticalHeader()->hide();
   g->setSelectionMode(QAbstractItemView::ContiguousSelection);
@@ -292,7 +292,7 @@ void TFakturaDlgForm::ShowGrid() {
 }
 
 void TFakturaDlgForm::ShowCell(int row, int col) {
-  if (QTableWidgetItem* item = StringGrid1->item(row, col)) {
+  if (QTableWidgetItem* item = itemGrid->item(row, col)) {
     item->setText(FromCp1252(editor_.CellText(row, col)));
   }
 }
@@ -310,7 +310,7 @@ void TFakturaDlgForm::TakeFields() {
 }
 
 void TFakturaDlgForm::TooLarge() {
-  StatusBar1->showMessage(FromCp1252(kAmountTooLargeText));
+  statusBar->showMessage(FromCp1252(kAmountTooLargeText));
   Beep();
 }
 
@@ -337,7 +337,7 @@ void TFakturaDlgForm::StringGrid1SetEditText(int col, int row, const QString& te
     ShowSums();
     if (col == kColQuantity && editor_.quantity_clamped()) Beep();
   }
-  StringGrid1->viewport()->update();
+  itemGrid->viewport()->update();
 }
 
 void TFakturaDlgForm::edDatumExit() {
@@ -382,7 +382,7 @@ void TFakturaDlgForm::okButtonClick() {
       return;
     }
     case InvoiceEditor::Ok::kDuplicateNumber:
-      StatusBar1->showMessage(FromCp1252(editor_.refusal()));
+      statusBar->showMessage(FromCp1252(editor_.refusal()));
       edNummer->selectAll();
       edNummer->setFocus();
       Beep();
@@ -410,7 +410,7 @@ bool TFakturaDlgForm::event(QEvent* e) {
   // Hints show in the status bar.
   if (e->type() == QEvent::StatusTip) {
     QString tip = static_cast<QStatusTipEvent*>(e)->tip();
-    if (!tip.isEmpty()) StatusBar1->showMessage(tip);
+    if (!tip.isEmpty()) statusBar->showMessage(tip);
     return true;
   }
   return QDialog::event(e);

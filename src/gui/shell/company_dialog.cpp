@@ -116,9 +116,9 @@ TInfoDlgForm::TInfoDlgForm(QWidget* owner, bool add, DataSession& data)
   okButton->setDefault(true);
   cancelButton = new QPushButton("Avbryt", this);
   cancelButton->setObjectName("cancelButton");
-  StatusBar1 = new QStatusBar(this);
-  StatusBar1->setObjectName("StatusBar1");
-  StatusBar1->setSizeGripEnabled(false);
+  statusBar = new QStatusBar(this);
+  statusBar->setObjectName("StatusBar1");
+  statusBar->setSizeGripEnabled(false);
 
   auto* top = new QFormLayout;
   top->addRow("klubb/förening/företag/namn", edklubb);
@@ -164,7 +164,7 @@ TInfoDlgForm::TInfoDlgForm(QWidget* owner, bool add, DataSession& data)
   main->addWidget(pay);
   main->addWidget(inv);
   main->addLayout(buttons);
-  main->addWidget(StatusBar1);
+  main->addWidget(statusBar);
 
   setTabOrder(edklubb, adressButton);
 
@@ -210,7 +210,7 @@ void TInfoDlgForm::CheckNumber(QLineEdit* field) {
   if (k >= copy.size()) return;
   copy[k] = '0';
   field->setText(FromCp1252(copy));
-  StatusBar1->showMessage(FromCp1252(kInputErrorText));
+  statusBar->showMessage(FromCp1252(kInputErrorText));
   common::CurrentUserInteraction().Beep(440, 200);
   if (field->isEnabled() && field->isVisible()) field->setFocus();
 }
@@ -286,7 +286,7 @@ bool TInfoDlgForm::event(QEvent* e) {
   // Hints show in the status bar.
   if (e->type() == QEvent::StatusTip) {
     QString tip = static_cast<QStatusTipEvent*>(e)->tip();
-    if (!tip.isEmpty()) StatusBar1->showMessage(tip);
+    if (!tip.isEmpty()) statusBar->showMessage(tip);
     return true;
   }
   return QDialog::event(e);

@@ -115,7 +115,7 @@ class DialogsTest : public QObject {
     ui.beeps.clear();
     QTest::keyClicks(dlg.edKopior, "2a");
     QCOMPARE(dlg.edKopior->text(), QString("20"));
-    QCOMPARE(dlg.StatusBar1->currentMessage(),
+    QCOMPARE(dlg.statusBar->currentMessage(),
              U("fel vid inmatning, endast numerer och punkt tillåtna"));
     QCOMPARE(ui.beeps, (std::vector<std::pair<int, int>>{{440, 200}}));
     QCOMPARE(dlg.focusWidget(), dlg.edKopior);
@@ -288,7 +288,7 @@ class DialogsTest : public QObject {
     WhenModal([](QWidget* w) {
       auto* d = qobject_cast<TadressDlg*>(w);
       d->adressMemo->setPlainText("annat");
-      d->BitBtn2->click();
+      d->cancelButton->click();
     });
     EditAddress(nullptr, b);
     QVERIFY(b == a);
@@ -296,7 +296,7 @@ class DialogsTest : public QObject {
     WhenModal([](QWidget* w) {
       auto* d = qobject_cast<TadressDlg*>(w);
       d->adressMemo->setPlainText("ny rad");
-      d->BitBtn1->click();
+      d->okButton->click();
     });
     EditAddress(nullptr, b);
     QCOMPARE(b.line(1), std::string("ny rad"));
@@ -369,9 +369,9 @@ class DialogsTest : public QObject {
 
     TAboutBoxX x(nullptr);
     x.show();
-    QVERIFY(x.RadioEntries[3]->isChecked());
-    QTest::mouseClick(x.Image[0], Qt::LeftButton);
-    QTest::mouseClick(x.RadioGroup1, Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(x.familyEntries[3]->isChecked());
+    QTest::mouseClick(x.pictures[0], Qt::LeftButton);
+    QTest::mouseClick(x.familiesGroup, Qt::LeftButton, {}, QPoint(5, 5));
     QVERIFY(x.isVisible());
     QTest::mouseClick(&x, Qt::LeftButton, {}, QPoint(770, 100));
     QVERIFY(!x.isVisible());

@@ -430,7 +430,7 @@ class MainFormTest : public QObject {
         auto* d = qobject_cast<Tedatadir*>(w);
         QCOMPARE(d->windowTitle(), QString("kopiera till.."));
         QVERIFY(d->MoveList(backup));
-        d->BitBtn1->click();
+        d->okButton->click();
       });
       QTimer probe;
       connect(&probe, &QTimer::timeout, [&] {
