@@ -17,6 +17,7 @@
 #include "gui/shell/main_form.h"
 #include "gui/shell/store_settings.h"
 #include "support/offscreen_main.h"
+#include "support/scripted_user_interaction.h"
 #include "support/shell_fakes.h"
 
 using namespace kv;
@@ -52,7 +53,7 @@ class ProgramCommandsTest : public QObject {
   Q_OBJECT
  private:
   std::unique_ptr<QTemporaryDir> home_;
-  std::unique_ptr<kv::testing::RecordingInteraction> ui_;
+  std::unique_ptr<kv::test::ScriptedUserInteraction> ui_;
   std::unique_ptr<StoreSettings> settings_;
   std::unique_ptr<CompanySession> data_;
   std::unique_ptr<TMainForm> form_;
@@ -79,7 +80,7 @@ class ProgramCommandsTest : public QObject {
     home_ = std::make_unique<QTemporaryDir>();
     qputenv("HOME", home_->path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (home_->path() + "/config").toUtf8());
-    ui_ = std::make_unique<kv::testing::RecordingInteraction>();
+    ui_ = std::make_unique<kv::test::ScriptedUserInteraction>();
     // The program's own settings store, which its windows read.
     framework::SettingsStore& store = framework::Settings();
     settings_ = std::make_unique<StoreSettings>(store);

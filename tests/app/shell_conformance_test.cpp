@@ -25,6 +25,7 @@
 #include "gui/widgets/data_dir_dialog.h"
 #include "gui/widgets/qt_user_interaction.h"
 #include "support/offscreen_main.h"
+#include "support/scripted_user_interaction.h"
 #include "support/shell_fakes.h"
 
 using namespace kv;
@@ -100,7 +101,7 @@ class ShellConformanceTest : public QObject {
   Q_OBJECT
  private:
   std::unique_ptr<QTemporaryDir> home_;
-  std::unique_ptr<kv::testing::RecordingInteraction> ui_;
+  std::unique_ptr<kv::test::ScriptedUserInteraction> ui_;
 
  private slots:
   void init() {
@@ -109,7 +110,7 @@ class ShellConformanceTest : public QObject {
     qputenv("XDG_CONFIG_HOME", (home_->path() + "/config").toUtf8());
     common::MyMsg().Assign("");
     common::LastMsg().Assign("");
-    ui_ = std::make_unique<kv::testing::RecordingInteraction>();
+    ui_ = std::make_unique<kv::test::ScriptedUserInteraction>();
   }
   void cleanup() {
     ui_.reset();
@@ -130,7 +131,7 @@ class ShellConformanceTest : public QObject {
     const QString alfa_open = U("Företag: Alfa År:  1 <inga kunder inmatade>");
     QCOMPARE(p.Status(), alfa_open);
 
-    ui_->answers = {common::IDNO};
+    ui_->AnswerBoxes({common::IDNO});
     p.form->deleteCompanyActions[0]->trigger();
     QCOMPARE(ui_->boxes.back().text, std::string("QvDataBas: Alfa raderas "));
     QVERIFY(p.data.kundOpen() && p.data.faktOpen());
@@ -139,13 +140,13 @@ class ShellConformanceTest : public QObject {
     QCOMPARE(p.Status(), alfa_open);
     QVERIFY(p.form->selectCompanyActions[0]->isChecked());
 
-    ui_->answers = {common::IDYES};
+    ui_->AnswerBoxes({common::IDYES});
     p.form->deleteCompanyActions[1]->trigger();
     QCOMPARE(p.form->selectCompanyActions[1]->text(), QString("raderad"));
     QCOMPARE(p.Status(), alfa_open);
     QCOMPARE(p.settings.current_company(), 1);
 
-    ui_->answers = {common::IDYES};
+    ui_->AnswerBoxes({common::IDYES});
     p.form->deleteCompanyActions[0]->trigger();
     QVERIFY(!p.data.kundOpen());
     QCOMPARE(p.settings.current_company(), 0);
@@ -161,7 +162,7 @@ class ShellConformanceTest : public QObject {
     const char* names[] = {"A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8"};
     for (const char* name : names) p.AddCompany(name);
     QCOMPARE(p.data.infoUsedRecs(), 8);
-    ui_->answers = {common::IDYES};
+    ui_->AnswerBoxes({common::IDYES});
     p.form->deleteCompanyActions[2]->trigger();
     QCOMPARE(p.form->selectCompanyActions[2]->text(), QString("raderad"));
     p.AddCompany("Ny");

@@ -398,6 +398,7 @@ class InvoicingDialogsTest : public QObject {
     TFakturaDlgForm d(nullptr, true, s());
     QCOMPARE(d.CustomerNames().size(), data::kMaxKundInUse + 1);
     d.cbKunder->setEditText("En till");
+    ui_->AnswerBoxes({common::IDYES});  // add the missing customer
     d.okButton->click();
     QCOMPARE(d.result(), int(QDialog::Accepted));
     QCOMPARE(ui_->boxes.size(), size_t(1));

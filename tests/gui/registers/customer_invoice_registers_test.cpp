@@ -471,6 +471,7 @@ class CustomerInvoiceRegistersTest : public QObject {
         d.cbKunder->setEditText("Saknas");  // added on Yes, but no room
         d.okButtonClick();
       });
+      ui_->AnswerBoxes({common::IDYES});
       form.EditEntry(true);
       QCOMPARE(dialogs_, 2);
       QCOMPARE(form.LineCount(), 1999);

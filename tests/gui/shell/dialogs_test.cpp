@@ -19,6 +19,7 @@
 #include "gui/widgets/links.h"
 #include "gui/widgets/qt_user_interaction.h"
 #include "support/offscreen_main.h"
+#include "support/scripted_user_interaction.h"
 #include "support/shell_fakes.h"
 
 using namespace kv;
@@ -108,7 +109,7 @@ class DialogsTest : public QObject {
     CallLog log;
     kv::testing::FakeSettings settings(log);
     FakeDataSession data(log, settings);
-    kv::testing::RecordingInteraction ui;
+    kv::test::ScriptedUserInteraction ui;
     TInfoDlgForm dlg(nullptr, false, data);
     dlg.show();
     dlg.edKopior->clear();
@@ -155,7 +156,7 @@ class DialogsTest : public QObject {
     data.OpenInfoBase();
     data.ReopenCompany(1);
     data.info().set_momsp(12.5);
-    kv::testing::RecordingInteraction ui;
+    kv::test::ScriptedUserInteraction ui;
     TInfoDlgForm dlg(nullptr, false, data);
     QCOMPARE(dlg.edMoms->text(), QString("13"));
     QCOMPARE(dlg.edklubb->text(), QString("Berg AB"));
@@ -423,7 +424,7 @@ class DialogsTest : public QObject {
   }
 
   void linksOpenOrBeep() {
-    kv::testing::RecordingInteraction ui;
+    kv::test::ScriptedUserInteraction ui;
     std::vector<QUrl> opened;
     bool answer = true;
     SetUrlOpener([&](const QUrl& u) {

@@ -22,6 +22,7 @@
 #include "gui/widgets/form_scale.h"
 #include "gui/widgets/qt_user_interaction.h"
 #include "support/offscreen_main.h"
+#include "support/scripted_user_interaction.h"
 #include "support/shell_fakes.h"
 
 using namespace kv;
@@ -69,7 +70,7 @@ class MainFormTest : public QObject {
   CallLog log_;
   std::unique_ptr<kv::testing::FakeSettings> settings_;
   std::unique_ptr<FakeDataSession> data_;
-  std::unique_ptr<kv::testing::RecordingInteraction> ui_;
+  std::unique_ptr<kv::test::ScriptedUserInteraction> ui_;
   ShellCommands commands_;
   std::unique_ptr<TMainForm> form_;
   int dialogs_ = 0;
@@ -93,7 +94,7 @@ class MainFormTest : public QObject {
     common::LastMsg().Assign("");
     settings_ = std::make_unique<kv::testing::FakeSettings>(log_);
     data_ = std::make_unique<FakeDataSession>(log_, *settings_);
-    ui_ = std::make_unique<kv::testing::RecordingInteraction>();
+    ui_ = std::make_unique<kv::test::ScriptedUserInteraction>();
     commands_ = ShellCommands{};
     dialogs_ = 0;
     commands_.company_dialog = [this](QWidget*, bool) {
@@ -256,7 +257,7 @@ class MainFormTest : public QObject {
     QCOMPARE(DataStatus(), U("Företag: Alfa År:  1"));
 
     // Deleting another company asks, then reopens the current one.
-    ui_->answers = {common::IDYES};
+    ui_->AnswerBoxes({common::IDYES});
     log_.clear();
     f.deleteCompanyActions[1]->trigger();
     QCOMPARE(ui_->boxes.back().text, std::string("QvDataBas: Beta & Co raderas "));
@@ -267,13 +268,13 @@ class MainFormTest : public QObject {
     QVERIFY(!f.selectCompanyActions[1]->isEnabled() && !f.deleteCompanyActions[1]->isEnabled());
 
     // Answering no keeps the company.
-    ui_->answers = {common::IDNO};
+    ui_->AnswerBoxes({common::IDNO});
     f.deleteCompanyActions[2]->trigger();
     QCOMPARE(f.selectCompanyActions[2]->text(), QString("Gamma"));
     QCOMPARE(data_->curCompany(), 1);
 
     // Deleting the current company leaves none open.
-    ui_->answers = {common::IDYES};
+    ui_->AnswerBoxes({common::IDYES});
     f.deleteCompanyActions[0]->trigger();
     QCOMPARE(data_->curCompany(), 0);
     QCOMPARE(settings_->current_company(), 0);
@@ -458,7 +459,7 @@ class MainFormTest : public QObject {
       QCOMPARE(form->datastatusbar->panelText(1),
                U("Företag: Berg AB År:  2 <inga kunder inmatade>"));
       QVERIFY(form->selectCompanyActions[0]->isChecked());
-      ui_->answers = {common::IDYES};
+      ui_->AnswerBoxes({common::IDYES});
       form->deleteCompanyActions[0]->trigger();
       QCOMPARE(form->selectCompanyActions[0]->text(), QString("raderad"));
       QCOMPARE(form->datastatusbar->panelText(1), U("<företag ej vald/inmatad>"));
