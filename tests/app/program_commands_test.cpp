@@ -18,6 +18,7 @@
 #include "gui/shell/main_form.h"
 #include "gui/shell/store_settings.h"
 #include "support/offscreen_main.h"
+#include "support/scripted_user_interaction.h"
 #include "support/shell_fakes.h"
 
 using namespace kv;
@@ -53,7 +54,7 @@ class ProgramCommandsTest : public QObject {
   Q_OBJECT
  private:
   std::unique_ptr<QTemporaryDir> home_;
-  std::unique_ptr<kv::testing::RecordingInteraction> ui_;
+  std::unique_ptr<kv::test::ScriptedUserInteraction> ui_;
   std::unique_ptr<StoreSettings> settings_;
   std::unique_ptr<CompanySession> data_;
   std::unique_ptr<TMainForm> form_;
@@ -65,9 +66,9 @@ class ProgramCommandsTest : public QObject {
     if (name == "etikettMenu") return form_->etikettMenu;
     if (name == "mnuRegKunder") return form_->mnuRegKunder;
     if (name == "mnuRegFakturor") return form_->mnuRegFakturor;
-    if (name == "etiketter1") return form_->etiketter1;
-    if (name == "lista") return form_->lista;
-    if (name == "fakturor1") return form_->fakturor1;
+    if (name == "etiketter1") return form_->customerLabelsAction;
+    if (name == "lista") return form_->customerListAction;
+    if (name == "fakturor1") return form_->customerInvoicesAction;
     if (name == "fakturor") return form_->fakturor;
     if (name == "sieExport") return form_->sieExport;
     return nullptr;
@@ -81,20 +82,20 @@ class ProgramCommandsTest : public QObject {
     home_ = std::make_unique<QTemporaryDir>();
     qputenv("HOME", home_->path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (home_->path() + "/config").toUtf8());
-    ui_ = std::make_unique<kv::testing::RecordingInteraction>();
+    ui_ = std::make_unique<kv::test::ScriptedUserInteraction>();
     // The program's own settings store, which its windows read.
     framework::SettingsStore& store = framework::Settings();
     settings_ = std::make_unique<StoreSettings>(store);
     data_ = std::make_unique<CompanySession>(store);
     form_ = std::make_unique<TMainForm>(*data_, *settings_, ProgramCommands(*data_));
-    form_->skapanya1->trigger();
+    form_->createNewFilesAction->trigger();
     WhenModalDialog([](QWidget* w) {
       auto* dlg = qobject_cast<TInfoDlgForm*>(w);
       dlg->edklubb->setText("Berg AB");
       dlg->okButton->click();
     });
     form_->new_->trigger();
-    form_->s[0]->trigger();
+    form_->yearActions[0]->trigger();
     data::DataSession& s = data_->files();
     int32_t first = 0;
     for (const char* name : {"Alm AB", "Ek HB"}) {
@@ -125,7 +126,7 @@ class ProgramCommandsTest : public QObject {
          {"plusgiroMenu", "postgiroMenu", "bankgiroMenu", "etikettMenu", "mnuRegKunder",
           "mnuRegFakturor", "etiketter1", "lista", "fakturor1", "fakturor", "sieExport"})
       QVERIFY2(Action(name)->isEnabled(), name);
-    QVERIFY(form_->rapporter1->menuAction()->isEnabled());
+    QVERIFY(form_->reportsMenu->menuAction()->isEnabled());
     QVERIFY(form_->tbKund->isEnabled());
     QVERIFY(form_->tbFakturor->isEnabled());
     QVERIFY(form_->tbFakturaUtskrift->isEnabled());

@@ -25,6 +25,7 @@
 #include "gui/widgets/data_dir_dialog.h"
 #include "gui/widgets/qt_user_interaction.h"
 #include "support/offscreen_main.h"
+#include "support/scripted_user_interaction.h"
 #include "support/shell_fakes.h"
 
 using namespace kv;
@@ -100,7 +101,7 @@ class ShellConformanceTest : public QObject {
   Q_OBJECT
  private:
   std::unique_ptr<QTemporaryDir> home_;
-  std::unique_ptr<kv::testing::RecordingInteraction> ui_;
+  std::unique_ptr<kv::test::ScriptedUserInteraction> ui_;
 
  private slots:
   void init() {
@@ -109,7 +110,7 @@ class ShellConformanceTest : public QObject {
     qputenv("XDG_CONFIG_HOME", (home_->path() + "/config").toUtf8());
     common::MyMsg().Assign("");
     common::LastMsg().Assign("");
-    ui_ = std::make_unique<kv::testing::RecordingInteraction>();
+    ui_ = std::make_unique<kv::test::ScriptedUserInteraction>();
   }
   void cleanup() {
     ui_.reset();
@@ -121,32 +122,32 @@ class ShellConformanceTest : public QObject {
   // current one with its year.
   void deletingCompaniesKeepsTheCurrentOneUnlessItGoes() {
     Program p;
-    p.form->skapanya1->trigger();
+    p.form->createNewFilesAction->trigger();
     p.AddCompany("Alfa");
     p.AddCompany("Beta");
-    p.form->s[2]->trigger();  // Beta, year 3
-    p.form->v[0]->trigger();  // Alfa
-    p.form->s[0]->trigger();  // Alfa, year 1
+    p.form->yearActions[2]->trigger();           // Beta, year 3
+    p.form->selectCompanyActions[0]->trigger();  // Alfa
+    p.form->yearActions[0]->trigger();           // Alfa, year 1
     const QString alfa_open = U("Företag: Alfa År:  1 <inga kunder inmatade>");
     QCOMPARE(p.Status(), alfa_open);
 
-    ui_->answers = {common::IDNO};
-    p.form->r[0]->trigger();
+    ui_->AnswerBoxes({common::IDNO});
+    p.form->deleteCompanyActions[0]->trigger();
     QCOMPARE(ui_->boxes.back().text, std::string("QvDataBas: Alfa raderas "));
     QVERIFY(p.data.kundOpen() && p.data.faktOpen());
     QCOMPARE(p.data.curCompany(), 1);
     QCOMPARE(p.settings.current_company(), 1);
     QCOMPARE(p.Status(), alfa_open);
-    QVERIFY(p.form->v[0]->isChecked());
+    QVERIFY(p.form->selectCompanyActions[0]->isChecked());
 
-    ui_->answers = {common::IDYES};
-    p.form->r[1]->trigger();
-    QCOMPARE(p.form->v[1]->text(), QString("raderad"));
+    ui_->AnswerBoxes({common::IDYES});
+    p.form->deleteCompanyActions[1]->trigger();
+    QCOMPARE(p.form->selectCompanyActions[1]->text(), QString("raderad"));
     QCOMPARE(p.Status(), alfa_open);
     QCOMPARE(p.settings.current_company(), 1);
 
-    ui_->answers = {common::IDYES};
-    p.form->r[0]->trigger();
+    ui_->AnswerBoxes({common::IDYES});
+    p.form->deleteCompanyActions[0]->trigger();
     QVERIFY(!p.data.kundOpen());
     QCOMPARE(p.settings.current_company(), 0);
     QCOMPARE(p.Status(), U("<företag ej vald/inmatad>"));
@@ -157,17 +158,17 @@ class ShellConformanceTest : public QObject {
   // and a ninth is refused again.
   void newCompanyTakesADeletedSlot() {
     Program p;
-    p.form->skapanya1->trigger();
+    p.form->createNewFilesAction->trigger();
     const char* names[] = {"A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8"};
     for (const char* name : names) p.AddCompany(name);
     QCOMPARE(p.data.infoUsedRecs(), 8);
-    ui_->answers = {common::IDYES};
-    p.form->r[2]->trigger();
-    QCOMPARE(p.form->v[2]->text(), QString("raderad"));
+    ui_->AnswerBoxes({common::IDYES});
+    p.form->deleteCompanyActions[2]->trigger();
+    QCOMPARE(p.form->selectCompanyActions[2]->text(), QString("raderad"));
     p.AddCompany("Ny");
-    QCOMPARE(p.form->v[2]->text(), QString("Ny"));
+    QCOMPARE(p.form->selectCompanyActions[2]->text(), QString("Ny"));
     QCOMPARE(p.data.curCompany(), 3);
-    QVERIFY(p.form->v[2]->isChecked());
+    QVERIFY(p.form->selectCompanyActions[2]->isChecked());
     const QString dir = FromCp1252(p.settings.data_dir());
     QVERIFY(QFile::exists(dir + "/Kund03.DAT"));
     QVERIFY(!QFile::exists(dir + "/Kund09.DAT"));
@@ -178,9 +179,9 @@ class ShellConformanceTest : public QObject {
   // Cancelling "&ny" puts the company that was open back, with its year.
   void cancelledNewCompanyReopensTheOpenOne() {
     Program p;
-    p.form->skapanya1->trigger();
+    p.form->createNewFilesAction->trigger();
     p.AddCompany("Alfa");
-    p.form->s[1]->trigger();
+    p.form->yearActions[1]->trigger();
     const QString open = U("Företag: Alfa År:  2 <inga kunder inmatade>");
     QCOMPARE(p.Status(), open);
     WhenModalDialog([](QWidget* w) {
@@ -191,7 +192,7 @@ class ShellConformanceTest : public QObject {
     });
     p.form->new_->trigger();
     QCOMPARE(p.Status(), open);
-    QCOMPARE(p.form->v[1]->text(), QString("vakant"));
+    QCOMPARE(p.form->selectCompanyActions[1]->text(), QString("vakant"));
     QCOMPARE(p.settings.current_company(), 1);
   }
 
@@ -251,16 +252,16 @@ class ShellConformanceTest : public QObject {
       auto* d = qobject_cast<Tedatadir*>(w);
       for (const char* name : {"sub", "inner"}) {
         QList<QListWidgetItem*> hits =
-            d->DirectoryListBox1->findItems(name, Qt::MatchEndsWith | Qt::MatchExactly);
+            d->directoryList->findItems(name, Qt::MatchEndsWith | Qt::MatchExactly);
         QListWidgetItem* item = nullptr;
         for (QListWidgetItem* h : hits)
           if (h->text().trimmed() == name) item = h;
         QVERIFY(item);
-        QRect r = d->DirectoryListBox1->visualItemRect(item);
-        QTest::mouseClick(d->DirectoryListBox1->viewport(), Qt::LeftButton, {}, r.center());
-        QTest::mouseDClick(d->DirectoryListBox1->viewport(), Qt::LeftButton, {}, r.center());
+        QRect r = d->directoryList->visualItemRect(item);
+        QTest::mouseClick(d->directoryList->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(d->directoryList->viewport(), Qt::LeftButton, {}, r.center());
       }
-      d->BitBtn1->click();
+      d->okButton->click();
     });
     chosen = FromCp1252(ChooseDirectory(nullptr, "V\xe4lj bibliotek", ToCp1252(root)));
     QCOMPARE(chosen, root + "/sub/inner");

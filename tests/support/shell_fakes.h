@@ -1,9 +1,8 @@
 // Doubles for the shell's window tests: settings and a company file set kept
-// in memory with a log of the calls made, and a user interaction that
-// answers as scripted and records boxes and beeps.
+// in memory with a log of the calls made. The user interaction is the shared
+// one in scripted_user_interaction.h.
 #pragma once
 
-#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -18,29 +17,6 @@
 namespace kv::testing {
 
 using CallLog = std::vector<std::string>;
-
-class RecordingInteraction : public common::UserInteraction {
- public:
-  RecordingInteraction() { common::SetUserInteraction(this); }
-  ~RecordingInteraction() override { common::SetUserInteraction(nullptr); }
-
-  int ShowMessageBox(const common::MessageBox& box) override {
-    boxes.push_back(box);
-    if (answers.empty())
-      return box.buttons == common::BoxButtons::kYesNo ? common::IDNO : common::IDOK;
-    int a = answers.front();
-    answers.pop_front();
-    return a;
-  }
-  std::optional<std::string> EnterNumber(const common::NumberRequest&) override {
-    return std::nullopt;
-  }
-  void Beep(int hz, int ms) override { beeps.push_back({hz, ms}); }
-
-  std::vector<common::MessageBox> boxes;
-  std::deque<int> answers;
-  std::vector<std::pair<int, int>> beeps;
-};
 
 class FakeSettings : public shell::ShellSettings {
  public:

@@ -47,7 +47,7 @@ class TGiroDlg : public QDialog {
   QPushButton* okbtn() const { return ok_; }
   QPushButton* cancelbtn() const { return cancel_; }
   QPushButton* printbtn() const { return print_; }
-  QStatusBar* StatusBar1() const { return status_; }
+  QStatusBar* statusBar() const { return status_; }  // object name StatusBar1
 
   // "avbryt" and Escape: the buffer put back.
   void reject() override;

@@ -45,7 +45,7 @@ TKundDlgForm::TKundDlgForm(QWidget* owner, bool add, data::DataSession& data)
   const shell::OkCancelButtons buttons = shell::AddOkCancelButtons(this);
   okButton = buttons.ok;
   cancelButton = buttons.cancel;
-  StatusBar1 = shell::AddStatusBar(this);
+  statusBar = shell::AddStatusBar(this);
 
   auto* top = new QFormLayout;
   top->addRow("kundnummer", edNummer);
@@ -76,7 +76,7 @@ TKundDlgForm::TKundDlgForm(QWidget* owner, bool add, data::DataSession& data)
   main->addWidget(giro);
   main->addWidget(inv);
   main->addLayout(shell::OkCancelRow(buttons));
-  main->addWidget(StatusBar1);
+  main->addWidget(statusBar);
 
   FillControls();
   connect(okButton, &QPushButton::clicked, this, [this] { okButtonClick(); });
@@ -111,7 +111,7 @@ void TKundDlgForm::okButtonClick() {
   typed.bankgiro = ToCp1252(edBankgiro->text());
   typed.momsreg = ToCp1252(edMomsreg->text());
   if (!editor_.Accept(typed)) {
-    StatusBar1->showMessage(FromCp1252(editor_.refusal()));
+    statusBar->showMessage(FromCp1252(editor_.refusal()));
     edklubb->selectAll();
     edklubb->setFocus();
     common::CurrentUserInteraction().Beep(440, 100);
@@ -140,7 +140,7 @@ void TKundDlgForm::showEvent(QShowEvent* e) {
 
 bool TKundDlgForm::event(QEvent* e) {
   // Hints show in the status bar.
-  return shell::ShowStatusTip(e, StatusBar1) || QDialog::event(e);
+  return shell::ShowStatusTip(e, statusBar) || QDialog::event(e);
 }
 
 bool RunKundDialog(QWidget* owner, bool add, data::DataSession& data) {

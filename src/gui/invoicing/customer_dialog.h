@@ -41,7 +41,7 @@ class TKundDlgForm : public QDialog {
   QLineEdit* edObetalda;
   QPushButton* okButton;
   QPushButton* cancelButton;
-  QStatusBar* StatusBar1;
+  QStatusBar* statusBar;  // object name StatusBar1
 
  protected:
   void showEvent(QShowEvent* e) override;

@@ -64,7 +64,7 @@ class GridDelegate : public QStyledItemDelegate {
              const QModelIndex& index) const override {
     const int row = index.row();
     const bool marked = option.state & (QStyle::State_Selected | QStyle::State_HasFocus);
-    const QTableWidget* grid = form_->StringGrid1;
+    const QTableWidget* grid = form_->itemGrid;
     const QTableWidgetItem* text = grid->item(row, kColText);
     if (index.column() == kColTotal && row >= 1 && row <= kItemLines && text &&
         !text->text().isEmpty() && !marked) {
@@ -113,12 +113,12 @@ TFakturaDlgForm::TFakturaDlgForm(QWidget* owner, bool add, data::DataSession& da
   edMomskr = shell::AddField(this, "edMomskr", 32767, true);
   edOren = shell::AddField(this, "edOren", 32767, true);
   edAttbetala = shell::AddField(this, "edAttbetala", 32767, true);
-  StringGrid1 = new QTableWidget(kGridRows, kGridColumns, this);
-  StringGrid1->setObjectName("StringGrid1");
+  itemGrid = new QTableWidget(kGridRows, kGridColumns, this);
+  itemGrid->setObjectName("StringGrid1");
   const shell::OkCancelButtons buttons = shell::AddOkCancelButtons(this);
   okButton = buttons.ok;
   cancelButton = buttons.cancel;
-  StatusBar1 = shell::AddStatusBar(this);
+  statusBar = shell::AddStatusBar(this);
 
   auto* head = new QGridLayout;
   QWidget* top_fields[] = {edNummer, edDatum, edFdatum};
@@ -143,15 +143,15 @@ TFakturaDlgForm::TFakturaDlgForm(QWidget* owner, bool add, data::DataSession& da
 
   auto* main = new QVBoxLayout(this);
   main->addLayout(head);
-  main->addWidget(StringGrid1);
+  main->addWidget(itemGrid);
   main->addLayout(sums);
   main->addLayout(shell::OkCancelRow(buttons));
-  main->addWidget(StatusBar1);
+  main->addWidget(statusBar);
 
   // Creation.
   editor_.Open();
   ShowFields();
-  const QFont design_font = StringGrid1->font();
+  const QFont design_font = itemGrid->font();
   shell::ScaleWindow(this);
   FillCustomers();
   SetUpGrid(design_font);
@@ -218,7 +218,7 @@ QStringList TFakturaDlgForm::CustomerNames() const {
 }
 
 void TFakturaDlgForm::SetUpGrid(const QFont& design_font) {
-  QTableWidget* g = StringGrid1;
+  QTableWidget* g = itemGrid;
   g->horizontalHeader()->hide();
   g->verticalHeader()->hide();
   g->setSelectionMode(QAbstractItemView::ContiguousSelection);
@@ -271,7 +271,7 @@ void TFakturaDlgForm::ShowGrid() {
 }
 
 void TFakturaDlgForm::ShowCell(int row, int col) {
-  if (QTableWidgetItem* item = StringGrid1->item(row, col)) {
+  if (QTableWidgetItem* item = itemGrid->item(row, col)) {
     item->setText(FromCp1252(editor_.CellText(row, col)));
   }
 }
@@ -289,7 +289,7 @@ void TFakturaDlgForm::TakeFields() {
 }
 
 void TFakturaDlgForm::TooLarge() {
-  StatusBar1->showMessage(FromCp1252(kAmountTooLargeText));
+  statusBar->showMessage(FromCp1252(kAmountTooLargeText));
   Beep();
 }
 
@@ -316,7 +316,7 @@ void TFakturaDlgForm::StringGrid1SetEditText(int col, int row, const QString& te
     ShowSums();
     if (col == kColQuantity && editor_.quantity_clamped()) Beep();
   }
-  StringGrid1->viewport()->update();
+  itemGrid->viewport()->update();
 }
 
 void TFakturaDlgForm::edDatumExit() {
@@ -361,7 +361,7 @@ void TFakturaDlgForm::okButtonClick() {
       return;
     }
     case InvoiceEditor::Ok::kDuplicateNumber:
-      StatusBar1->showMessage(FromCp1252(editor_.refusal()));
+      statusBar->showMessage(FromCp1252(editor_.refusal()));
       edNummer->selectAll();
       edNummer->setFocus();
       Beep();
@@ -387,7 +387,7 @@ void TFakturaDlgForm::showEvent(QShowEvent* e) {
 
 bool TFakturaDlgForm::event(QEvent* e) {
   // Hints show in the status bar.
-  return shell::ShowStatusTip(e, StatusBar1) || QDialog::event(e);
+  return shell::ShowStatusTip(e, statusBar) || QDialog::event(e);
 }
 
 bool RunFakturaDialog(QWidget* owner, bool add, data::DataSession& data) {

@@ -61,10 +61,10 @@ class TFakturaDlgForm : public QDialog {
   QLineEdit* edMomskr;
   QLineEdit* edOren;
   QLineEdit* edAttbetala;
-  QTableWidget* StringGrid1;
+  QTableWidget* itemGrid;  // object name StringGrid1, the item lines
   QPushButton* okButton;
   QPushButton* cancelButton;
-  QStatusBar* StatusBar1;
+  QStatusBar* statusBar;  // object name StatusBar1
 
  protected:
   void showEvent(QShowEvent* e) override;

@@ -46,13 +46,13 @@ class TEtikettDlg : public QDialog {
   std::string MemoText() const;
 
   QPlainTextEdit* etikettMemo() const { return memo_; }
-  QLabel* Image1() const { return image_; }
-  QFrame* Bevel1() const { return bevel_; }
-  QSpinBox* Edit1() const { return count_; }
-  QPushButton* BitBtn1() const { return ok_; }
-  QPushButton* BitBtn2() const { return cancel_; }
+  QLabel* picture() const { return image_; }             // object name Image1
+  QFrame* pictureFrame() const { return bevel_; }        // object name Bevel1
+  QSpinBox* printCount() const { return count_; }        // object name Edit1
+  QPushButton* okButton() const { return ok_; }          // object name BitBtn1
+  QPushButton* cancelButton() const { return cancel_; }  // object name BitBtn2
   QPushButton* printbtn() const { return print_; }
-  QStatusBar* StatusBar1() const { return status_; }
+  QStatusBar* statusBar() const { return status_; }  // object name StatusBar1
 
   // Loads the preview of the memo's picture label; the status line says when
   // the file cannot be loaded.

@@ -84,8 +84,8 @@ TrapportDlg::TrapportDlg(QWidget* owner, PrintEngine& engine)
 
   sbSkrivarDevice = StatusLine(this, "sbSkrivarDevice", 36, false);
   sbSkrivarJobb = StatusLine(this, "sbSkrivarJobb", 55, true);
-  ProgressBar1 = Progress(this, "ProgressBar1", 74);
-  ProgressBar2 = Progress(this, "ProgressBar2", 91);
+  jobProgress = Progress(this, "ProgressBar1", 74);
+  spareProgress = Progress(this, "ProgressBar2", 91);
   sbRapportSidor = Panels(this, "sbRapportSidor", 108, false, "  sida:");
   sbAntal = Panels(this, "sbAntal", 127, true, "  antal:");
   sbAntal->panel(1)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -93,7 +93,7 @@ TrapportDlg::TrapportDlg(QWidget* owner, PrintEngine& engine)
   static constexpr const char* kNames[5] = {"StatusBar1", "StatusBar2", "StatusBar3", "StatusBar4",
                                             "StatusBar5"};
   for (int i = 0; i < 5; ++i)
-    StatusBar[size_t(i)] = StatusLine(this, kNames[i], 146 + i * kLineHeight, i % 2 == 1);
+    statusLines[size_t(i)] = StatusLine(this, kNames[i], 146 + i * kLineHeight, i % 2 == 1);
 
   shell::ScaleWindow(this);
   shell::CentreOn(this, owner);
@@ -139,12 +139,12 @@ void ReportDialogView::SetCounts(std::string_view i_text, std::string_view n_tex
 }
 
 void ReportDialogView::SetProgress(int percent) {
-  if (dialog_) dialog_->ProgressBar1->setValue(std::clamp(percent, 0, 100));
+  if (dialog_) dialog_->jobProgress->setValue(std::clamp(percent, 0, 100));
 }
 
 void ReportDialogView::SetStatus(int line, std::string_view text) {
   if (dialog_ && line >= 1 && line <= 5)
-    dialog_->StatusBar[size_t(line - 1)]->setText(FromCp1252(text));
+    dialog_->statusLines[size_t(line - 1)]->setText(FromCp1252(text));
 }
 
 void ReportDialogView::ProcessEvents() {

@@ -37,11 +37,11 @@ class TrapportDlg : public QDialog {
   QPushButton* CancelBtn;
   QLabel* sbSkrivarDevice;
   QLabel* sbSkrivarJobb;
-  QProgressBar* ProgressBar1;
-  QProgressBar* ProgressBar2;
+  QProgressBar* jobProgress;    // object name ProgressBar1, the job's progress
+  QProgressBar* spareProgress;  // object name ProgressBar2, shown, left at 0
   shell::PanelStatusBar* sbRapportSidor;
   shell::PanelStatusBar* sbAntal;
-  std::array<QLabel*, 5> StatusBar;  // StatusBar1 .. StatusBar5
+  std::array<QLabel*, 5> statusLines;  // object names StatusBar1 .. StatusBar5
 
  protected:
   // Escape is the Cancel button; the dialog itself stays until the job ends.

@@ -50,12 +50,12 @@ TEPickForm::TEPickForm(QWidget* owner, const QString& name, bool multi, bool sor
   setFixedSize(kClientWidth, kClientHeight);
   shell::SetDialogBackground(this);
 
-  image1_ = shell::AddDialogPicture(this, QRect(0, 0, kClientWidth, kClientHeight));
+  background_picture_ = shell::AddDialogPicture(this, QRect(0, 0, kClientWidth, kClientHeight));
 
-  bevel1_ = new QFrame(this);
-  bevel1_->setObjectName("Bevel1");
-  bevel1_->setGeometry(16, 16, 417, 353);
-  bevel1_->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  list_frame_ = new QFrame(this);
+  list_frame_->setObjectName("Bevel1");
+  list_frame_->setGeometry(16, 16, 417, 353);
+  list_frame_->setFrameStyle(QFrame::Panel | QFrame::Raised);
 
   epicklistbox_ = new QListWidget(this);
   epicklistbox_->setObjectName("EPickListBox");
@@ -71,8 +71,8 @@ TEPickForm::TEPickForm(QWidget* owner, const QString& name, bool multi, bool sor
   cancelbtn_ = MakeButton(this, "cancelBtn", shell::FromCp1252(kPickCancelText),
                           shell::FromCp1252(kPickCancelHint), 296);
 
-  statusbar1_ = shell::AddStatusBar(this);
-  statusbar1_->setGeometry(0, kClientHeight - kStatusHeight, kClientWidth, kStatusHeight);
+  status_bar_ = shell::AddStatusBar(this);
+  status_bar_->setGeometry(0, kClientHeight - kStatusHeight, kClientWidth, kStatusHeight);
 
   connect(epicklistbox_, &QListWidget::itemDoubleClicked, this, &TEPickForm::EPickListBoxDblClick);
   connect(okbtn_, &QPushButton::clicked, this, &QDialog::accept);
@@ -113,14 +113,14 @@ void TEPickForm::SetStatus() {
     if (epicklistbox_->item(i)->isSelected()) ++selected;
   }
   status_ = shell::FromCp1252(PickStatusText(selected, epicklistbox_->count()));
-  statusbar1_->showMessage(status_);
+  status_bar_->showMessage(status_);
 }
 
 bool TEPickForm::event(QEvent* e) {
   if (e->type() == QEvent::StatusTip) {
     QString tip = static_cast<QStatusTipEvent*>(e)->tip();
     // Away from the controls the status bar shows the counts again.
-    statusbar1_->showMessage(tip.isEmpty() ? status_ : tip);
+    status_bar_->showMessage(tip.isEmpty() ? status_ : tip);
     return true;
   }
   return QDialog::event(e);

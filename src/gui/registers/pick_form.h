@@ -47,13 +47,13 @@ class TEPickForm : public QDialog {
   const QString& xname() const { return xname_; }
   bool allSw() const { return allSw_; }
 
-  QLabel* Image1() const { return image1_; }
-  QFrame* Bevel1() const { return bevel1_; }
+  QLabel* backgroundPicture() const { return background_picture_; }  // object name Image1
+  QFrame* listFrame() const { return list_frame_; }                  // object name Bevel1
   QListWidget* EPickListBox() const { return epicklistbox_; }
   QPushButton* okBtn() const { return okbtn_; }
   QPushButton* allbtn() const { return allbtn_; }
   QPushButton* cancelBtn() const { return cancelbtn_; }
-  QStatusBar* StatusBar1() const { return statusbar1_; }
+  QStatusBar* statusBar() const { return status_bar_; }  // object name StatusBar1
 
  protected:
   // Shows the hint of the control under the mouse in the status bar.
@@ -68,13 +68,13 @@ class TEPickForm : public QDialog {
   QString xname_;
   bool allSw_ = true;
   QString status_;
-  QLabel* image1_;
-  QFrame* bevel1_;
+  QLabel* background_picture_;
+  QFrame* list_frame_;
   QListWidget* epicklistbox_;
   QPushButton* okbtn_;
   QPushButton* allbtn_;
   QPushButton* cancelbtn_;
-  QStatusBar* statusbar1_;
+  QStatusBar* status_bar_;
 };
 
 // The program's pick window: a TEPickForm run modally over the owner.

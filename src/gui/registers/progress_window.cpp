@@ -50,7 +50,7 @@ TCountForm::TCountForm(QWidget* owner, bool cancellable, int lines_shown, int le
   shell::SetDialogBackground(this);
   resize(kDesignWidth, kDesignHeight);
 
-  image1_ = shell::AddDialogPicture(this, QRect(0, 0, kDesignWidth, kDesignHeight));
+  background_picture_ = shell::AddDialogPicture(this, QRect(0, 0, kDesignWidth, kDesignHeight));
 
   cancelbtn_ = new QPushButton("avbryt", this);
   cancelbtn_->setObjectName("cancelbtn");

@@ -48,7 +48,7 @@ class TCountForm : public QWidget {
   std::string name_;
   QPointer<QWidget> p_owner_;
   bool wait_cursor_ = false;
-  QLabel* image1_;
+  QLabel* background_picture_;
   QPushButton* cancelbtn_;
   std::array<QStatusBar*, kMaxLines> count_w_{};
 };

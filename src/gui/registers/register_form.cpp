@@ -42,12 +42,12 @@ TERegFormDlg::TERegFormDlg(QWidget* owner, const QString& caption)
   setFixedSize(kClientWidth, kClientHeight);
   shell::SetDialogBackground(this);
 
-  image1_ = shell::AddDialogPicture(this, QRect(0, 0, kClientWidth, kClientHeight));
+  background_picture_ = shell::AddDialogPicture(this, QRect(0, 0, kClientWidth, kClientHeight));
 
-  bevel1_ = new QFrame(this);
-  bevel1_->setObjectName("Bevel1");
-  bevel1_->setGeometry(8, 16, 485, 361);
-  bevel1_->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  list_frame_ = new QFrame(this);
+  list_frame_->setObjectName("Bevel1");
+  list_frame_->setGeometry(8, 16, 485, 361);
+  list_frame_->setFrameStyle(QFrame::Panel | QFrame::Raised);
 
   closebtn_ = MakeButton(this, "closebtn", QString::fromUtf8("&Stäng"),
                          QString::fromUtf8("stäng och återgå"), 384, 75);
@@ -57,8 +57,8 @@ TERegFormDlg::TERegFormDlg(QWidget* owner, const QString& caption)
   newbtn_ = MakeButton(this, "newbtn", "&Ny", "lägg in en ny registerpost", 48, 75);
   closebtn_->setDefault(true);
 
-  statusbar1_ = shell::AddStatusBar(this);
-  statusbar1_->setGeometry(0, kClientHeight - kStatusHeight, kClientWidth, kStatusHeight);
+  status_bar_ = shell::AddStatusBar(this);
+  status_bar_->setGeometry(0, kClientHeight - kStatusHeight, kClientWidth, kStatusHeight);
 
   ereglistbox_ = new QListWidget(this);
   ereglistbox_->setObjectName("ERegListBox");
@@ -103,7 +103,7 @@ void TERegFormDlg::FormCreate() {
 
 void TERegFormDlg::ShowStatusText(const std::string& text) {
   TERegList::ShowStatusText(text);
-  statusbar1_->showMessage(shell::FromCp1252(text));
+  status_bar_->showMessage(shell::FromCp1252(text));
 }
 
 void TERegFormDlg::Repaint() {
@@ -154,7 +154,7 @@ bool TERegFormDlg::event(QEvent* e) {
   if (e->type() == QEvent::StatusTip) {
     QString tip = static_cast<QStatusTipEvent*>(e)->tip();
     // Away from the controls the status bar shows its text again.
-    statusbar1_->showMessage(tip.isEmpty() ? shell::FromCp1252(StatusText()) : tip);
+    status_bar_->showMessage(tip.isEmpty() ? shell::FromCp1252(StatusText()) : tip);
     return true;
   }
   return QDialog::event(e);

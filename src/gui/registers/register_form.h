@@ -45,13 +45,13 @@ class TERegFormDlg : public QDialog, public TERegList {
   // `FormScale` and centres it on the main window.
   void FormCreate();
 
-  QLabel* Image1() const { return image1_; }
-  QFrame* Bevel1() const { return bevel1_; }
+  QLabel* backgroundPicture() const { return background_picture_; }  // object name Image1
+  QFrame* listFrame() const { return list_frame_; }                  // object name Bevel1
   QPushButton* closebtn() const { return closebtn_; }
   QPushButton* changebtn() const { return changebtn_; }
   QPushButton* deletebtn() const { return deletebtn_; }
   QPushButton* newbtn() const { return newbtn_; }
-  QStatusBar* StatusBar1() const { return statusbar1_; }
+  QStatusBar* statusBar() const { return status_bar_; }  // object name StatusBar1
   QListWidget* ERegListBox() const { return ereglistbox_; }
   QPushButton* printbtn() const { return printbtn_; }
 
@@ -83,13 +83,13 @@ class TERegFormDlg : public QDialog, public TERegList {
 
   bool waiting_ = false;
   bool syncing_ = false;
-  QLabel* image1_;
-  QFrame* bevel1_;
+  QLabel* background_picture_;
+  QFrame* list_frame_;
   QPushButton* closebtn_;
   QPushButton* changebtn_;
   QPushButton* deletebtn_;
   QPushButton* newbtn_;
-  QStatusBar* statusbar1_;
+  QStatusBar* status_bar_;
   QListWidget* ereglistbox_;
   QPushButton* printbtn_;
 };

@@ -63,30 +63,31 @@ TAboutBox::TAboutBox(QWidget* owner)
   setObjectName("AboutBox");
   SetDialogBackground(this);
   resize(294, 212);
-  Panel1 = new QFrame(this);
-  Panel1->setObjectName("Panel1");
-  Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  Panel1->setLineWidth(2);
-  Panel1->setGeometry(8, 8, 281, 169);
+  infoPanel = new QFrame(this);
+  infoPanel->setObjectName("Panel1");
+  infoPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  infoPanel->setLineWidth(2);
+  infoPanel->setGeometry(8, 8, 281, 169);
   ProgramIcon =
-      Picture(Panel1, "ProgramIcon", QRect(8, 8, 33, 33), LogoPicture(QSize(33, 33)), true);
-  ProductName = new QLabel(Panel1);
+      Picture(infoPanel, "ProgramIcon", QRect(8, 8, 33, 33), LogoPicture(QSize(33, 33)), true);
+  ProductName = new QLabel(infoPanel);
   ProductName->setObjectName("ProductName");
   ProductName->move(88, 8);
-  Version = new QLabel(Panel1);
+  Version = new QLabel(infoPanel);
   Version->setObjectName("Version");
   Version->move(88, 24);
-  PackageVersion = new QLabel(Panel1);
+  PackageVersion = new QLabel(infoPanel);
   PackageVersion->setObjectName("PackageVersion");
-  Copyright = new QLabel(Panel1);
+  Copyright = new QLabel(infoPanel);
   Copyright->setObjectName("Copyright");
   Copyright->move(88, 48);
-  Comments = new QLabel(Panel1);
+  Comments = new QLabel(infoPanel);
   Comments->setObjectName("Comments");
   Comments->setGeometry(8, 88, 193, 73);
   Comments->setWordWrap(true);
   Comments->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  LogoIcon = Picture(Panel1, "LogoIcon", QRect(208, 88, 65, 65), LogoPicture(QSize(65, 65)), false);
+  LogoIcon =
+      Picture(infoPanel, "LogoIcon", QRect(208, 88, 65, 65), LogoPicture(QSize(65, 65)), false);
   OKButton = new QPushButton("OK", this);
   OKButton->setObjectName("OKButton");
   OKButton->setGeometry(111, 180, 75, 25);
@@ -143,13 +144,13 @@ TAboutBoxX::TAboutBoxX(QWidget* owner)
     } else {
       pm = BadgePicture(i - 2, 32);
     }
-    Image[size_t(i)] =
+    pictures[size_t(i)] =
         Picture(this, QString("Image%1").arg(i + 1).toLatin1().constData(), places[i], pm, false);
   }
 
-  RadioGroup1 = new QGroupBox("ulvo mjukvara", this);
-  RadioGroup1->setObjectName("RadioGroup1");
-  RadioGroup1->setGeometry(240, 8, 521, 153);
+  familiesGroup = new QGroupBox("ulvo mjukvara", this);
+  familiesGroup->setObjectName("RadioGroup1");
+  familiesGroup->setGeometry(240, 8, 521, 153);
   const char* entries[6] = {
       "tävling: resultat- och startlistor för idrottsklubbar",
       "medlem: medlemsregister med avgifter och utskick",
@@ -160,34 +161,35 @@ TAboutBoxX::TAboutBoxX(QWidget* owner)
   };
   auto* buttons = new QButtonGroup(this);
   for (int i = 0; i < 6; ++i) {
-    auto* rb = new QRadioButton(entries[i], RadioGroup1);
+    auto* rb = new QRadioButton(entries[i], familiesGroup);
     rb->setObjectName(QString("RadioEntry%1").arg(i + 1));
     rb->setGeometry(12, 20 + i * 21, 500, 20);
     buttons->addButton(rb, i);
-    RadioEntries[size_t(i)] = rb;
+    familyEntries[size_t(i)] = rb;
   }
 
-  GroupBox1 = new QGroupBox("ulvo mjukvara", this);
-  GroupBox1->setObjectName("GroupBox1");
-  GroupBox1->setGeometry(240, 168, 224, 121);
-  Label1 = new LinkLabel(Links().support_mail, GroupBox1);
-  Label1->setObjectName("Label1");
-  Label1->move(14, 19);
-  Label4 = new LinkLabel(Links().second_mail, GroupBox1);
-  Label4->setObjectName("Label4");
-  Label4->move(40, 40);
-  Label2 = new LinkLabel(Links().web_site, GroupBox1);
-  Label2->setObjectName("Label2");
-  Label2->move(41, 61);
-  Label3 = new LinkLabel(QString(Links().web_site) + "/" + Links().program_page, GroupBox1);
-  Label3->setObjectName("Label3");
-  Label3->move(10, 82);
-  for (LinkLabel* l : {Label1, Label4}) {
+  linksGroup = new QGroupBox("ulvo mjukvara", this);
+  linksGroup->setObjectName("GroupBox1");
+  linksGroup->setGeometry(240, 168, 224, 121);
+  supportMailLink = new LinkLabel(Links().support_mail, linksGroup);
+  supportMailLink->setObjectName("Label1");
+  supportMailLink->move(14, 19);
+  secondMailLink = new LinkLabel(Links().second_mail, linksGroup);
+  secondMailLink->setObjectName("Label4");
+  secondMailLink->move(40, 40);
+  webSiteLink = new LinkLabel(Links().web_site, linksGroup);
+  webSiteLink->setObjectName("Label2");
+  webSiteLink->move(41, 61);
+  programPageLink =
+      new LinkLabel(QString(Links().web_site) + "/" + Links().program_page, linksGroup);
+  programPageLink->setObjectName("Label3");
+  programPageLink->move(10, 82);
+  for (LinkLabel* l : {supportMailLink, secondMailLink}) {
     l->setToolTip("skicka mail till..");
     l->setStatusTip(l->toolTip());
     l->adjustSize();
   }
-  for (LinkLabel* l : {Label2, Label3}) {
+  for (LinkLabel* l : {webSiteLink, programPageLink}) {
     l->setToolTip("gå till webbplatsen..");
     l->setStatusTip(l->toolTip());
     l->adjustSize();
@@ -195,18 +197,18 @@ TAboutBoxX::TAboutBoxX(QWidget* owner)
   auto mail = [](const QString& first, const QString& second) {
     return "mailto:" + first + "," + second + "?subject=program: " + kAppName;
   };
-  connect(Label1, &LinkLabel::clicked, this,
+  connect(supportMailLink, &LinkLabel::clicked, this,
           [=] { doTheClick(mail(Links().support_mail, Links().second_mail)); });
-  connect(Label4, &LinkLabel::clicked, this,
+  connect(secondMailLink, &LinkLabel::clicked, this,
           [=] { doTheClick(mail(Links().second_mail, Links().support_mail)); });
-  connect(Label2, &LinkLabel::clicked, this,
+  connect(webSiteLink, &LinkLabel::clicked, this,
           [] { doTheClick(QString("http://") + Links().web_site); });
-  connect(Label3, &LinkLabel::clicked, this,
+  connect(programPageLink, &LinkLabel::clicked, this,
           [] { doTheClick(QString("http://") + Links().web_site + "/" + Links().program_page); });
 
-  StatusBar1 = AddStatusBar(this);
-  StatusBar1->setGeometry(3, 378 - 22, 783 - 6, 19);
-  StatusBar1->showMessage(form_hint);
+  statusBar = AddStatusBar(this);
+  statusBar->setGeometry(3, 378 - 22, 783 - 6, 19);
+  statusBar->showMessage(form_hint);
 
   // Clicks on the pictures, the option group and the link group stay with
   // them; only the window's free area closes it.
@@ -214,7 +216,7 @@ TAboutBoxX::TAboutBoxX(QWidget* owner)
     if (auto* w = qobject_cast<QWidget*>(o)) w->setAttribute(Qt::WA_NoMousePropagation);
   }
   // FormCreate: this program's family.
-  RadioEntries[3]->setChecked(true);
+  familyEntries[3]->setChecked(true);
 }
 
 void TAboutBoxX::mousePressEvent(QMouseEvent* e) {
@@ -228,7 +230,7 @@ void TAboutBoxX::mousePressEvent(QMouseEvent* e) {
 bool TAboutBoxX::event(QEvent* e) {
   if (e->type() == QEvent::StatusTip) {
     QString tip = static_cast<QStatusTipEvent*>(e)->tip();
-    StatusBar1->showMessage(tip.isEmpty() ? toolTip() : tip);
+    statusBar->showMessage(tip.isEmpty() ? toolTip() : tip);
     return true;
   }
   return QDialog::event(e);

@@ -30,7 +30,7 @@ class TAboutBox : public QDialog {
  public:
   explicit TAboutBox(QWidget* owner);
 
-  QFrame* Panel1;
+  QFrame* infoPanel;  // object name Panel1: holds the next six
   QLabel* ProgramIcon;
   QLabel* ProductName;
   QLabel* Version;
@@ -49,15 +49,15 @@ class TAboutBoxX : public QDialog {
  public:
   explicit TAboutBoxX(QWidget* owner);
 
-  std::array<QLabel*, 11> Image;  // Image1..Image11
-  QGroupBox* RadioGroup1;
-  std::array<QRadioButton*, 6> RadioEntries;
-  QGroupBox* GroupBox1;
-  LinkLabel* Label1;
-  LinkLabel* Label4;
-  LinkLabel* Label2;
-  LinkLabel* Label3;
-  QStatusBar* StatusBar1;
+  std::array<QLabel*, 11> pictures;            // object names Image1 .. Image11
+  QGroupBox* familiesGroup;                    // object name RadioGroup1: the program families
+  std::array<QRadioButton*, 6> familyEntries;  // object names RadioEntry1 .. RadioEntry6
+  QGroupBox* linksGroup;                       // object name GroupBox1
+  LinkLabel* supportMailLink;                  // object name Label1
+  LinkLabel* secondMailLink;                   // object name Label4
+  LinkLabel* webSiteLink;                      // object name Label2
+  LinkLabel* programPageLink;                  // object name Label3
+  QStatusBar* statusBar;                       // object name StatusBar1
 
  protected:
   void mousePressEvent(QMouseEvent* e) override;

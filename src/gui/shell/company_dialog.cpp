@@ -108,7 +108,7 @@ TInfoDlgForm::TInfoDlgForm(QWidget* owner, bool add, DataSession& data)
   const OkCancelButtons buttons = AddOkCancelButtons(this);
   okButton = buttons.ok;
   cancelButton = buttons.cancel;
-  StatusBar1 = AddStatusBar(this);
+  statusBar = AddStatusBar(this);
 
   auto* top = new QFormLayout;
   top->addRow("klubb/förening/företag/namn", edklubb);
@@ -145,7 +145,7 @@ TInfoDlgForm::TInfoDlgForm(QWidget* owner, bool add, DataSession& data)
   main->addWidget(pay);
   main->addWidget(inv);
   main->addLayout(OkCancelRow(buttons));
-  main->addWidget(StatusBar1);
+  main->addWidget(statusBar);
 
   setTabOrder(edklubb, adressButton);
 
@@ -192,7 +192,7 @@ void TInfoDlgForm::CheckNumber(QLineEdit* field) {
   if (k >= copy.size()) return;
   copy[k] = '0';
   field->setText(FromCp1252(copy));
-  StatusBar1->showMessage(FromCp1252(kInputErrorText));
+  statusBar->showMessage(FromCp1252(kInputErrorText));
   common::CurrentUserInteraction().Beep(440, 200);
   if (field->isEnabled() && field->isVisible()) field->setFocus();
 }
@@ -280,7 +280,7 @@ void TInfoDlgForm::hideEvent(QHideEvent* e) {
 
 bool TInfoDlgForm::event(QEvent* e) {
   // Hints show in the status bar.
-  return ShowStatusTip(e, StatusBar1) || QDialog::event(e);
+  return ShowStatusTip(e, statusBar) || QDialog::event(e);
 }
 
 bool RunInfoDialog(QWidget* owner, bool add, DataSession& data) {

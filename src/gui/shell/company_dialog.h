@@ -58,7 +58,7 @@ class TInfoDlgForm : public QDialog {
   QLineEdit* edMomsreg;
   QPushButton* okButton;
   QPushButton* cancelButton;
-  QStatusBar* StatusBar1;
+  QStatusBar* statusBar;  // object name StatusBar1
 
  protected:
   void showEvent(QShowEvent* e) override;

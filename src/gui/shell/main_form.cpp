@@ -83,7 +83,7 @@ TMainForm::TMainForm(DataSession& data, ShellSettings& settings, ShellCommands c
   tbFakturaUtskrift->setText("fskriv");
   tbKopiera->setIcon(ToolbarPicture(11, 16));
   tbKopiera->setText("kopi");
-  ToolBar1->adjustSize();
+  toolBar->adjustSize();
   RefreshState();
   StartupMark("main window: state");
   UlvoFormCreate();
@@ -102,72 +102,74 @@ void TMainForm::BuildMenus() {
   mainwmenu = emainformmenu;
   mainwmenu->setObjectName("mainwmenu");
 
-  arkiv = NamedMenu(this, "arkiv", "företag");
+  companyMenu = NamedMenu(this, "arkiv", "företag");
   select = NamedMenu(this, "select", "välj");
   for (int i = 0; i < 8; ++i) {
-    v[size_t(i)] =
+    selectCompanyActions[size_t(i)] =
         NamedAction(select, QString("v%1").arg(i, 2, 10, QChar('0')).toLatin1(), "vakant");
-    v[size_t(i)]->setCheckable(true);
-    connect(v[size_t(i)], &QAction::triggered, this, [this, i] { SelectCompany(i + 1); });
+    selectCompanyActions[size_t(i)]->setCheckable(true);
+    connect(selectCompanyActions[size_t(i)], &QAction::triggered, this,
+            [this, i] { SelectCompany(i + 1); });
   }
-  arkiv->addMenu(select);
-  ssong1 = NamedMenu(this, "ssong1", "år");
+  companyMenu->addMenu(select);
+  yearMenu = NamedMenu(this, "ssong1", "år");
   for (int k = 0; k < 10; ++k) {
     QString name = k < 9 ? QString("s%1").arg(k + 1, 2, 10, QChar('0')) : QString("s0");
-    s[size_t(k)] = NamedAction(ssong1, name.toLatin1(), QString::number((k + 1) % 10));
-    s[size_t(k)]->setCheckable(true);
-    connect(s[size_t(k)], &QAction::triggered, this, [this, k] {
+    yearActions[size_t(k)] = NamedAction(yearMenu, name.toLatin1(), QString::number((k + 1) % 10));
+    yearActions[size_t(k)]->setCheckable(true);
+    connect(yearActions[size_t(k)], &QAction::triggered, this, [this, k] {
       SelectYear(k + 1);
       xMyMsgUpdate();
     });
   }
-  arkiv->addMenu(ssong1);
-  N5 = NamedSeparator(arkiv, "N5");
-  new_ = NamedAction(arkiv, "new", "&ny");
-  change = NamedAction(arkiv, "change", "&ändra");
-  N6 = NamedSeparator(arkiv, "N6");
-  filvrd1 = NamedMenu(this, "filvrd1", "filvård");
-  kopiera1 = NamedAction(filvrd1, "kopiera1", "säkerhetskopiera");
-  indexbygg1 = NamedAction(filvrd1, "indexbygg1", "indexbygg");
-  N17 = NamedSeparator(filvrd1, "N17");
-  skapanya1 = NamedAction(filvrd1, "skapanya1", "skapa nya");
-  arkiv->addMenu(filvrd1);
+  companyMenu->addMenu(yearMenu);
+  afterYearSeparator = NamedSeparator(companyMenu, "N5");
+  new_ = NamedAction(companyMenu, "new", "&ny");
+  change = NamedAction(companyMenu, "change", "&ändra");
+  afterChangeSeparator = NamedSeparator(companyMenu, "N6");
+  fileMaintenanceMenu = NamedMenu(this, "filvrd1", "filvård");
+  backupAction = NamedAction(fileMaintenanceMenu, "kopiera1", "säkerhetskopiera");
+  rebuildIndexesAction = NamedAction(fileMaintenanceMenu, "indexbygg1", "indexbygg");
+  beforeCreateNewSeparator = NamedSeparator(fileMaintenanceMenu, "N17");
+  createNewFilesAction = NamedAction(fileMaintenanceMenu, "skapanya1", "skapa nya");
+  companyMenu->addMenu(fileMaintenanceMenu);
   delete_ = NamedMenu(this, "delete", "&radera");
   for (int i = 0; i < 8; ++i) {
-    r[size_t(i)] =
+    deleteCompanyActions[size_t(i)] =
         NamedAction(delete_, QString("r%1").arg(i, 2, 10, QChar('0')).toLatin1(), "vakant");
-    r[size_t(i)]->setCheckable(true);
-    connect(r[size_t(i)], &QAction::triggered, this, [this, i] { DeleteCompany(i + 1); });
+    deleteCompanyActions[size_t(i)]->setCheckable(true);
+    connect(deleteCompanyActions[size_t(i)], &QAction::triggered, this,
+            [this, i] { DeleteCompany(i + 1); });
   }
-  arkiv->addMenu(delete_);
-  N8 = NamedSeparator(arkiv, "N8");
-  avsluta = NamedAction(arkiv, "avsluta", "avsluta");
+  companyMenu->addMenu(delete_);
+  beforeQuitSeparator = NamedSeparator(companyMenu, "N8");
+  avsluta = NamedAction(companyMenu, "avsluta", "avsluta");
 
-  register1 = NamedMenu(this, "register1", "register");
-  mnuRegKunder = NamedAction(register1, "mnuRegKunder", "kunder");
-  mnuRegFakturor = NamedAction(register1, "mnuRegFakturor", "fakturor");
+  registerMenu = NamedMenu(this, "register1", "register");
+  mnuRegKunder = NamedAction(registerMenu, "mnuRegKunder", "kunder");
+  mnuRegFakturor = NamedAction(registerMenu, "mnuRegFakturor", "fakturor");
 
-  rapporter1 = NamedMenu(this, "rapporter1", "rapporter");
-  kunder = NamedMenu(this, "kunder", "kunder");
-  etiketter1 = NamedAction(kunder, "etiketter1", "etiketter");
-  lista = NamedAction(kunder, "lista", "lista");
-  fakturor1 = NamedAction(kunder, "fakturor1", "fakturor");
-  rapporter1->addMenu(kunder);
-  fakturor = NamedAction(rapporter1, "fakturor", "fakturor");
-  sieExport = NamedAction(rapporter1, "sieExport", "SIE-export...");
+  reportsMenu = NamedMenu(this, "rapporter1", "rapporter");
+  customerReportsMenu = NamedMenu(this, "kunder", "kunder");
+  customerLabelsAction = NamedAction(customerReportsMenu, "etiketter1", "etiketter");
+  customerListAction = NamedAction(customerReportsMenu, "lista", "lista");
+  customerInvoicesAction = NamedAction(customerReportsMenu, "fakturor1", "fakturor");
+  reportsMenu->addMenu(customerReportsMenu);
+  fakturor = NamedAction(reportsMenu, "fakturor", "fakturor");
+  sieExport = NamedAction(reportsMenu, "sieExport", "SIE-export...");
 
-  mainwmenu->addMenu(arkiv);
-  mainwmenu->addMenu(register1);
-  mainwmenu->addMenu(rapporter1);
+  mainwmenu->addMenu(companyMenu);
+  mainwmenu->addMenu(registerMenu);
+  mainwmenu->addMenu(reportsMenu);
   MergeFrameworkMenu();
 
   connect(new_, &QAction::triggered, this, [this] { InputInfo(true); });
   connect(change, &QAction::triggered, this, [this] { InputInfo(false); });
-  connect(kopiera1, &QAction::triggered, this,
+  connect(backupAction, &QAction::triggered, this,
           [this] { RunWindow(commands_.backup_files, false); });
-  connect(indexbygg1, &QAction::triggered, this,
+  connect(rebuildIndexesAction, &QAction::triggered, this,
           [this] { RunWindow(commands_.rebuild_indexes, false); });
-  connect(skapanya1, &QAction::triggered, this, [this] { skapanyaClick(); });
+  connect(createNewFilesAction, &QAction::triggered, this, [this] { skapanyaClick(); });
   auto customers = [this] {
     if (data_.kundOpen()) RunWindow(commands_.customer_register, true);
   };
@@ -176,10 +178,11 @@ void TMainForm::BuildMenus() {
   };
   connect(mnuRegKunder, &QAction::triggered, this, customers);
   connect(mnuRegFakturor, &QAction::triggered, this, invoices);
-  connect(etiketter1, &QAction::triggered, this,
+  connect(customerLabelsAction, &QAction::triggered, this,
           [this] { RunWindow(commands_.customer_labels, false); });
-  connect(lista, &QAction::triggered, this, [this] { RunWindow(commands_.customer_list, false); });
-  connect(fakturor1, &QAction::triggered, this,
+  connect(customerListAction, &QAction::triggered, this,
+          [this] { RunWindow(commands_.customer_list, false); });
+  connect(customerInvoicesAction, &QAction::triggered, this,
           [this] { RunWindow(commands_.customer_invoices, false); });
   connect(fakturor, &QAction::triggered, this,
           [this] { RunWindow(commands_.invoice_printout, false); });
@@ -187,18 +190,18 @@ void TMainForm::BuildMenus() {
 }
 
 void TMainForm::BuildToolBar() {
-  ToolBar1 = new QToolBar(client());
-  ToolBar1->setObjectName("ToolBar1");
-  ToolBar1->setIconSize(QSize(16, 16));
-  ToolBar1->setMovable(false);
-  ToolBar1->setAutoFillBackground(true);
-  ToolBar1->addSeparator()->setObjectName("ToolButton1");
-  tbKund = ToolButton(ToolBar1, "tbKund", "kundregister");
-  tbFakturor = ToolButton(ToolBar1, "tbFakturor", "fakturaregister");
-  ToolBar1->addSeparator()->setObjectName("ToolButton4");
-  tbFakturaUtskrift = ToolButton(ToolBar1, "tbFakturaUtskrift", "anmälningsbrev/rapport");
-  ToolBar1->addSeparator()->setObjectName("ToolButton2");
-  tbKopiera = ToolButton(ToolBar1, "tbKopiera", "säkerhetskopia");
+  toolBar = new QToolBar(client());
+  toolBar->setObjectName("ToolBar1");
+  toolBar->setIconSize(QSize(16, 16));
+  toolBar->setMovable(false);
+  toolBar->setAutoFillBackground(true);
+  toolBar->addSeparator()->setObjectName("ToolButton1");
+  tbKund = ToolButton(toolBar, "tbKund", "kundregister");
+  tbFakturor = ToolButton(toolBar, "tbFakturor", "fakturaregister");
+  toolBar->addSeparator()->setObjectName("ToolButton4");
+  tbFakturaUtskrift = ToolButton(toolBar, "tbFakturaUtskrift", "anmälningsbrev/rapport");
+  toolBar->addSeparator()->setObjectName("ToolButton2");
+  tbKopiera = ToolButton(toolBar, "tbKopiera", "säkerhetskopia");
   connect(tbKund, &QToolButton::clicked, mnuRegKunder, &QAction::trigger);
   connect(tbFakturor, &QToolButton::clicked, mnuRegFakturor, &QAction::trigger);
   connect(tbFakturaUtskrift, &QToolButton::clicked, fakturor, &QAction::trigger);
@@ -217,10 +220,10 @@ void TMainForm::RunWindow(const ShellCommands::WindowFn& fn, bool then_refresh) 
 
 void TMainForm::ArrangeClient() {
   TUlvoMainForm::ArrangeClient();
-  if (ToolBar1) {
+  if (toolBar) {
     // The toolbar ends above the links at the top of the client area.
-    ToolBar1->setGeometry(0, 0, client()->width(), std::min(ToolBar1->sizeHint().height(), S(30)));
-    ToolBar1->raise();
+    toolBar->setGeometry(0, 0, client()->width(), std::min(toolBar->sizeHint().height(), S(30)));
+    toolBar->raise();
   }
 }
 
@@ -246,7 +249,7 @@ std::string TMainForm::DataStatusText(bool info_base_ok, bool kund_open, bool fa
 void TMainForm::RefreshState() {
   CompanyMenus menus = data_.FillCompanyMenus();
   for (size_t i = 0; i < 8; ++i) {
-    for (QAction* a : {v[i], r[i]}) {
+    for (QAction* a : {selectCompanyActions[i], deleteCompanyActions[i]}) {
       // A company name is shown as typed: "&" is no accelerator here.
       a->setText(FromCp1252(menus[i].caption).replace('&', "&&"));
       a->setEnabled(menus[i].enabled);
@@ -261,9 +264,9 @@ void TMainForm::RefreshState() {
   const int F = Y ? data_.InvoiceCount() : 0;
   const int year = data_.info().bokfval();
 
-  for (size_t k = 0; k < s.size(); ++k) {
-    s[k]->setEnabled(true);
-    if (Y) s[k]->setChecked(int(k) + 1 == year);
+  for (size_t k = 0; k < yearActions.size(); ++k) {
+    yearActions[k]->setEnabled(true);
+    if (Y) yearActions[k]->setChecked(int(k) + 1 == year);
   }
 
   select->menuAction()->setEnabled(M);
@@ -275,23 +278,23 @@ void TMainForm::RefreshState() {
   bankgiroMenu->setEnabled(M && bool(commands_.giro_register));
   etikettMenu->setEnabled(M && bool(commands_.label_register));
 
-  ssong1->menuAction()->setEnabled(C);
+  yearMenu->menuAction()->setEnabled(C);
   change->setEnabled(C);
-  kopiera1->setEnabled(C && bool(commands_.backup_files));
-  indexbygg1->setEnabled(C && bool(commands_.rebuild_indexes));
-  skapanya1->setEnabled(bool(commands_.create_new_files));
+  backupAction->setEnabled(C && bool(commands_.backup_files));
+  rebuildIndexesAction->setEnabled(C && bool(commands_.rebuild_indexes));
+  createNewFilesAction->setEnabled(bool(commands_.create_new_files));
   delete_->menuAction()->setEnabled(C && bool(commands_.erase_company));
-  register1->menuAction()->setEnabled(C);
+  registerMenu->menuAction()->setEnabled(C);
   mnuRegKunder->setEnabled(C && bool(commands_.customer_register));
   tbKund->setEnabled(C && bool(commands_.customer_register));
 
   mnuRegFakturor->setEnabled(Y && bool(commands_.invoice_register));
   tbFakturor->setEnabled(Y && bool(commands_.invoice_register));
 
-  rapporter1->menuAction()->setEnabled(C && K >= 1);
-  etiketter1->setEnabled(bool(commands_.customer_labels));
-  lista->setEnabled(bool(commands_.customer_list));
-  fakturor1->setEnabled(bool(commands_.customer_invoices));
+  reportsMenu->menuAction()->setEnabled(C && K >= 1);
+  customerLabelsAction->setEnabled(bool(commands_.customer_labels));
+  customerListAction->setEnabled(bool(commands_.customer_list));
+  customerInvoicesAction->setEnabled(bool(commands_.customer_invoices));
   fakturor->setEnabled(bool(commands_.invoice_printout));
   sieExport->setEnabled(Y && bool(commands_.sie_export));
   tbFakturaUtskrift->setEnabled(Y && F >= 1 && bool(commands_.invoice_printout));

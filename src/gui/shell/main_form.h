@@ -37,39 +37,42 @@ class TMainForm : public TUlvoMainForm {
   static std::string DataStatusText(bool info_base_ok, bool kund_open, bool fakt_open,
                                     std::string_view company, int year, int customers);
 
-  QMenu* mainwmenu_arkiv() const { return arkiv; }
-
-  // Menus and commands, named as the window's design names them.
+  // Menus and commands. Each has the name the window's design gives it as
+  // its object name (noted where the member's name differs); captions are in
+  // quotes.
   QMenuBar* mainwmenu;
-  QMenu* arkiv;  // "företag"
-  QAction* change;
-  QAction* avsluta;
-  QMenu* delete_;  // "&radera"
-  std::array<QAction*, 8> r;
-  QAction* N5;
-  QMenu* select;  // "välj"
-  QAction* N6;
-  QAction* N8;
-  std::array<QAction*, 8> v;
+  QMenu* companyMenu;  // object name arkiv, "företag"
+  QMenu* select;       // "välj"
+  // Object names v00 .. v07: company 1 to 8.
+  std::array<QAction*, 8> selectCompanyActions;
+  QMenu* yearMenu;  // object name ssong1, "år"
+  // Object names s01 .. s09, s0: year 1 to 10.
+  std::array<QAction*, 10> yearActions;
+  QAction* afterYearSeparator;  // object name N5
   QAction* new_;
-  QMenu* ssong1;               // "år"
-  std::array<QAction*, 10> s;  // s[0] = s01 ... s[8] = s09, s[9] = s0 (year 10)
-  QMenu* filvrd1;
-  QAction* kopiera1;
-  QAction* indexbygg1;
-  QAction* N17;
-  QAction* skapanya1;
-  QMenu* register1;
+  QAction* change;
+  QAction* afterChangeSeparator;      // object name N6
+  QMenu* fileMaintenanceMenu;         // object name filvrd1, "filvård"
+  QAction* backupAction;              // object name kopiera1, "säkerhetskopiera"
+  QAction* rebuildIndexesAction;      // object name indexbygg1, "indexbygg"
+  QAction* beforeCreateNewSeparator;  // object name N17
+  QAction* createNewFilesAction;      // object name skapanya1, "skapa nya"
+  QMenu* delete_;                     // "&radera"
+  // Object names r00 .. r07: company 1 to 8.
+  std::array<QAction*, 8> deleteCompanyActions;
+  QAction* beforeQuitSeparator;  // object name N8
+  QAction* avsluta;
+  QMenu* registerMenu;  // object name register1, "register"
   QAction* mnuRegKunder;
   QAction* mnuRegFakturor;
-  QMenu* rapporter1;
-  QMenu* kunder;
-  QAction* etiketter1;
-  QAction* lista;
-  QAction* fakturor;
-  QAction* fakturor1;
-  QAction* sieExport;  // "SIE-export..."
-  QToolBar* ToolBar1 = nullptr;
+  QMenu* reportsMenu;               // object name rapporter1, "rapporter"
+  QMenu* customerReportsMenu;       // object name kunder, "kunder"
+  QAction* customerLabelsAction;    // object name etiketter1, "etiketter"
+  QAction* customerListAction;      // object name lista, "lista"
+  QAction* customerInvoicesAction;  // object name fakturor1, "fakturor"
+  QAction* fakturor;                // the invoice printout, "fakturor"
+  QAction* sieExport;               // "SIE-export..."
+  QToolBar* toolBar = nullptr;      // object name ToolBar1
   QToolButton* tbKund;
   QToolButton* tbFakturor;
   QToolButton* tbFakturaUtskrift;

@@ -22,9 +22,9 @@ TSplashScreen::TSplashScreen()
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
     return l;
   };
-  Image1 = make("Image1", QRect(8, 8, 217, 329), 1);
-  Image2 = make("Image2", QRect(240, 112, 161, 96), 2);
-  Image3 = make("Image3", QRect(240, 224, 177, 105), 3);
+  leftPicture = make("Image1", QRect(8, 8, 217, 329), 1);
+  upperRightPicture = make("Image2", QRect(240, 112, 161, 96), 2);
+  lowerRightPicture = make("Image3", QRect(240, 224, 177, 105), 3);
   CentreOn(this, nullptr);
 }
 

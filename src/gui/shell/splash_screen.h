@@ -13,9 +13,9 @@ class TSplashScreen : public QWidget {
  public:
   TSplashScreen();
 
-  QLabel* Image1;
-  QLabel* Image2;
-  QLabel* Image3;
+  QLabel* leftPicture;        // object name Image1
+  QLabel* upperRightPicture;  // object name Image2
+  QLabel* lowerRightPicture;  // object name Image3
 
  protected:
   void mousePressEvent(QMouseEvent* e) override;

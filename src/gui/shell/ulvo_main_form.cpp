@@ -155,28 +155,28 @@ TUlvoMainForm::TUlvoMainForm(ShellSettings& settings, ShellCommands commands)
   infobutton = MakeButton(client_, "infobutton", "info", "lite information ", 57, 28);
   quitbutton = MakeButton(client_, "quitbutton", "avsluta", "avluta programmet", 75, 28);
 
-  EditFormScale = new QLineEdit("100", client_);
-  EditFormScale->setObjectName("EditFormScale");
-  EditFormScale->setMaxLength(3);
-  EditFormScale->setValidator(new DigitsValidator(EditFormScale));
-  EditFormScale->resize(41, 21);
-  SetHint(EditFormScale,
+  formScaleEdit = new QLineEdit("100", client_);
+  formScaleEdit->setObjectName("EditFormScale");
+  formScaleEdit->setMaxLength(3);
+  formScaleEdit->setValidator(new DigitsValidator(formScaleEdit));
+  formScaleEdit->resize(41, 21);
+  SetHint(formScaleEdit,
           "skala för fönsterstorlek 100 är normalskalan, omstart krävs för ändringen att utföras");
-  UpDown1 = new UpDown(EditFormScale, kMinFormScale, kMaxFormScale, 10, client_);
-  UpDown1->setObjectName("UpDown1");
-  UpDown1->resize(16, 21);
+  formScaleUpDown = new UpDown(formScaleEdit, kMinFormScale, kMaxFormScale, 10, client_);
+  formScaleUpDown->setObjectName("UpDown1");
+  formScaleUpDown->resize(16, 21);
 
-  Label1 = new LinkLabel(Links().web_site, client_);
-  Label1->setObjectName("Label1");
-  SetHint(Label1, "gå till webbplatsen...");
-  Label2 = new LinkLabel(Links().support_mail, client_);
-  Label2->setObjectName("Label2");
-  SetHint(Label2, "skicka email till...");
-  Label5 = new LinkLabel("manual och info", client_);
-  Label5->setObjectName("Label5");
-  SetHint(Label5, "gå till manual eller mer information");
-  for (QLabel* l :
-       {static_cast<QLabel*>(Label1), static_cast<QLabel*>(Label2), static_cast<QLabel*>(Label5)}) {
+  webLink = new LinkLabel(Links().web_site, client_);
+  webLink->setObjectName("Label1");
+  SetHint(webLink, "gå till webbplatsen...");
+  mailLink = new LinkLabel(Links().support_mail, client_);
+  mailLink->setObjectName("Label2");
+  SetHint(mailLink, "skicka email till...");
+  manualLink = new LinkLabel("manual och info", client_);
+  manualLink->setObjectName("Label5");
+  SetHint(manualLink, "gå till manual eller mer information");
+  for (QLabel* l : {static_cast<QLabel*>(webLink), static_cast<QLabel*>(mailLink),
+                    static_cast<QLabel*>(manualLink)}) {
     l->adjustSize();
   }
 
@@ -185,9 +185,9 @@ TUlvoMainForm::TUlvoMainForm(ShellSettings& settings, ShellCommands commands)
   connect(editbutton, &QPushButton::clicked, this, [this] { editbuttonClick(); });
   connect(infobutton, &QPushButton::clicked, this, [this] { infobuttonClick(); });
   connect(quitbutton, &QPushButton::clicked, this, [this] { closeExecute(); });
-  connect(Label1, &LinkLabel::clicked, this, [this] { doTheClick(WebLink(Label1->text())); });
-  connect(Label2, &LinkLabel::clicked, this, [this] { doTheClick(MailLink(Label2->text())); });
-  connect(Label5, &LinkLabel::clicked, this, [] { doTheClick(ManualLink()); });
+  connect(webLink, &LinkLabel::clicked, this, [this] { doTheClick(WebLink(webLink->text())); });
+  connect(mailLink, &LinkLabel::clicked, this, [this] { doTheClick(MailLink(mailLink->text())); });
+  connect(manualLink, &LinkLabel::clicked, this, [] { doTheClick(ManualLink()); });
   buttonKonfig->setEnabled(bool(commands_.settings_dialog));
 
   emainformmenu = menuBar();
@@ -204,8 +204,8 @@ TUlvoMainForm::TUlvoMainForm(ShellSettings& settings, ShellCommands commands)
   SetHint(postgiroMenu, "blankett 2021.01");
   bankgiroMenu = xregister->addAction(GiroMiniature(2, QSize(48, 20)), "bankgiro");
   bankgiroMenu->setObjectName("bankgiroMenu");
-  N9main = xregister->addSeparator();
-  N9main->setObjectName("N9main");
+  beforeLabelRegisterSeparator = xregister->addSeparator();
+  beforeLabelRegisterSeparator->setObjectName("N9main");
   etikettMenu = xregister->addAction("etikettregister");
   etikettMenu->setObjectName("etikettMenu");
   SetHint(etikettMenu, "adress- och bildregister");
@@ -235,7 +235,7 @@ void TUlvoMainForm::ProgramInit(uint8_t app) {
 
 void TUlvoMainForm::ProgramExit() {
   bool ok = false;
-  int scale = EditFormScale->text().toInt(&ok);
+  int scale = formScaleEdit->text().toInt(&ok);
   QRect frame = frameGeometry();
   settings_.ProgramExit(int16_t(ok ? scale : 0), frame.x(), frame.y(), frame.width(),
                         frame.height());
@@ -245,7 +245,7 @@ void TUlvoMainForm::UlvoFormCreate() {
   move(settings_.window_left(), settings_.window_top());
   resize(std::max(1, int(settings_.window_width())), std::max(1, int(settings_.window_height())));
   LayoutControls();
-  EditFormScale->setText(QString::number(FormScale));
+  formScaleEdit->setText(QString::number(FormScale));
   ShowBackground(int(QRandomGenerator::global()->bounded(1, kBackgroundCount + 1)));
   setCursor(ProgramCursor());
   SetMainWindow(this);
@@ -289,15 +289,15 @@ void TUlvoMainForm::LayoutControls() {
                                emainstatusbar1->height());
   const int row_top = client_h - (3 * emainstatusbar1->height() / 2 + buttonDataLib->height());
   const int g = S(16);
-  Label1->move(S(368), S(32));
-  Label2->move(S(364), S(48));
-  Label5->move(S(20), S(32));
+  webLink->move(S(368), S(32));
+  mailLink->move(S(364), S(48));
+  manualLink->move(S(20), S(32));
   buttonDataLib->move(g, row_top);
   buttonKonfig->move(buttonDataLib->geometry().right() + 1 + g, row_top);
   editbutton->move(buttonKonfig->geometry().right() + 1 + g, row_top);
   infobutton->move(editbutton->geometry().right() + 1 + g, row_top);
-  EditFormScale->move(infobutton->geometry().right() + 1 + g, row_top);
-  UpDown1->move(EditFormScale->geometry().right() + 1, row_top);
+  formScaleEdit->move(infobutton->geometry().right() + 1 + g, row_top);
+  formScaleUpDown->move(formScaleEdit->geometry().right() + 1, row_top);
   quitbutton->move(S(450), row_top);
   const int info_tops[] = {64, 96, 128, 160};
   PanelStatusBar* bars[] = {datadirstatusbar, PrEnvStatusbar, etikettenvstatusbar, datastatusbar};
@@ -307,13 +307,14 @@ void TUlvoMainForm::LayoutControls() {
   }
 
   anchored_.clear();
-  for (QWidget* w : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2),
-                     static_cast<QWidget*>(Label5)}) {
+  for (QWidget* w : {static_cast<QWidget*>(webLink), static_cast<QWidget*>(mailLink),
+                     static_cast<QWidget*>(manualLink)}) {
     SetAnchors(w, kTop | kRight);
   }
-  for (QWidget* w : {static_cast<QWidget*>(buttonDataLib), static_cast<QWidget*>(buttonKonfig),
-                     static_cast<QWidget*>(editbutton), static_cast<QWidget*>(infobutton),
-                     static_cast<QWidget*>(EditFormScale), static_cast<QWidget*>(UpDown1)}) {
+  for (QWidget* w :
+       {static_cast<QWidget*>(buttonDataLib), static_cast<QWidget*>(buttonKonfig),
+        static_cast<QWidget*>(editbutton), static_cast<QWidget*>(infobutton),
+        static_cast<QWidget*>(formScaleEdit), static_cast<QWidget*>(formScaleUpDown)}) {
     SetAnchors(w, kLeft | kBottom);
   }
   SetAnchors(quitbutton, kRight | kBottom);

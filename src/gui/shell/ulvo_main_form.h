@@ -83,7 +83,9 @@ class TUlvoMainForm : public QMainWindow {
   // window's creation shows one chosen at random.
   void ShowBackground(int n);
 
-  // Controls, named as the window's design names them.
+  // Controls, named as the window's design names them; where the design's
+  // name says nothing the member has its own and the design's is the object
+  // name.
   PanelStatusBar* emainstatusbar1;
   PanelStatusBar* datadirstatusbar;
   PanelStatusBar* etikettenvstatusbar;
@@ -99,14 +101,14 @@ class TUlvoMainForm : public QMainWindow {
   QMenu* xregister;
   QAction* postgiroMenu;
   QAction* bankgiroMenu;
-  QAction* N9main;
+  QAction* beforeLabelRegisterSeparator;  // object name N9main
   QAction* etikettMenu;
   QAction* plusgiroMenu;
-  QLineEdit* EditFormScale;
-  UpDown* UpDown1;
-  LinkLabel* Label1;
-  LinkLabel* Label2;
-  LinkLabel* Label5;
+  QLineEdit* formScaleEdit;  // object name EditFormScale
+  UpDown* formScaleUpDown;   // object name UpDown1
+  LinkLabel* webLink;        // object name Label1, the web site
+  LinkLabel* mailLink;       // object name Label2, the support mail address
+  LinkLabel* manualLink;     // object name Label5, "manual och info"
 
  protected:
   bool event(QEvent* e) override;

@@ -60,7 +60,7 @@ TadressDlg::TadressDlg(QWidget* owner, const data::TAdress& address)
   SetDialogBackground(this);
   resize(376, 216);
 
-  Image1 = AddDialogPicture(this, QRect(0, 0, 376, 216 - 19));
+  backgroundPicture = AddDialogPicture(this, QRect(0, 0, 376, 216 - 19));
   adressGroupBox = new QGroupBox("adress", this);
   adressGroupBox->setObjectName("adressGroupBox");
   adressGroupBox->setGeometry(8, 16, 353, 129);
@@ -69,21 +69,21 @@ TadressDlg::TadressDlg(QWidget* owner, const data::TAdress& address)
   adressMemo->setGeometry(8, 16, 329, 97);
   adressMemo->setTabChangesFocus(true);
   adressMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
-  BitBtn1 = new QPushButton("OK", this);
-  BitBtn1->setObjectName("BitBtn1");
-  BitBtn1->setGeometry(16, 160, 75, 25);
-  BitBtn1->setAutoDefault(false);
-  BitBtn2 = new QPushButton("Avbryt", this);
-  BitBtn2->setObjectName("BitBtn2");
-  BitBtn2->setGeometry(120, 160, 75, 25);
-  BitBtn2->setAutoDefault(false);
-  StatusBar1 = AddStatusBar(this);
-  StatusBar1->setGeometry(0, 216 - 19, 376, 19);
-  connect(BitBtn1, &QPushButton::clicked, this, [this] {
+  okButton = new QPushButton("OK", this);
+  okButton->setObjectName("BitBtn1");
+  okButton->setGeometry(16, 160, 75, 25);
+  okButton->setAutoDefault(false);
+  cancelButton = new QPushButton("Avbryt", this);
+  cancelButton->setObjectName("BitBtn2");
+  cancelButton->setGeometry(120, 160, 75, 25);
+  cancelButton->setAutoDefault(false);
+  statusBar = AddStatusBar(this);
+  statusBar->setGeometry(0, 216 - 19, 376, 19);
+  connect(okButton, &QPushButton::clicked, this, [this] {
     BitBtn1Click();
     accept();
   });
-  connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+  connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
   FormCreate();
   if (owner) CentreOn(this, owner);
 }

@@ -36,12 +36,12 @@ class TadressDlg : public QDialog {
   const data::TAdress& address() const { return address_; }
   void BitBtn1Click();
 
-  QLabel* Image1;
+  QLabel* backgroundPicture;  // object name Image1
   QGroupBox* adressGroupBox;
   QPlainTextEdit* adressMemo;
-  QPushButton* BitBtn1;
-  QPushButton* BitBtn2;
-  QStatusBar* StatusBar1;
+  QPushButton* okButton;      // object name BitBtn1
+  QPushButton* cancelButton;  // object name BitBtn2
+  QStatusBar* statusBar;      // object name StatusBar1
 
  private:
   void FormCreate();

@@ -43,44 +43,44 @@ Tedatadir::Tedatadir(QWidget* owner)
   resize(kWidth, kHeight);
   setToolTip(kFormHint);
 
-  Image1 = AddDialogPicture(this, QRect(0, 0, kWidth, kHeight - 19));
-  DriveComboBox1 = new QComboBox(this);
-  DriveComboBox1->setObjectName("DriveComboBox1");
-  DriveComboBox1->setGeometry(32, 8, 283, 24);
-  DirectoryListBox1 = new QListWidget(this);
-  DirectoryListBox1->setObjectName("DirectoryListBox1");
-  DirectoryListBox1->setGeometry(32, 36, 283, 261);
-  BitBtn1 = new QPushButton("OK", this);
-  BitBtn1->setObjectName("BitBtn1");
-  BitBtn1->setGeometry(32, 312, 75, 25);
-  BitBtn1->setDefault(true);
-  BitBtn2 = new QPushButton("Avbryt", this);
-  BitBtn2->setObjectName("BitBtn2");
-  BitBtn2->setGeometry(120, 312, 75, 25);
-  StatusBar1 = AddStatusBar(this);
-  StatusBar1->setGeometry(0, kHeight - 19, kWidth, 19);
-  StatusBar1->showMessage(kFormHint);
+  backgroundPicture = AddDialogPicture(this, QRect(0, 0, kWidth, kHeight - 19));
+  driveBox = new QComboBox(this);
+  driveBox->setObjectName("DriveComboBox1");
+  driveBox->setGeometry(32, 8, 283, 24);
+  directoryList = new QListWidget(this);
+  directoryList->setObjectName("DirectoryListBox1");
+  directoryList->setGeometry(32, 36, 283, 261);
+  okButton = new QPushButton("OK", this);
+  okButton->setObjectName("BitBtn1");
+  okButton->setGeometry(32, 312, 75, 25);
+  okButton->setDefault(true);
+  cancelButton = new QPushButton("Avbryt", this);
+  cancelButton->setObjectName("BitBtn2");
+  cancelButton->setGeometry(120, 312, 75, 25);
+  statusBar = AddStatusBar(this);
+  statusBar->setGeometry(0, kHeight - 19, kWidth, 19);
+  statusBar->showMessage(kFormHint);
 
-  setTabOrder(BitBtn1, BitBtn2);
-  setTabOrder(BitBtn2, DirectoryListBox1);
-  setTabOrder(DirectoryListBox1, DriveComboBox1);
+  setTabOrder(okButton, cancelButton);
+  setTabOrder(cancelButton, directoryList);
+  setTabOrder(directoryList, driveBox);
 
   FillDrives();
   FillList();
-  connect(DriveComboBox1, &QComboBox::activated, this, [this](int index) {
-    MoveList(DriveComboBox1->itemData(index).toString());
+  connect(driveBox, &QComboBox::activated, this, [this](int index) {
+    MoveList(driveBox->itemData(index).toString());
     DriveComboBox1Change();
   });
-  connect(DirectoryListBox1, &QListWidget::itemDoubleClicked, this,
+  connect(directoryList, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem* item) { MoveList(item->data(Qt::UserRole).toString()); });
-  connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-  connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
-  DirectoryListBox1->installEventFilter(this);
+  connect(okButton, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+  connect(cancelButton, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+  directoryList->installEventFilter(this);
 
   // FormCreate.
   ScaleWindow(this);
   CentreOn(this, MainWindow() ? MainWindow() : owner);
-  BitBtn1->setFocus();
+  okButton->setFocus();
 }
 
 QString Tedatadir::ListDirectory() {
@@ -102,14 +102,14 @@ QStringList Tedatadir::Drives() {
 }
 
 void Tedatadir::FillDrives() {
-  DriveComboBox1->clear();
+  driveBox->clear();
   QStringList drives = Drives();
-  for (const QString& d : drives) DriveComboBox1->addItem(d, d);
-  DriveComboBox1->setCurrentIndex(int(drives.indexOf(DriveOf(ListDirectory(), drives))));
+  for (const QString& d : drives) driveBox->addItem(d, d);
+  driveBox->setCurrentIndex(int(drives.indexOf(DriveOf(ListDirectory(), drives))));
 }
 
 void Tedatadir::FillList() {
-  DirectoryListBox1->clear();
+  directoryList->clear();
   const QString current = ListDirectory();
   const QString drive = DriveOf(current, Drives());
   // The path from the drive's root down to the current directory, then its
@@ -122,14 +122,14 @@ void Tedatadir::FillList() {
   int depth = 0;
   for (const QString& p : chain) {
     QString name = p == drive ? drive : QFileInfo(p).fileName();
-    auto* item = new QListWidgetItem(QString(depth * 2, ' ') + name, DirectoryListBox1);
+    auto* item = new QListWidgetItem(QString(depth * 2, ' ') + name, directoryList);
     item->setData(Qt::UserRole, p);
     ++depth;
   }
-  DirectoryListBox1->setCurrentRow(int(chain.size()) - 1);
+  directoryList->setCurrentRow(int(chain.size()) - 1);
   QDir dir(current);
   for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-    auto* item = new QListWidgetItem(QString(depth * 2, ' ') + sub, DirectoryListBox1);
+    auto* item = new QListWidgetItem(QString(depth * 2, ' ') + sub, directoryList);
     item->setData(Qt::UserRole, dir.filePath(sub));
   }
 }
@@ -138,7 +138,7 @@ bool Tedatadir::MoveList(const QString& target) {
   if (chdir(QFile::encodeName(target).constData()) != 0) return false;
   FillList();
   QStringList drives = Drives();
-  DriveComboBox1->setCurrentIndex(int(drives.indexOf(DriveOf(ListDirectory(), drives))));
+  driveBox->setCurrentIndex(int(drives.indexOf(DriveOf(ListDirectory(), drives))));
   return true;
 }
 
@@ -161,7 +161,7 @@ void Tedatadir::ShowDir() {
   }
   FillList();
   QStringList drives = Drives();
-  DriveComboBox1->setCurrentIndex(int(drives.indexOf(DriveOf(ListDirectory(), drives))));
+  driveBox->setCurrentIndex(int(drives.indexOf(DriveOf(ListDirectory(), drives))));
 }
 
 void Tedatadir::DriveComboBox1Change() {
@@ -189,7 +189,7 @@ void Tedatadir::reject() {
 }
 
 bool Tedatadir::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == DirectoryListBox1 && e->type() == QEvent::FocusIn) DirectoryListBox1Enter();
+  if (watched == directoryList && e->type() == QEvent::FocusIn) DirectoryListBox1Enter();
   return QDialog::eventFilter(watched, e);
 }
 

@@ -39,12 +39,12 @@ class Tedatadir : public QDialog {
   // The roots a user can reach: "/", the home folder, mounted media.
   static QStringList Drives();
 
-  QPushButton* BitBtn1;
-  QPushButton* BitBtn2;
-  QStatusBar* StatusBar1;
-  QLabel* Image1;
-  QListWidget* DirectoryListBox1;
-  QComboBox* DriveComboBox1;
+  QPushButton* okButton;       // object name BitBtn1
+  QPushButton* cancelButton;   // object name BitBtn2
+  QStatusBar* statusBar;       // object name StatusBar1
+  QLabel* backgroundPicture;   // object name Image1
+  QListWidget* directoryList;  // object name DirectoryListBox1
+  QComboBox* driveBox;         // object name DriveComboBox1
 
  protected:
   void reject() override;

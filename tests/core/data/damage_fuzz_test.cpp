@@ -493,6 +493,9 @@ void RunProgram(const fs::path& root, int32_t saved) {
   settings.saved_dir = data;
   settings.saved = saved;
   kv::test::ScriptedUserInteraction ui;
+  // The user goes on: every question (deleting the second company, and
+  // whatever a damaged file makes the program ask) is answered Yes.
+  ui.AnswerEveryYesNo(common::IDYES);
   NoDialogs dialogs((root / "backup").string());
   {
     DataSession s(settings);

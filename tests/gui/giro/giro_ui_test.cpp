@@ -91,7 +91,7 @@ class GiroUiTest : public QObject {
     dlg.amount_spin()->setValue(25);
     dlg.okbtn()->click();
     QCOMPARE(dlg.result(), int(QDialog::Rejected));  // still open
-    QVERIFY(dlg.StatusBar1()->currentMessage().startsWith("Mottagare och littera finns redan"));
+    QVERIFY(dlg.statusBar()->currentMessage().startsWith("Mottagare och littera finns redan"));
     QCOMPARE(ui_.beeps.size(), size_t(1));
     dlg.lnr_edit()->setText("2");
     dlg.okbtn()->click();

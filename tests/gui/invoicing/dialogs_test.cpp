@@ -108,7 +108,7 @@ class InvoicingDialogsTest : public QObject {
   // stays open until CloseCell or the next TypeCell.
   static QLineEdit* TypeCell(TFakturaDlgForm& d, int row, int col, const QString& text) {
     CloseCell(d);
-    QTableWidget* g = d.StringGrid1;
+    QTableWidget* g = d.itemGrid;
     g->setCurrentCell(row, col);
     g->editItem(g->item(row, col));
     auto* e = g->findChild<QLineEdit*>("gridEditor");
@@ -118,7 +118,7 @@ class InvoicingDialogsTest : public QObject {
     return e;
   }
   static void CloseCell(TFakturaDlgForm& d) {
-    d.StringGrid1->setCurrentCell(0, 0);
+    d.itemGrid->setCurrentCell(0, 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   static void Enter(QLineEdit* field, const QString& text) {
@@ -172,11 +172,11 @@ class InvoicingDialogsTest : public QObject {
     QCOMPARE(d.edAttbetala->text(), QString("0.00"));  // nothing recalculated on opening
     QCOMPARE(d.cbKunder->currentText(), QString());
     QCOMPARE(d.CustomerNames(), QStringList({"__", "almqvist", "Berg AB", U("östra IK")}));
-    QCOMPARE(d.StringGrid1->rowCount(), 14);
-    QCOMPARE(d.StringGrid1->columnCount(), 5);
-    QCOMPARE(d.StringGrid1->item(0, 1)->text(), QString("specifikation....."));
-    QCOMPARE(d.StringGrid1->item(7, 0)->text(), QString(" 7"));
-    QCOMPARE(d.StringGrid1->item(13, 3)->text(), QString("0.00"));
+    QCOMPARE(d.itemGrid->rowCount(), 14);
+    QCOMPARE(d.itemGrid->columnCount(), 5);
+    QCOMPARE(d.itemGrid->item(0, 1)->text(), QString("specifikation....."));
+    QCOMPARE(d.itemGrid->item(7, 0)->text(), QString(" 7"));
+    QCOMPARE(d.itemGrid->item(13, 3)->text(), QString("0.00"));
   }
 
   // An existing invoice opens with its stored due date and its customer; a
@@ -213,10 +213,10 @@ class InvoicingDialogsTest : public QObject {
     QVERIFY(TypeCell(d, 1, kColPrice, "100"));
     QLineEdit* e = TypeCell(d, 1, kColQuantity, "2");
     QVERIFY(e);
-    QCOMPARE(d.StringGrid1->item(1, kColTotal)->text(), QString("200.00"));
+    QCOMPARE(d.itemGrid->item(1, kColTotal)->text(), QString("200.00"));
     QCOMPARE(d.edSumma->text(), QString("200.00"));
     CloseCell(d);
-    QCOMPARE(d.StringGrid1->item(1, kColQuantity)->text(), QString("2"));
+    QCOMPARE(d.itemGrid->item(1, kColQuantity)->text(), QString("2"));
     QVERIFY(TypeCell(d, 2, kColPrice, "49.90"));
     QVERIFY(TypeCell(d, 2, kColQuantity, "1"));
     CloseCell(d);
@@ -280,8 +280,8 @@ class InvoicingDialogsTest : public QObject {
     QTest::keyClick(e, Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(d.isVisible());
-    QCOMPARE(d.StringGrid1->item(5, kColQuantity)->text(), QString("5"));
-    QCOMPARE(d.StringGrid1->item(5, kColTotal)->text(), QString("10.00"));
+    QCOMPARE(d.itemGrid->item(5, kColQuantity)->text(), QString("5"));
+    QCOMPARE(d.itemGrid->item(5, kColTotal)->text(), QString("10.00"));
   }
 
   // The total of a line with a text is drawn on the info colour; a line
@@ -293,7 +293,7 @@ class InvoicingDialogsTest : public QObject {
     s().faktura().set_fsum(2, line);
     TFakturaDlgForm d(nullptr, true, s());
     d.show();
-    QTableWidget* g = d.StringGrid1;
+    QTableWidget* g = d.itemGrid;
     g->setCurrentCell(3, kColText);
     const QColor info = g->palette().color(QPalette::ToolTipBase);
     auto colour_at = [&](int row) {
@@ -349,7 +349,7 @@ class InvoicingDialogsTest : public QObject {
       QCOMPARE(d.result(), int(QDialog::Rejected));
       QVERIFY(d.isVisible());
       QString upper = QString(number).toUpper();
-      QCOMPARE(d.StatusBar1->currentMessage(),
+      QCOMPARE(d.statusBar->currentMessage(),
                U("fakturanumret finns redan registrerad. \"") + upper + U("\" Måste vara unik."));
       QCOMPARE(d.edNummer->selectedText(), QString(number));
       QCOMPARE(ui_->beeps.size(), size_t(1));
@@ -398,6 +398,7 @@ class InvoicingDialogsTest : public QObject {
     TFakturaDlgForm d(nullptr, true, s());
     QCOMPARE(d.CustomerNames().size(), data::kMaxKundInUse + 1);
     d.cbKunder->setEditText("En till");
+    ui_->AnswerBoxes({common::IDYES});  // add the missing customer
     d.okButton->click();
     QCOMPARE(d.result(), int(QDialog::Accepted));
     QCOMPARE(ui_->boxes.size(), size_t(1));
@@ -475,12 +476,12 @@ class InvoicingDialogsTest : public QObject {
     const data::FakturaRec before = s().faktura();
     QVERIFY(TypeCell(d, 1, kColQuantity, "9"));
     CloseCell(d);
-    QCOMPARE(d.StatusBar1->currentMessage(), U("Beloppet är för stort för att kunna lagras"));
+    QCOMPARE(d.statusBar->currentMessage(), U("Beloppet är för stort för att kunna lagras"));
     QVERIFY(s().faktura() == before);
 
-    d.StatusBar1->clearMessage();
+    d.statusBar->clearMessage();
     Enter(d.edFaktavg, "1e39");
-    QCOMPARE(d.StatusBar1->currentMessage(), U("Beloppet är för stort för att kunna lagras"));
+    QCOMPARE(d.statusBar->currentMessage(), U("Beloppet är för stort för att kunna lagras"));
     QVERIFY(s().faktura() == before);
     d.cbKunder->setEditText("Ny kund");
     d.okButton->click();
@@ -511,7 +512,7 @@ class InvoicingDialogsTest : public QObject {
       d.okButton->click();
       if (c.refused_as) {
         QCOMPARE(d.result(), int(QDialog::Rejected));
-        QCOMPARE(d.StatusBar1->currentMessage(),
+        QCOMPARE(d.statusBar->currentMessage(),
                  U("kunden finns redan registrerad. \"") + c.refused_as + U("\" Måste vara unik."));
         QCOMPARE(d.edklubb->selectedText(), QString(c.name));
         QCOMPARE(ui_->beeps.size(), size_t(1));
@@ -578,7 +579,7 @@ class InvoicingDialogsTest : public QObject {
       auto* dlg = qobject_cast<shell::TadressDlg*>(w);
       QVERIFY(dlg);
       dlg->adressMemo->setPlainText("Torget 2\nLund");
-      dlg->BitBtn1->click();
+      dlg->okButton->click();
     });
     d.adressButton->click();
     QCOMPARE(d.edAdress1->text(), QString("Torget 2"));

@@ -204,7 +204,7 @@ class LabelRegisterTest : public QObject {
     store_.buffer().set_Etk("BITMAP/finns/inte.bmp");
     TEtikettDlg dlg(nullptr, store_, sheet_.get());
     QCOMPARE(dlg.windowTitle(), QString("etikett"));
-    QCOMPARE(dlg.StatusBar1()->currentMessage(), QString("kan ej ladda filen \"/finns/inte.bmp\""));
+    QCOMPARE(dlg.statusBar()->currentMessage(), QString("kan ej ladda filen \"/finns/inte.bmp\""));
 
     // A picture file chosen on the picture area becomes the label's text.
     const std::string picture = dir_ + "/bild.png";
@@ -214,13 +214,13 @@ class LabelRegisterTest : public QObject {
       offered = current;
       return picture;
     });
-    QTest::mouseClick(dlg.Image1(), Qt::LeftButton);
+    QTest::mouseClick(dlg.picture(), Qt::LeftButton);
     QCOMPARE(offered, std::string("/finns/inte.bmp"));
     QCOMPARE(dlg.etikettMemo()->toPlainText(), QString::fromStdString("BITMAP" + picture));
-    QVERIFY(!dlg.Image1()->pixmap().isNull());
+    QVERIFY(!dlg.picture()->pixmap().isNull());
 
     // Cancel puts the label back as it was.
-    dlg.BitBtn2()->click();
+    dlg.cancelButton()->click();
     QCOMPARE(store_.buffer().Etk(), std::string("BITMAP/finns/inte.bmp"));
 
     // The memo takes 240 characters, a line break counting as two.
@@ -230,9 +230,9 @@ class LabelRegisterTest : public QObject {
 
     // "Skriv" stores the memo and prints the count, three cells in a row.
     TEtikettDlg printing(nullptr, store_, sheet_.get());
-    QCOMPARE(printing.Edit1()->value(), 1);
+    QCOMPARE(printing.printCount()->value(), 1);
     printing.etikettMemo()->setPlainText("Tre\ng\xC3\xA5ngerr");
-    printing.Edit1()->setValue(3);
+    printing.printCount()->setValue(3);
     printing.printbtn()->click();
     QCOMPARE(store_.buffer().Etk(), platform::Utf8ToCp1252("Tre\r\ngångerr"));
     std::vector<test::DrawOp> texts = canvas_.Texts();

@@ -120,11 +120,11 @@ TEST_F(QtJobTest, TheProgramsJobsShowTheReportDialogAndItsCancelStopsThem) {
   EXPECT_EQ(dlg->sbRapportSidor->panelText(1), "  1");
   e.showstatus2("r\xE4kning");
   e.showprogress(3, 4);
-  EXPECT_EQ(dlg->StatusBar[1]->text(), QString::fromUtf8("r\u00e4kning"));
+  EXPECT_EQ(dlg->statusLines[1]->text(), QString::fromUtf8("r\u00e4kning"));
   EXPECT_EQ(dlg->sbAntal->panelText(0), "  antal:");
   EXPECT_EQ(dlg->sbAntal->panelText(1), "    3");
   EXPECT_EQ(dlg->sbAntal->panelText(2), "[    4]");
-  EXPECT_EQ(dlg->ProgressBar1->value(), 75);
+  EXPECT_EQ(dlg->jobProgress->value(), 75);
 
   // Escape is the Cancel button.
   QTimer::singleShot(0, dlg, [dlg] {

@@ -436,8 +436,7 @@ class CustomerInvoiceRegistersTest : public QObject {
     QVERIFY(list->item(0)->isSelected());
     form.findChild<QPushButton*>("deletebtn")->click();
     QCOMPARE(list->count(), 0);
-    QCOMPARE(form.StatusBar1()->currentMessage(),
-             QString::fromUtf8("Kunden \"Åberg\", raderad..."));
+    QCOMPARE(form.statusBar()->currentMessage(), QString::fromUtf8("Kunden \"Åberg\", raderad..."));
   }
 
   // The register refuses to add at the limit before the dialog opens: 1398
@@ -472,6 +471,7 @@ class CustomerInvoiceRegistersTest : public QObject {
         d.cbKunder->setEditText("Saknas");  // added on Yes, but no room
         d.okButtonClick();
       });
+      ui_->AnswerBoxes({common::IDYES});
       form.EditEntry(true);
       QCOMPARE(dialogs_, 2);
       QCOMPARE(form.LineCount(), 1999);

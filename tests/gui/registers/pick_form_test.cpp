@@ -70,7 +70,7 @@ class PickFormTest : public QObject {
     form->SetStatus();
     return form;
   }
-  static QString Status(TEPickForm* f) { return f->StatusBar1()->currentMessage(); }
+  static QString Status(TEPickForm* f) { return f->statusBar()->currentMessage(); }
   static void DoubleClick(QListWidget* list, int row) {
     QRect r = list->visualItemRect(list->item(row));
     QTest::mousePress(list->viewport(), Qt::LeftButton, {}, r.center());
@@ -176,7 +176,7 @@ class PickFormTest : public QObject {
     WhenOpen([](TEPickForm* f) {
       QCOMPARE(f->windowTitle(), QString::fromUtf8("Välj kund(er)"));
       QCOMPARE(SelectedItems(f->EPickListBox()), QStringList{"Kund 3"});
-      QCOMPARE(f->StatusBar1()->currentMessage(), QString("  1 [  5]"));
+      QCOMPARE(f->statusBar()->currentMessage(), QString("  1 [  5]"));
       f->EPickListBox()->item(0)->setSelected(true);
       QTest::mouseClick(f->okBtn(), Qt::LeftButton);
     });

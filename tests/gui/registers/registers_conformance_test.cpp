@@ -86,13 +86,13 @@ class RegistersConformanceTest : public QObject {
     list->setFocus();
     list->setCurrentRow(0);
     QTest::keyClick(list, Qt::Key_Down);
-    QCOMPARE(form->StatusBar1()->currentMessage(), QString("   3 [   1]"));
+    QCOMPARE(form->statusBar()->currentMessage(), QString("   3 [   1]"));
     QTest::keyClick(list, Qt::Key_Down, Qt::ShiftModifier);
-    QCOMPARE(form->StatusBar1()->currentMessage(), QString("   3 [   2]"));
+    QCOMPARE(form->statusBar()->currentMessage(), QString("   3 [   2]"));
     // A line selected by the program (a change or an add) is no click.
     form->ShowStatusText("meddelande");
     form->Repaint();
-    QCOMPARE(form->StatusBar1()->currentMessage(), QString("meddelande"));
+    QCOMPARE(form->statusBar()->currentMessage(), QString("meddelande"));
   }
 
   // In the pick window Enter on "Avbryt" cancels and Enter on "&Alla" chooses

@@ -23,6 +23,7 @@
 #include "gui/widgets/links.h"
 #include "gui/widgets/qt_user_interaction.h"
 #include "support/offscreen_main.h"
+#include "support/scripted_user_interaction.h"
 #include "support/shell_fakes.h"
 
 using namespace kv;
@@ -112,14 +113,14 @@ class DialogsTest : public QObject {
     CallLog log;
     kv::testing::FakeSettings settings(log);
     FakeDataSession data(log, settings);
-    kv::testing::RecordingInteraction ui;
+    kv::test::ScriptedUserInteraction ui;
     TInfoDlgForm dlg(nullptr, false, data);
     dlg.show();
     dlg.edKopior->clear();
     ui.beeps.clear();
     QTest::keyClicks(dlg.edKopior, "2a");
     QCOMPARE(dlg.edKopior->text(), QString("20"));
-    QCOMPARE(dlg.StatusBar1->currentMessage(),
+    QCOMPARE(dlg.statusBar->currentMessage(),
              U("fel vid inmatning, endast numerer och punkt tillåtna"));
     QCOMPARE(ui.beeps, (std::vector<std::pair<int, int>>{{440, 200}}));
     QCOMPARE(dlg.focusWidget(), dlg.edKopior);
@@ -159,7 +160,7 @@ class DialogsTest : public QObject {
     data.OpenInfoBase();
     data.ReopenCompany(1);
     data.info().set_momsp(12.5);
-    kv::testing::RecordingInteraction ui;
+    kv::test::ScriptedUserInteraction ui;
     TInfoDlgForm dlg(nullptr, false, data);
     QCOMPARE(dlg.edMoms->text(), QString("13"));
     QCOMPARE(dlg.edklubb->text(), QString("Berg AB"));
@@ -337,7 +338,7 @@ class DialogsTest : public QObject {
     WhenModal([](QWidget* w) {
       auto* d = qobject_cast<TadressDlg*>(w);
       d->adressMemo->setPlainText("annat");
-      d->BitBtn2->click();
+      d->cancelButton->click();
     });
     EditAddress(nullptr, b);
     QVERIFY(b == a);
@@ -345,7 +346,7 @@ class DialogsTest : public QObject {
     WhenModal([](QWidget* w) {
       auto* d = qobject_cast<TadressDlg*>(w);
       d->adressMemo->setPlainText("ny rad");
-      d->BitBtn1->click();
+      d->okButton->click();
     });
     EditAddress(nullptr, b);
     QCOMPARE(b.line(1), std::string("ny rad"));
@@ -421,9 +422,9 @@ class DialogsTest : public QObject {
 
     TAboutBoxX x(nullptr);
     x.show();
-    QVERIFY(x.RadioEntries[3]->isChecked());
-    QTest::mouseClick(x.Image[0], Qt::LeftButton);
-    QTest::mouseClick(x.RadioGroup1, Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(x.familyEntries[3]->isChecked());
+    QTest::mouseClick(x.pictures[0], Qt::LeftButton);
+    QTest::mouseClick(x.familiesGroup, Qt::LeftButton, {}, QPoint(5, 5));
     QVERIFY(x.isVisible());
     QTest::mouseClick(&x, Qt::LeftButton, {}, QPoint(770, 100));
     QVERIFY(!x.isVisible());
@@ -475,7 +476,7 @@ class DialogsTest : public QObject {
   }
 
   void linksOpenOrBeep() {
-    kv::testing::RecordingInteraction ui;
+    kv::test::ScriptedUserInteraction ui;
     std::vector<QUrl> opened;
     bool answer = true;
     SetUrlOpener([&](const QUrl& u) {

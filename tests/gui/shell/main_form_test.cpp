@@ -22,6 +22,7 @@
 #include "gui/widgets/form_scale.h"
 #include "gui/widgets/qt_user_interaction.h"
 #include "support/offscreen_main.h"
+#include "support/scripted_user_interaction.h"
 #include "support/shell_fakes.h"
 
 using namespace kv;
@@ -69,7 +70,7 @@ class MainFormTest : public QObject {
   CallLog log_;
   std::unique_ptr<kv::testing::FakeSettings> settings_;
   std::unique_ptr<FakeDataSession> data_;
-  std::unique_ptr<kv::testing::RecordingInteraction> ui_;
+  std::unique_ptr<kv::test::ScriptedUserInteraction> ui_;
   ShellCommands commands_;
   std::unique_ptr<TMainForm> form_;
   int dialogs_ = 0;
@@ -93,7 +94,7 @@ class MainFormTest : public QObject {
     common::LastMsg().Assign("");
     settings_ = std::make_unique<kv::testing::FakeSettings>(log_);
     data_ = std::make_unique<FakeDataSession>(log_, *settings_);
-    ui_ = std::make_unique<kv::testing::RecordingInteraction>();
+    ui_ = std::make_unique<kv::test::ScriptedUserInteraction>();
     commands_ = ShellCommands{};
     dialogs_ = 0;
     commands_.company_dialog = [this](QWidget*, bool) {
@@ -119,7 +120,7 @@ class MainFormTest : public QObject {
     QCOMPARE(f.quitbutton->x(), 450);
     QCOMPARE(f.buttonDataLib->pos(), QPoint(16, 312 - (28 + 28)));
     QCOMPARE(f.buttonKonfig->x(), 16 + 81 + 16);
-    QCOMPARE(f.EditFormScale->text(), QString("100"));
+    QCOMPARE(f.formScaleEdit->text(), QString("100"));
     QCOMPARE(f.datastatusbar->pos(), QPoint(0, 160));
     QCOMPARE(f.datadirstatusbar->panelText(1), QString("/data/a"));
     QCOMPARE(f.PrEnvStatusbar->panelText(1), U("arial.stående"));
@@ -171,7 +172,7 @@ class MainFormTest : public QObject {
     QCOMPARE(f.quitbutton->x(), ScaleValue(450, scale));
     const int row_top = client_h - (3 * ScaleValue(19, scale) / 2 + ScaleValue(28, scale));
     QCOMPARE(f.quitbutton->y(), row_top);
-    QCOMPARE(f.EditFormScale->text(), QString::number(scale));
+    QCOMPARE(f.formScaleEdit->text(), QString::number(scale));
   }
 
   void anchorsFollowTheClientArea() {
@@ -214,16 +215,16 @@ class MainFormTest : public QObject {
         {f.new_, M},
         {f.xregister->menuAction(), M},
         {f.plusgiroMenu, M},
-        {f.ssong1->menuAction(), C},
+        {f.yearMenu->menuAction(), C},
         {f.change, C},
-        {f.kopiera1, C},
-        {f.indexbygg1, C},
+        {f.backupAction, C},
+        {f.rebuildIndexesAction, C},
         {f.delete_->menuAction(), C},
-        {f.register1->menuAction(), C},
+        {f.registerMenu->menuAction(), C},
         {f.mnuRegKunder, C},
         {f.mnuRegFakturor, Y},
-        {f.rapporter1->menuAction(), Y},  // customers only in state 3
-        {f.etikettMenu, false},           // no label register plugged in
+        {f.reportsMenu->menuAction(), Y},  // customers only in state 3
+        {f.etikettMenu, false},            // no label register plugged in
     };
     for (const auto& [action, enabled] : expected) {
       if (action->isEnabled() != enabled) {
@@ -235,16 +236,16 @@ class MainFormTest : public QObject {
     QCOMPARE(f.tbKund->isEnabled(), C);
     QCOMPARE(f.tbFakturor->isEnabled(), Y);
     QCOMPARE(f.tbFakturaUtskrift->isEnabled(), Y);
-    QCOMPARE(f.v[0]->text(), M ? QString("Berg AB") : QString("vakant"));
-    QCOMPARE(f.v[0]->isEnabled(), M);
-    QCOMPARE(f.v[0]->isChecked(), C);
-    QCOMPARE(f.r[1]->text(), QString("vakant"));
-    QVERIFY(!f.r[1]->isEnabled());
+    QCOMPARE(f.selectCompanyActions[0]->text(), M ? QString("Berg AB") : QString("vakant"));
+    QCOMPARE(f.selectCompanyActions[0]->isEnabled(), M);
+    QCOMPARE(f.selectCompanyActions[0]->isChecked(), C);
+    QCOMPARE(f.deleteCompanyActions[1]->text(), QString("vakant"));
+    QVERIFY(!f.deleteCompanyActions[1]->isEnabled());
     if (Y) {
-      QVERIFY(f.s[2]->isChecked());
-      QVERIFY(!f.s[0]->isChecked());
+      QVERIFY(f.yearActions[2]->isChecked());
+      QVERIFY(!f.yearActions[0]->isChecked());
     }
-    for (QAction* y : f.s) QVERIFY(y->isEnabled());
+    for (QAction* y : f.yearActions) QVERIFY(y->isEnabled());
   }
 
   void selectsAndDeletesCompanies() {
@@ -255,35 +256,36 @@ class MainFormTest : public QObject {
     settings_->saved_company = 2;
     TMainForm& f = Start();
     QCOMPARE(data_->curCompany(), 2);
-    QVERIFY(f.v[1]->isChecked() && f.r[1]->isChecked());
-    QCOMPARE(f.v[1]->iconText(), QString("Beta & Co"));  // "&" shown, not an accelerator
+    QVERIFY(f.selectCompanyActions[1]->isChecked() && f.deleteCompanyActions[1]->isChecked());
+    // "&" is shown, not an accelerator.
+    QCOMPARE(f.selectCompanyActions[1]->iconText(), QString("Beta & Co"));
 
-    f.v[0]->trigger();
+    f.selectCompanyActions[0]->trigger();
     QCOMPARE(data_->curCompany(), 1);
     QCOMPARE(settings_->current_company(), 1);
-    QVERIFY(f.v[0]->isChecked() && !f.v[1]->isChecked());
+    QVERIFY(f.selectCompanyActions[0]->isChecked() && !f.selectCompanyActions[1]->isChecked());
     QCOMPARE(DataStatus(), U("Företag: Alfa År:  1"));
 
     // Deleting another company asks, then reopens the current one.
-    ui_->answers = {common::IDYES};
+    ui_->AnswerBoxes({common::IDYES});
     log_.clear();
-    f.r[1]->trigger();
+    f.deleteCompanyActions[1]->trigger();
     QCOMPARE(ui_->boxes.back().text, std::string("QvDataBas: Beta & Co raderas "));
     QVERIFY(std::find(log_.begin(), log_.end(), "ReopenCompany(1)") != log_.end());
     QCOMPARE(data_->curCompany(), 1);
-    QCOMPARE(f.v[1]->text(), QString("raderad"));
-    QCOMPARE(f.r[1]->text(), QString("raderad"));
-    QVERIFY(!f.v[1]->isEnabled() && !f.r[1]->isEnabled());
+    QCOMPARE(f.selectCompanyActions[1]->text(), QString("raderad"));
+    QCOMPARE(f.deleteCompanyActions[1]->text(), QString("raderad"));
+    QVERIFY(!f.selectCompanyActions[1]->isEnabled() && !f.deleteCompanyActions[1]->isEnabled());
 
     // Answering no keeps the company.
-    ui_->answers = {common::IDNO};
-    f.r[2]->trigger();
-    QCOMPARE(f.v[2]->text(), QString("Gamma"));
+    ui_->AnswerBoxes({common::IDNO});
+    f.deleteCompanyActions[2]->trigger();
+    QCOMPARE(f.selectCompanyActions[2]->text(), QString("Gamma"));
     QCOMPARE(data_->curCompany(), 1);
 
     // Deleting the current company leaves none open.
-    ui_->answers = {common::IDYES};
-    f.r[0]->trigger();
+    ui_->AnswerBoxes({common::IDYES});
+    f.deleteCompanyActions[0]->trigger();
     QCOMPARE(data_->curCompany(), 0);
     QCOMPARE(settings_->current_company(), 0);
     QVERIFY(!data_->kundOpen());
@@ -296,12 +298,12 @@ class MainFormTest : public QObject {
     TMainForm& f = Start();
     QVERIFY(f.tbFakturaUtskrift->isEnabled() == false);  // no printout plugged in
     log_.clear();
-    f.s[9]->trigger();  // "0" selects year 10, whose file is created
+    f.yearActions[9]->trigger();  // "0" selects year 10, whose file is created
     QCOMPARE(log_, (CallLog{"CloseFaktFile", "OpenFaktFile(create)"}));
     QCOMPARE(DataStatus(), U("Företag: Alfa År: 10"));
-    QVERIFY(f.s[9]->isChecked() && !f.s[0]->isChecked());
+    QVERIFY(f.yearActions[9]->isChecked() && !f.yearActions[0]->isChecked());
     log_.clear();
-    f.s[9]->trigger();  // already selected: nothing is closed or opened
+    f.yearActions[9]->trigger();  // already selected: nothing is closed or opened
     QCOMPARE(log_, CallLog{});
   }
 
@@ -314,7 +316,7 @@ class MainFormTest : public QObject {
     QCOMPARE(dialogs_, 0);
     QCOMPARE(f.emainstatusbar1->panelText(0), U("Max antal företag uppnått!"));
     QCOMPARE(ui_->beeps, (std::vector<std::pair<int, int>>{{440, 100}}));
-    f.v[3]->trigger();
+    f.selectCompanyActions[3]->trigger();
     f.change->trigger();  // changing still works
     QCOMPARE(dialogs_, 1);
   }
@@ -413,7 +415,7 @@ class MainFormTest : public QObject {
       const QString dir = FromCp1252(settings.data_dir());
       QVERIFY(dir.endsWith("/KundVX64/data"));
 
-      form->skapanya1->trigger();  // no company yet: nothing is asked
+      form->createNewFilesAction->trigger();  // no company yet: nothing is asked
       QVERIFY(ui_->boxes.empty());
       QCOMPARE(form->datastatusbar->panelText(1), U("<företag ej vald/inmatad>"));
       WhenModalDialog([&](QWidget* w) {
@@ -424,8 +426,8 @@ class MainFormTest : public QObject {
       form->new_->trigger();
       QCOMPARE(form->datastatusbar->panelText(1),
                U("Företag: Berg AB År: <ej vald/använt> <inga kunder inmatade>"));
-      QCOMPARE(form->v[0]->text(), QString("Berg AB"));
-      form->s[1]->trigger();  // year 2: its invoice file is made
+      QCOMPARE(form->selectCompanyActions[0]->text(), QString("Berg AB"));
+      form->yearActions[1]->trigger();  // year 2: its invoice file is made
       QCOMPARE(form->datastatusbar->panelText(1),
                U("Företag: Berg AB År:  2 <inga kunder inmatade>"));
       QVERIFY(QFile::exists(dir + "/DidaZezo.DAT"));
@@ -439,14 +441,14 @@ class MainFormTest : public QObject {
         auto* d = qobject_cast<Tedatadir*>(w);
         QCOMPARE(d->windowTitle(), QString("kopiera till.."));
         QVERIFY(d->MoveList(backup));
-        d->BitBtn1->click();
+        d->okButton->click();
       });
       QTimer probe;
       connect(&probe, &QTimer::timeout, [&] {
         if (registers::CounterWindow(1)) counter_seen = true;
       });
       probe.start(0);
-      form->kopiera1->trigger();
+      form->backupAction->trigger();
       probe.stop();
       QVERIFY(QFile::exists(backup + "/DidaZezo.Dat"));
       QVERIFY(QFile::exists(backup + "/Kund01.Dat"));
@@ -466,10 +468,10 @@ class MainFormTest : public QObject {
       auto form = std::make_unique<TMainForm>(data, settings, ProgramCommands(data));
       QCOMPARE(form->datastatusbar->panelText(1),
                U("Företag: Berg AB År:  2 <inga kunder inmatade>"));
-      QVERIFY(form->v[0]->isChecked());
-      ui_->answers = {common::IDYES};
-      form->r[0]->trigger();
-      QCOMPARE(form->v[0]->text(), QString("raderad"));
+      QVERIFY(form->selectCompanyActions[0]->isChecked());
+      ui_->AnswerBoxes({common::IDYES});
+      form->deleteCompanyActions[0]->trigger();
+      QCOMPARE(form->selectCompanyActions[0]->text(), QString("raderad"));
       QCOMPARE(form->datastatusbar->panelText(1), U("<företag ej vald/inmatad>"));
       form.reset();
     }
@@ -485,7 +487,7 @@ class MainFormTest : public QObject {
     auto form = std::make_unique<TMainForm>(data, settings, commands_);
     QCOMPARE(int(FormScale), 100);
     QVERIFY(!settings.data_dir().empty());
-    form->EditFormScale->setText("120");
+    form->formScaleEdit->setText("120");
     form.reset();
     QFile file(home.path() + "/config/KundVX64/KundVX64.P64");
     QVERIFY(file.open(QIODevice::ReadOnly));
