@@ -11,6 +11,7 @@
 #include "core/common/messages.h"
 #include "core/data/company_files.h"
 #include "core/data/engine_calls.h"
+#include "core/data/file_maintenance.h"
 #include "core/data/records.h"
 #include "core/data/register_ops.h"
 #include "core/engine/fileblock.h"
@@ -63,6 +64,24 @@ bool SameName(std::string_view a, std::string_view b) {
     if (std::tolower(uint8_t(a[i])) != std::tolower(uint8_t(b[i]))) return false;
   }
   return true;
+}
+
+// --- An interrupted index rebuild --------------------------------------------------
+
+// Restores an interrupted index rebuild in the session's data directory with
+// the program's own code, as its start does, and says so on `err`. False,
+// after a message, when files of the rebuild are left: the company's files
+// under their own names may then be half built and are not to be opened.
+bool RestoreRebuild(DataSession& s, const std::string& dir, std::ostream& err) {
+  common::MyMsg().Assign("");
+  data::RestoreInterruptedRebuild(s);
+  if (common::MyMsg().size() > 0) err << "kvx: " << U(common::MyMsg().str()) << "\n";
+  if (!data::InterruptedRebuildRemains(s)) return true;
+  err << "kvx: i datamappen \"" << dir
+      << "\" finns filer från ett avbrutet indexbygge (filetmp.*) som inte kunde återställas. "
+         "Inget har skrivits. Starta kund- och fakturaregistret med datamappen, eller "
+         "kontakta supporten innan filerna ändras.\n";
+  return false;
 }
 
 // --- The company's files -----------------------------------------------------------
@@ -123,6 +142,7 @@ bool CompanyFiles::Open(const std::string& dir, int company, std::ostream& err) 
     err << "kvx: lagringsmotorn kan inte startas: " << EngineFailure() << "\n";
     return false;
   }
+  if (!RestoreRebuild(session_, dir, err)) return false;
   data::DataState& st = session_.state();
   session_.OpenInfoBase();
   if (!st.infoBaseOk) {
@@ -599,6 +619,55 @@ int ImportCustomers(std::string_view csv_text, const std::string& dir, int compa
          << (refused == 1 ? " rad avvisad\n" : " rader avvisade\n");
   if (!files.Close(&err)) return kExitFailed;
   return refused ? kExitRowsRefused : kExitOk;
+}
+
+RebuildLeftovers RestoreInterruptedRebuildIn(const std::string& dir, bool restore,
+                                             std::ostream& err) {
+  data::PlainCompanySettings settings;
+  settings.dir = settings.saved_dir = platform::Utf8ToCp1252(dir);
+  DataSession s(settings);
+  if (!data::InterruptedRebuildRemains(s)) return RebuildLeftovers::kNone;
+  if (!restore) return RebuildLeftovers::kLeft;
+  s.DataInit();
+  bool restored = s.engine_started() && RestoreRebuild(s, dir, err);
+  s.DataExit();
+  return restored ? RebuildLeftovers::kRestored : RebuildLeftovers::kLeft;
+}
+
+bool RebuildCompanyIndexes(const std::string& dir, int company, int year, std::ostream& out) {
+  data::PlainCompanySettings settings;
+  settings.saved_dir = platform::Utf8ToCp1252(dir);
+  settings.saved = company;
+  DataSession s(settings);
+  s.DataInit();
+  bool ok = s.engine_started() && RestoreRebuild(s, dir, out);
+  if (ok) {
+    s.OpenInfoBase();
+    s.SelectSavedCompany();
+    ok = s.state().kundOpen;
+    if (!ok) out << "kvx: företag " << company << " kan inte öppnas för indexbygge\n";
+  }
+  const int selected = ok ? s.info().bokfval() : 0;
+  if (ok && year > 0 && year != selected) {
+    // The year is selected for the rebuild only; the company keeps its own.
+    s.CloseFaktFile();
+    s.info().set_bokfval(int16_t(year));
+    s.OpenFaktFile(false);
+    ok = s.state().faktOpen;
+    if (!ok) out << "kvx: " << data::FaktFileName(year, company) << " kan inte öppnas\n";
+  }
+  if (ok) {
+    data::QuietMaintenanceUi ui;
+    common::MyMsg().Assign("");
+    data::RebuildIndexes(s, ui);
+    if (common::MyMsg().size() > 0) out << "kvx: " << U(common::MyMsg().str()) << "\n";
+    ok = s.state().kundOpen && !data::InterruptedRebuildRemains(s);
+    if (year > 0 && year != selected) s.info().set_bokfval(int16_t(selected));
+  }
+  s.CloseCompany();
+  s.CloseInfoBase();
+  s.DataExit();
+  return ok;
 }
 
 int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

@@ -33,8 +33,11 @@
 // added is taken away again). The report on standard output names every row
 // added or refused by its line in the file.
 //
-// Every command opens the company's files exclusively, as the program does,
-// and refuses when the program (or another command) holds them. The company
+// Every command first restores an interrupted index rebuild of the data
+// directory as the program's start does, and refuses (exit 2, nothing
+// written) when that cannot be done. It opens the company's files
+// exclusively, as the program does, and refuses when the program (or another
+// command) holds them. The company
 // information is only read. Exit status: 0 done, 1 rows refused, 2 failure:
 // bad arguments, or files that are held, or cannot be opened, read or closed
 // (nothing is exported then; an import has reported the rows it added).
@@ -71,6 +74,20 @@ int ExportInvoices(const std::string& dir, int company, int year, std::string* c
                    std::ostream& err);
 int ImportCustomers(std::string_view csv_text, const std::string& dir, int company,
                     std::ostream& report, std::ostream& err);
+
+// Files of an interrupted index rebuild in the data directory `dir` (UTF-8):
+// without `restore` only looked for; with it restored by the program's own
+// code, as its start restores them (what was done is said on `err`).
+enum class RebuildLeftovers { kNone, kRestored, kLeft };
+RebuildLeftovers RestoreInterruptedRebuildIn(const std::string& dir, bool restore,
+                                             std::ostream& err);
+
+// The program's own index rebuild ("indexbygg") of company `company` in the
+// data directory `dir` (UTF-8): its customer file and, with `year` 1..10,
+// that year's invoice file (else the company's selected year's). The
+// company's selected year is kept. What the rebuild said goes to `out`; false
+// when it could not be done.
+bool RebuildCompanyIndexes(const std::string& dir, int company, int year, std::ostream& out);
 
 // The user interaction of the commands: boxes are written to standard error
 // and answered with the button that changes nothing (No to a question).

@@ -715,6 +715,10 @@ bool RestoreInterruptedRebuild(DataSession& s) {
   return true;
 }
 
+bool InterruptedRebuildRemains(const DataSession& s) {
+  return AnyTempFile(s);
+}
+
 void RebuildIndexes(DataSession& s, MaintenanceUi& ui) {
   if (!s.state().infoBaseOk) {
     MessageLine(common::MsgText(kMsgNoDatabase));
