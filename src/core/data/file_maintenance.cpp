@@ -572,8 +572,11 @@ bool IsDataDirectory(DataSession& s, const std::string& t) {
 }
 
 // Copies file `name` of the data directory into directory t. A source that
-// does not exist is skipped. Returns 0, or the system error code of the
-// first failure (a short write counts as a full disk).
+// does not exist is skipped. The copy is written under a temporary name,
+// flushed, and only then renamed over the previous copy, so that a failure
+// leaves the previous copy as it was (and the temporary file is deleted).
+// Returns 0, or the system error code of the first failure (a short write
+// counts as a full disk).
 uint32_t CopyOneFile(DataSession& s, MaintenanceUi& ui, const std::string& t,
                      const std::string& name, std::vector<uint8_t>& buffer) {
   const std::string from = s.PathOf(name);
@@ -587,8 +590,9 @@ uint32_t CopyOneFile(DataSession& s, MaintenanceUi& ui, const std::string& t,
     src->Close();
     return kSharingViolation;
   }
+  const std::string partial = to + ".kopieras";
   std::unique_ptr<platform::File> dst;
-  code = Env()->OpenFile(to, platform::OpenMode::kCreate, &dst);
+  code = Env()->OpenFile(partial, platform::OpenMode::kCreate, &dst);
   if (code) {
     src->Close();
     return code;
@@ -611,6 +615,8 @@ uint32_t CopyOneFile(DataSession& s, MaintenanceUi& ui, const std::string& t,
   uint32_t closed = dst->Close();
   if (!code) code = closed;
   src->Close();
+  if (!code) code = Env()->ReplaceFile(partial, to);
+  if (code) Env()->DeleteFile(partial);
   ui.SetCounterLine(kCounterLine, line + (code ? " ..error" : " ..done"));
   return code;
 }

@@ -284,6 +284,18 @@ TEST_F(FileMaintenanceTest, BackupReportsEveryFailure) {
   };
   FillCompany(300, 2);  // a customer file of more than one copy buffer
   MakeTarget();
+  // A previous backup, which every failure must leave as it was.
+  mui_.answer = target_;
+  BackupFiles(s(), mui_);
+  AddCustomer("Kund efter kopian");
+  auto target_files = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(target_))
+      files[e.path().filename().string()] = ReadFile(e.path().string());
+    return files;
+  };
+  const auto previous = target_files();
+  ASSERT_EQ(previous.size(), 5u);
   for (const Case& c : cases) {
     ui_.boxes.clear();
     mui_.answer = target_;
@@ -294,6 +306,7 @@ TEST_F(FileMaintenanceTest, BackupReportsEveryFailure) {
     ASSERT_EQ(ui_.boxes.size(), 1u) << c.what;
     EXPECT_EQ(ui_.boxes[0].text, c.want) << c.what;
     EXPECT_TRUE(s().state().kundOpen) << c.what;
+    EXPECT_TRUE(target_files() == previous) << c.what << ": a copy was cut short or left";
   }
   // A missing target directory.
   ui_.boxes.clear();
@@ -308,7 +321,7 @@ TEST_F(FileMaintenanceTest, BackupReportsEveryFailure) {
   BackupFiles(s(), mui_);
   ASSERT_EQ(ui_.boxes.size(), 1u);
   EXPECT_EQ(ui_.boxes[0].text, "Fel vid kopiering!!032");
-  EXPECT_EQ(s().CustomerCount(), 300);
+  EXPECT_EQ(s().CustomerCount(), 301);
 }
 
 // --- Rebuild -----------------------------------------------------------------
