@@ -652,6 +652,24 @@ TEST_F(KvxRebuildTest, CheckProvesIndexesAgreeWithRecordsAndRepairRebuilds) {
   Start();
 }
 
+// While the program holds the customer file open for writing, the check
+// reads nothing of it and says why, with or without --repair.
+TEST_F(KvxRebuildTest, CheckRefusesFilesThatAWriterHolds) {
+  MakeFixture();
+  int fd = ::open(Path("Kund01.DAT").c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  for (const std::string& args : {dir_, "--repair " + dir_}) {
+    EXPECT_EQ(Check(args), 2) << check_output_;
+    EXPECT_NE(check_output_.find("Kund01: kan inte öppnas: "), std::string::npos) << check_output_;
+    EXPECT_NE(check_output_.find("systemfel 32): filen används av ett annat program"),
+              std::string::npos)
+        << check_output_;
+  }
+  ::close(fd);
+  EXPECT_EQ(Check(dir_), 0) << check_output_;
+}
+
 // Files of a rebuild that cannot be restored (the temporary data file
 // without the record of which file it was): every command refuses, exit 2,
 // and writes nothing.

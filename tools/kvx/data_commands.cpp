@@ -44,11 +44,8 @@ std::string Amount(double v) {
   return text == "-0.00" ? "0.00" : text;
 }
 
-// The engine's failure: its message text, number and system error code.
 std::string EngineFailure() {
-  std::string text = U(common::MsgText(engine::IsamError())) + " (fel " + Int(engine::IsamError());
-  if (engine::IsamDosError() != 0) text += ", systemfel " + Int(engine::IsamDosError());
-  return text + ")";
+  return EngineFailureText();
 }
 
 // The failed open was the engine's sharing failure: another program holds
@@ -536,6 +533,21 @@ std::optional<int> NumberOption(const Arguments& parsed, const std::string& opti
 }
 
 }  // namespace
+
+std::string EngineFailureText() {
+  std::string text = U(common::MsgText(engine::IsamError())) + " (fel " + Int(engine::IsamError());
+  if (engine::IsamDosError() != 0) text += ", systemfel " + Int(engine::IsamDosError());
+  text += ")";
+  switch (uint32_t(engine::IsamDosError())) {
+    case platform::winerr::kSharingViolation:
+      return text + ": filen används av ett annat program";
+    case platform::winerr::kAccessDenied:
+      return text + ": ingen behörighet till filen";
+    case platform::winerr::kDiskFull:
+      return text + ": disken är full";
+  }
+  return text;
+}
 
 std::vector<std::string> CustomerColumns() {
   return {"post",    "KundNr",     "Company",    "adress1", "adress2", "adress3",

@@ -57,6 +57,11 @@ constexpr int kExitOk = 0;
 constexpr int kExitRowsRefused = 1;
 constexpr int kExitFailed = 2;
 
+// The engine's last failure in Swedish: its message text, its number and the
+// system's error code, and the cause where the code names one (the file in
+// use by another program, no permission, the disk full).
+std::string EngineFailureText();
+
 // The column names of the exports (and of the import).
 std::vector<std::string> CustomerColumns();
 std::vector<std::string> InvoiceColumns();

@@ -126,7 +126,7 @@ bool CheckOne(const std::string& name, bool repair, bool again, Totals* totals) 
   engine::FileBlock* fb = nullptr;
   engine::OpenFileBlock(fb, name, options);
   if (!engine::IsamSucceeded()) {
-    std::printf("%s: kan inte öppnas (fel %d)\n", shown.c_str(), engine::IsamError());
+    std::printf("%s: kan inte öppnas: %s\n", shown.c_str(), kv::kvx::EngineFailureText().c_str());
     ++totals->unopened;
     return false;
   }

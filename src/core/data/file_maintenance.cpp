@@ -666,14 +666,21 @@ void BackupFiles(DataSession& s, MaintenanceUi& ui) {
   if (buffer_available) {
     std::vector<uint8_t> buffer(kCopyBuffer);
     uint32_t failure = 0;
+    std::string failed_name;
     for (const std::string& name :
          {std::string(kInfoFileName) + ".Dat", "Kund" + cc + ".Dat", "Kund" + cc + ".Ix",
           "Fakt" + yy + cc + ".Dat", "Fakt" + yy + cc + ".Ix", std::string(kProgramIniName)}) {
+      failed_name = name;
       if ((failure = CopyOneFile(s, ui, t, name, buffer)) != 0) break;
     }
     if (failure) {
+      // A file held by another program (its lock) is named.
+      std::string in_use;
+      if (failure == kSharingViolation && !IsDataDirectory(s, t)) {
+        in_use = " " + failed_name + Cp(" används av ett annat program");
+      }
       common::MsgBox(kCodeInfoBox,
-                     common::MsgText(kMsgCopyFailed) + common::ZeroPadInt(failure, 3));
+                     common::MsgText(kMsgCopyFailed) + common::ZeroPadInt(failure, 3) + in_use);
     } else {
       common::MsgBox(kCodeInfoBox,
                      Cut(common::MsgText(kMsgCopied1) + " nr." + cc + common::MsgText(kMsgCopied2) +

@@ -308,6 +308,38 @@ TEST_F(FileMaintenanceTest, BackupReportsEveryFailure) {
     EXPECT_TRUE(s().state().kundOpen) << c.what;
     EXPECT_TRUE(target_files() == previous) << c.what << ": a copy was cut short or left";
   }
+  // Another program opens the customer file for writing as soon as the
+  // company is closed for the copy: the backup names it and leaves the
+  // previous copy.
+  {
+    struct GrabbingEnv : platform::EnvWrapper {
+      using EnvWrapper::EnvWrapper;
+      std::unique_ptr<platform::File> held;
+      uint32_t OpenFile(const std::string& p, platform::OpenMode m,
+                        std::unique_ptr<platform::File>* r) override {
+        if (!held && m == platform::OpenMode::kReadOnly && p.find("Kund01") != std::string::npos)
+          target()->OpenFile(p, platform::OpenMode::kOpenExisting, &held);
+        return target()->OpenFile(p, m, r);
+      }
+    } grabbing(&no_flush_);
+    ui_.boxes.clear();
+    mui_.answer = target_;
+    platform::SetCurrentEnv(&grabbing);
+    BackupFiles(s(), mui_);
+    ASSERT_TRUE(grabbing.held);
+    grabbing.held.reset();
+    platform::SetCurrentEnv(&no_flush_);
+    ASSERT_EQ(ui_.boxes.size(), 1u);
+    EXPECT_EQ(ui_.boxes[0].text,
+              "Fel vid kopiering!!032 Kund01.Dat " + W("används av ett annat program"));
+    auto now = target_files();
+    EXPECT_EQ(now.size(), previous.size());
+    EXPECT_TRUE(now["Kund01.Dat"] == previous.at("Kund01.Dat"));
+    // The company could not be opened again while the other program held it.
+    EXPECT_FALSE(s().state().kundOpen);
+    SelectCompany(1);
+    ASSERT_TRUE(s().state().kundOpen);
+  }
   // A missing target directory.
   ui_.boxes.clear();
   mui_.answer = dir_ + "/saknas";
