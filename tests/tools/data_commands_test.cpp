@@ -134,11 +134,14 @@ class KvxDataTest : public data::test::DataDirTest {
     return csv;
   }
 
-  int Import(const std::string& csv, int company, std::string* report, std::string* err = nullptr) {
+  int Import(const std::string& csv, int company, std::string* report, std::string* err = nullptr,
+             bool partial = false) {
     std::string path = dir_ + "/in.csv";
     std::ofstream(path, std::ios::binary) << csv;
     std::ostringstream o, e;
-    int status = RunImport({"customers", path, dir_, "--company", std::to_string(company)}, o, e);
+    std::vector<std::string> args = {"customers", path, dir_, "--company", std::to_string(company)};
+    if (partial) args.push_back("--partial");
+    int status = RunImport(args, o, e);
     *report = o.str();
     if (err) *err = e.str();
     return status;
@@ -257,6 +260,7 @@ TEST_F(KvxDataTest, RoundTripIntoAnEmptyCompanyGivesTheSameCustomers) {
   EXPECT_TRUE(CustomerFound(W("Ågren, \"Kalle\"")));
 }
 
+// With --partial the rows accepted are added and the others refused.
 TEST_F(KvxDataTest, ImportRefusesDuplicatesAndMalformedRowsWhole) {
   MakeFixture();
   std::string csv =
@@ -274,7 +278,7 @@ TEST_F(KvxDataTest, ImportRefusesDuplicatesAndMalformedRowsWhole) {
       "\"Aldrig stängd,,,\n"                                // 12
       "Sist,,,\n";
   std::string report, err;
-  EXPECT_EQ(Import(csv, 1, &report, &err), kExitRowsRefused) << err;
+  EXPECT_EQ(Import(csv, 1, &report, &err, true), kExitRowsRefused) << err;
   const char* lines[] = {
       "rad 2: tillagd som kund nr 5: Nya Kunden AB",
       "rad 3: avvisad: kunden finns redan registrerad. \"ÖSTRA IF\" Måste vara unik.",
@@ -286,8 +290,9 @@ TEST_F(KvxDataTest, ImportRefusesDuplicatesAndMalformedRowsWhole) {
       "rad 9: tillagd som kund nr 7: Bo",
       "rad 10: tillagd som kund nr 8: DUBBEL",
       "rad 11: avvisad: kunden finns redan registrerad. \"DUBBEL\"",
-      "rad 12: avvisad: felaktig rad: ett citattecken avslutas aldrig",
-      "4 kunder tillagda, 7 rader avvisade",
+      "rad 12-13: avvisad: felaktig rad: ett citattecken avslutas aldrig (raderna 12-13 läses "
+      "inte som data)",
+      "4 kunder tillagda, 8 rader avvisade",
   };
   for (const char* line : lines)
     EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
@@ -303,6 +308,53 @@ TEST_F(KvxDataTest, ImportRefusesDuplicatesAndMalformedRowsWhole) {
   ASSERT_TRUE(CustomerFound("Bo", &k));
   EXPECT_EQ(k.KundNr(), "");  // as given
   EXPECT_EQ(k.adress().line(5), W("Bo’s"));
+}
+
+// Without --partial an import is all or nothing: every row is checked first,
+// and one refused row adds none. The report names the input lines refused:
+// a quote never closed takes every line after it, control characters refuse
+// their row, and bytes that are no CSV add nothing.
+TEST_F(KvxDataTest, ImportIsAllOrNothingAndRefusesWhatIsNoText) {
+  MakeFixture();
+  std::string noise = "Company,referens\n";
+  uint32_t x = 12345;
+  for (int i = 0; i < 400; ++i) {
+    x = x * 1103515245u + 12345u;
+    noise += char(x >> 24);
+  }
+  struct Case {
+    std::string csv;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"Company\nA1\n\"B2\nC3\nD4\n",
+       {"rad 3-5: avvisad: felaktig rad: ett citattecken avslutas aldrig (raderna 3-5 läses inte "
+        "som data)",
+        "0 kunder tillagda, 3 rader avvisade"}},
+      {std::string("Company,referens\nTab\tNamn,\nEsc,\x1b\nNul\0Namn,\n", 43) +
+           "\"Två\nrader\",\nBra AB,\n",
+       {"rad 2: avvisad: kolumnen Company: styrtecknet 0x09 är inte tillåtet",
+        "rad 3: avvisad: kolumnen referens: styrtecknet 0x1B är inte tillåtet",
+        "rad 4: avvisad: kolumnen Company: styrtecknet 0x00 är inte tillåtet",
+        "rad 5-6: avvisad: kolumnen Company: styrtecknet 0x0A är inte tillåtet",
+        "0 kunder tillagda, 5 rader avvisade"}},
+      {"Company\nNY AB\nNy AB\n",
+       {"rad 3: avvisad: kunden finns redan registrerad. \"NY AB\"", "0 kunder tillagda"}},
+      {noise, {"avvisad", "0 kunder tillagda"}},
+  };
+  for (const Case& c : cases) {
+    std::string report, err;
+    EXPECT_EQ(Import(c.csv, 2, &report, &err), kExitRowsRefused) << err << report;
+    for (const std::string& line : c.want)
+      EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
+    EXPECT_NE(report.find("Inget lades till"), std::string::npos) << report;
+    EXPECT_EQ(report.find("tillagd som"), std::string::npos) << report;
+  }
+  // With --partial the good rows of the first file are added.
+  std::string report;
+  EXPECT_EQ(Import(cases[0].csv, 2, &report, nullptr, true), kExitRowsRefused);
+  EXPECT_NE(report.find("rad 2: tillagd som kund nr 1: A1"), std::string::npos) << report;
+  Reopen(2);
+  EXPECT_EQ(s().CustomerCount(), 1);
 }
 
 TEST_F(KvxDataTest, ImportStopsAddingAtTheCustomerLimit) {

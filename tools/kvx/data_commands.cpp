@@ -5,6 +5,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "core/common/date_text.h"
@@ -401,53 +402,102 @@ bool ReadHeader(const CsvRecord& header, ImportLayout* layout, std::ostream& err
   return true;
 }
 
-// Adds the customer of one row; returns the reason when the row is refused,
-// the empty text when it was added (`rec` holds its record number).
-std::string AddRow(DataSession& s, const ImportLayout& layout, const CsvRecord& row, int32_t* rec) {
-  if (!row.error.empty()) return "felaktig rad: " + row.error;
-  if (row.fields.size() != layout.text_column.size()) {
-    return Int(int64_t(row.fields.size())) + " fält, rubrikraden har " +
-           Int(int64_t(layout.text_column.size()));
-  }
-  // Every field is checked before anything is written.
+// A row checked before anything is written: the texts of its columns, or
+// the reason it is refused.
+struct CheckedRow {
   std::vector<std::pair<int, std::string>> texts;
+  std::string why;
+};
+
+// The first control character of a field (a byte below 32, or DEL) as
+// "0xNN", or the empty text.
+std::string ControlCharacter(std::string_view field) {
+  for (char c : field) {
+    if (uint8_t(c) < 0x20 || uint8_t(c) == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%02X", unsigned(uint8_t(c)));
+      return hex;
+    }
+  }
+  return {};
+}
+
+// Checks one row without writing: its fields, and its name against the
+// stored keys and the names of the rows accepted before it (`names`, which
+// receives its own).
+CheckedRow CheckRow(DataSession& s, const ImportLayout& layout, const CsvRecord& header,
+                    const CsvRecord& row, std::set<std::string>* names) {
+  CheckedRow checked;
+  std::string& why = checked.why;
+  if (!row.error.empty()) {
+    why = "felaktig rad: " + row.error;
+    if (row.last_line > row.line) {
+      why += " (raderna " + Int(row.line) + "-" + Int(row.last_line) + " läses inte som data)";
+    }
+    return checked;
+  }
+  if (row.fields.size() != layout.text_column.size()) {
+    why = Int(int64_t(row.fields.size())) + " fält, rubrikraden har " +
+          Int(int64_t(layout.text_column.size()));
+    return checked;
+  }
+  for (size_t i = 0; i < row.fields.size(); ++i) {
+    std::string control = ControlCharacter(row.fields[i]);
+    if (!control.empty()) {
+      why = "kolumnen " + header.fields[i] + ": styrtecknet " + control + " är inte tillåtet";
+      return checked;
+    }
+  }
   std::string name;
+  std::vector<std::pair<int, std::string>>& texts = checked.texts;
   for (size_t i = 0; i < row.fields.size(); ++i) {
     int j = layout.text_column[i];
     if (j < 0) continue;
     const TextColumn& col = kTextColumns[j];
-    std::string text, why;
-    if (!ToCp1252(row.fields[i], &text, &why))
-      return "kolumnen " + std::string(col.name) + ": " + why;
+    std::string text, bad;
+    if (!ToCp1252(row.fields[i], &text, &bad)) {
+      why = "kolumnen " + std::string(col.name) + ": " + bad;
+      return checked;
+    }
     if (text.size() > col.capacity) {
-      return "kolumnen " + std::string(col.name) + ": " + Int(int64_t(text.size())) +
-             " tecken, högst " + Int(int64_t(col.capacity)) + " får plats";
+      why = "kolumnen " + std::string(col.name) + ": " + Int(int64_t(text.size())) +
+            " tecken, högst " + Int(int64_t(col.capacity)) + " får plats";
+      return checked;
     }
     if (col.converted_on_read) {
       std::string oem = ReadsAsOemText(text);
       if (!oem.empty()) {
-        return "kolumnen " + std::string(col.name) + ": tecknet \"" + oem +
-               "\" kan inte lagras (texten skulle läsas som gammal DOS-text)";
+        why = "kolumnen " + std::string(col.name) + ": tecknet \"" + oem +
+              "\" kan inte lagras (texten skulle läsas som gammal DOS-text)";
+        return checked;
       }
     }
     if (j == kCompanyColumn) name = text;
     texts.emplace_back(j, std::move(text));
   }
 
-  // The customer dialog's check: the name upper-cased must not be a key.
+  // The customer dialog's check: the name upper-cased must not be a key,
+  // neither stored nor of a row accepted before.
   std::string upper = common::UpCaseText(name).substr(0, size_t(data::kKundKeyLength));
   int32_t found = 0;
   data::FindKey(s.kund_file(), kKeyIndex, found, upper);
-  if (engine::IsamSucceeded()) {
-    return "kunden finns redan registrerad. \"" + U(upper) + "\" Måste vara unik.";
+  if (engine::IsamSucceeded() || names->count(upper)) {
+    why = "kunden finns redan registrerad. \"" + U(upper) + "\" Måste vara unik.";
+  } else if (engine::IsamError() != engine::err::kFindKeyNotFound) {
+    why = "kundfilens index kan inte läsas: " + EngineFailure();
+  } else {
+    names->insert(name.substr(0, size_t(data::kKundKeyLength)));
   }
-  if (engine::IsamError() != engine::err::kFindKeyNotFound) {
-    return "kundfilens index kan inte läsas: " + EngineFailure();
-  }
+  engine::IsamClearStatus();
+  return checked;
+}
 
+// Adds the customer of a checked row; returns the reason when the engine
+// refused it, the empty text when it was added (`rec` holds its number).
+std::string AddRow(DataSession& s, const CheckedRow& row, int32_t* rec) {
   // As the customer register adds a customer.
   data::PrepareNewKund(s);
-  for (const auto& [j, text] : texts) kTextColumns[j].set(s.kund(), text);
+  for (const auto& [j, text] : row.texts) kTextColumns[j].set(s.kund(), text);
   common::MyMsg().Assign("");
   *rec = 0;
   data::KundAdd(s, true, *rec);
@@ -597,7 +647,7 @@ int ExportInvoices(const std::string& dir, int company, int year, std::string* c
 }
 
 int ImportCustomers(std::string_view csv_text, const std::string& dir, int company,
-                    std::ostream& report, std::ostream& err) {
+                    std::ostream& report, std::ostream& err, bool partial) {
   CsvReader reader(csv_text);
   CsvRecord header;
   if (!reader.Next(&header)) {
@@ -613,22 +663,43 @@ int ImportCustomers(std::string_view csv_text, const std::string& dir, int compa
     report << "Obs: kolumnerna kredit, debet, nfakturorb och nfakturoro läses inte in; de är "
               "summor av kundens bokförda fakturor, och en ny kund har inga.\n";
   }
-  int added = 0, refused = 0;
+  // Every row is checked before the first write.
+  std::vector<std::pair<CsvRecord, CheckedRow>> rows;
+  std::set<std::string> names;
+  int refused_rows = 0;
   CsvRecord row;
   while (reader.Next(&row)) {
-    int32_t rec = 0;
-    std::string why = AddRow(files.s(), layout, row, &rec);
-    if (why.empty()) {
-      ++added;
-      report << "rad " << row.line << ": tillagd som kund nr " << rec << ": "
-             << U(files.s().kund().Company()) << "\n";
-    } else {
-      ++refused;
-      report << "rad " << row.line << ": avvisad: " << why << "\n";
+    CheckedRow checked = CheckRow(files.s(), layout, header, row, &names);
+    if (!checked.why.empty()) ++refused_rows;
+    rows.emplace_back(row, std::move(checked));
+  }
+  // Refused rows are counted by the input lines they took.
+  auto lines_of = [](const CsvRecord& r) { return r.last_line - r.line + 1; };
+  auto where = [](const CsvRecord& r) {
+    return "rad " + Int(r.line) + (r.last_line > r.line ? "-" + Int(r.last_line) : "");
+  };
+  int added = 0, refused = 0;
+  for (auto& [r, checked] : rows) {
+    if (checked.why.empty() && (partial || refused_rows == 0)) {
+      int32_t rec = 0;
+      checked.why = AddRow(files.s(), checked, &rec);
+      if (checked.why.empty()) {
+        ++added;
+        report << where(r) << ": tillagd som kund nr " << rec << ": "
+               << U(files.s().kund().Company()) << "\n";
+        continue;
+      }
     }
+    if (checked.why.empty()) continue;
+    refused += lines_of(r);
+    report << where(r) << ": avvisad: " << checked.why << "\n";
   }
   report << added << (added == 1 ? " kund tillagd, " : " kunder tillagda, ") << refused
          << (refused == 1 ? " rad avvisad\n" : " rader avvisade\n");
+  if (!partial && refused_rows > 0) {
+    report << "Inget lades till, eftersom rader avvisades. Rätta filen, eller lägg till de "
+              "godkända raderna med --partial.\n";
+  }
   if (!files.Close(&err)) return kExitFailed;
   return refused ? kExitRowsRefused : kExitOk;
 }
@@ -737,8 +808,18 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << "kvx import: ange customers (se kvx --help)\n";
     return kExitFailed;
   }
+  // --partial is the one flag without a value.
+  std::vector<std::string> rest;
+  bool partial = false;
+  for (const std::string& a : args) {
+    if (a == "--partial") {
+      partial = true;
+    } else {
+      rest.push_back(a);
+    }
+  }
   Arguments parsed;
-  if (!ParseArguments(args, 1, {"--company"}, command, &parsed, err)) return kExitFailed;
+  if (!ParseArguments(rest, 1, {"--company"}, command, &parsed, err)) return kExitFailed;
   if (parsed.positional.size() != 2) {
     err << "kvx import: ange en CSV-fil och en datamapp (se kvx --help)\n";
     return kExitFailed;
@@ -763,7 +844,7 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
       return kExitFailed;
     }
   }
-  return ImportCustomers(text, parsed.positional[1], *company, out, err);
+  return ImportCustomers(text, parsed.positional[1], *company, out, err, partial);
 }
 
 int StderrInteraction::ShowMessageBox(const common::MessageBox& box) {

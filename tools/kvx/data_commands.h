@@ -3,7 +3,7 @@
 //
 //   kvx export customers DIR --company N [--out FILE]
 //   kvx export invoices DIR --company N --year Y [--out FILE]
-//   kvx import customers FILE DIR --company N
+//   kvx import customers FILE DIR --company N [--partial]
 //
 // An export writes CSV (see csv.h) in UTF-8 to standard output or to FILE: a
 // header row of the column names below, then one row per record in use, in
@@ -27,11 +27,16 @@
 // sums are those of the invoices booked to it, and a new customer has none.
 // Each row is added as the customer register adds a customer, or refused
 // whole: a name that the customer dialog refuses (an upper-cased name
-// already stored as a key), a malformed row, a text longer than its field, a
+// already stored as a key, or that of a row before it), a malformed row (a
+// quote never closed refuses the rest of the file with it), a control
+// character in any field, a text longer than its field, a
 // character that Windows-1252 lacks or that would read back as old OEM text,
 // or a refusal of the engine (the file is full, a write failed: the record
-// added is taken away again). The report on standard output names every row
-// added or refused by its line in the file.
+// added is taken away again). Every row is checked before the first write,
+// and when any is refused none is added (all or nothing) unless --partial is
+// given, which adds the rows accepted. The report on standard output names
+// every row added or refused by its lines in the file, and counts the input
+// lines refused.
 //
 // Every command first restores an interrupted index rebuild of the data
 // directory as the program's start does, and refuses (exit 2, nothing
@@ -78,7 +83,7 @@ int ExportCustomers(const std::string& dir, int company, std::string* csv, std::
 int ExportInvoices(const std::string& dir, int company, int year, std::string* csv,
                    std::ostream& err);
 int ImportCustomers(std::string_view csv_text, const std::string& dir, int company,
-                    std::ostream& report, std::ostream& err);
+                    std::ostream& report, std::ostream& err, bool partial = false);
 
 // Files of an interrupted index rebuild in the data directory `dir` (UTF-8):
 // without `restore` only looked for; with it restored by the program's own
