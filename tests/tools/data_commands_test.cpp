@@ -452,6 +452,37 @@ TEST_F(KvxDataTest, BadArgumentsAndMissingFilesChangeNothing) {
   EXPECT_EQ(s().CustomerCount(), 4);
 }
 
+// A data directory whose path Windows-1252 cannot hold is used as given,
+// never as the folder its code page form names ("?ód? data").
+TEST_F(KvxDataTest, PathsOutsideTheCodePageAreUsedAsGiven) {
+  namespace fs = std::filesystem;
+  MakeFixture();
+  const std::string polish = dir_ + "/Łódź data";
+  const std::string replaced = dir_ + "/?ód? data";
+  fs::create_directory(polish);
+  fs::create_directory(replaced);
+  for (const auto& e : fs::directory_iterator(dir_)) {
+    if (fs::is_regular_file(e.path()))
+      fs::copy_file(e.path(), fs::path(polish) / e.path().filename());
+  }
+  std::string path = dir_ + "/in.csv";
+  std::ofstream(path, std::ios::binary) << "Company\nNy i Lodz\n";
+  std::ostringstream o, e;
+  EXPECT_EQ(RunImport({"customers", path, polish, "--company", "1"}, o, e), kExitOk)
+      << e.str() << o.str();
+  std::string csv, err;
+  ASSERT_EQ(Export({"customers", polish, "--company", "1", "--out", "ut.csv"}, &csv, &err), kExitOk)
+      << err;
+  std::ifstream written("ut.csv");
+  std::string text((std::istreambuf_iterator<char>(written)), {});
+  EXPECT_NE(text.find("Ny i Lodz"), std::string::npos) << text;
+  fs::remove("ut.csv");  // written where the command was started
+  EXPECT_TRUE(fs::is_empty(replaced));
+  EXPECT_EQ(ExportCustomersOf(1).find("Ny i"), std::string::npos);
+  fs::remove_all(polish);
+  fs::remove_all(replaced);
+}
+
 // Every write of an import fails in turn: the row is then either added
 // whole, with its key, or not at all, and the report says which.
 TEST_F(KvxDataTest, ImportAddsEachRowWholeOrNotAtAllWhenWritesFail) {

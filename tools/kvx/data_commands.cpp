@@ -1,5 +1,8 @@
 #include "kvx/data_commands.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -91,7 +94,13 @@ bool RestoreRebuild(DataSession& s, const std::string& dir, std::ostream& err) {
 class CompanyFiles {
  public:
   CompanyFiles() : session_(settings_) {}
-  ~CompanyFiles() { Close(nullptr); }
+  ~CompanyFiles() {
+    Close(nullptr);
+    if (cwd_ >= 0) {
+      if (::fchdir(cwd_) != 0) std::perror("kvx");
+      ::close(cwd_);
+    }
+  }
 
   // Opens company `company` of the data directory `dir` (UTF-8) with its
   // customer file; false after a message.
@@ -115,6 +124,7 @@ class CompanyFiles {
   bool started_ = false;
   std::string dir_;
   int company_ = 0;
+  int cwd_ = -1;  // the working directory to go back to (see Open)
 };
 
 bool CompanyFiles::Held(std::ostream& err, const std::string& name) {
@@ -128,6 +138,17 @@ bool CompanyFiles::Open(const std::string& dir, int company, std::ostream& err) 
   dir_ = dir;
   company_ = company;
   std::string dir_cp = platform::Utf8ToCp1252(dir);
+  if (platform::Cp1252ToUtf8(dir_cp) != dir) {
+    // A path that the data files' code page cannot hold is used as it is
+    // given: the command works in it as its working directory, and the
+    // files' names (plain ASCII) are relative to it.
+    cwd_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (cwd_ < 0 || ::chdir(dir.c_str()) != 0) {
+      err << "kvx: datamappen \"" << dir << "\" finns inte\n";
+      return false;
+    }
+    dir_cp = ".";
+  }
   if (!platform::CurrentEnv()->DirectoryExists(dir_cp)) {
     err << "kvx: datamappen \"" << dir << "\" finns inte\n";
     return false;

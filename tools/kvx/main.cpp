@@ -183,6 +183,13 @@ int Check(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--repair") == 0) {
       repair = true;
+    } else if (platform::Cp1252ToUtf8(platform::Utf8ToCp1252(argv[i])) != argv[i]) {
+      // Never a path with its characters replaced: it may name another folder.
+      std::fprintf(stderr,
+                   "kvx check: sökvägen \"%s\" har tecken som Windows-1252 saknar och "
+                   "kontrolleras inte; gå till mappen och ange den som \".\"\n",
+                   argv[i]);
+      return 2;
     } else {
       paths.push_back(platform::Utf8ToCp1252(argv[i]));
     }
