@@ -63,14 +63,6 @@ class NoFlushEnv : public platform::EnvWrapper {
   };
 };
 
-class QuietUi : public data::MaintenanceUi {
- public:
-  std::string ChooseDirectory(const std::string&, const std::string&) override { return ""; }
-  void OpenCounterNoCancel(int, const std::string&) override {}
-  void SetCounterLine(int, const std::string&) override {}
-  void CloseCounter() override {}
-};
-
 double Seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
@@ -151,7 +143,7 @@ int main(int argc, char** argv) {
   s.OpenInfoBase();
   s.SelectSavedCompany();
 
-  QuietUi ui;
+  data::QuietMaintenanceUi ui;
   std::vector<double> rebuild, copy;
   const char* files[] = {"Kund01.DAT", "Kund01.IX", "Fakt0101.DAT", "Fakt0101.IX"};
   for (int r = 0; r < rounds; ++r) {

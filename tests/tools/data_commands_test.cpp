@@ -9,15 +9,21 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
+#include "core/data/file_maintenance.h"
 #include "core/data/program_ini.h"
 #include "kvx/csv.h"
 #include "support/data_dir_fixture.h"
+#include "support/dying_env.h"
 #include "support/fault_env.h"
 
 namespace kv::kvx {
@@ -128,11 +134,14 @@ class KvxDataTest : public data::test::DataDirTest {
     return csv;
   }
 
-  int Import(const std::string& csv, int company, std::string* report, std::string* err = nullptr) {
+  int Import(const std::string& csv, int company, std::string* report, std::string* err = nullptr,
+             bool partial = false) {
     std::string path = dir_ + "/in.csv";
     std::ofstream(path, std::ios::binary) << csv;
     std::ostringstream o, e;
-    int status = RunImport({"customers", path, dir_, "--company", std::to_string(company)}, o, e);
+    std::vector<std::string> args = {"customers", path, dir_, "--company", std::to_string(company)};
+    if (partial) args.push_back("--partial");
+    int status = RunImport(args, o, e);
     *report = o.str();
     if (err) *err = e.str();
     return status;
@@ -273,6 +282,7 @@ TEST_F(KvxDataTest, RoundTripIntoAnEmptyCompanyGivesTheSameCustomers) {
   EXPECT_TRUE(CustomerFound(W("Ågren, \"Kalle\"")));
 }
 
+// With --partial the rows accepted are added and the others refused.
 TEST_F(KvxDataTest, ImportRefusesDuplicatesAndMalformedRowsWhole) {
   MakeFixture();
   std::string csv =
@@ -290,7 +300,7 @@ TEST_F(KvxDataTest, ImportRefusesDuplicatesAndMalformedRowsWhole) {
       "\"Aldrig stängd,,,\n"                                // 12
       "Sist,,,\n";
   std::string report, err;
-  EXPECT_EQ(Import(csv, 1, &report, &err), kExitRowsRefused) << err;
+  EXPECT_EQ(Import(csv, 1, &report, &err, true), kExitRowsRefused) << err;
   const char* lines[] = {
       "rad 2: tillagd som kund nr 5: Nya Kunden AB",
       "rad 3: avvisad: kunden finns redan registrerad. \"ÖSTRA IF\" Måste vara unik.",
@@ -302,8 +312,9 @@ TEST_F(KvxDataTest, ImportRefusesDuplicatesAndMalformedRowsWhole) {
       "rad 9: tillagd som kund nr 7: Bo",
       "rad 10: tillagd som kund nr 8: DUBBEL",
       "rad 11: avvisad: kunden finns redan registrerad. \"DUBBEL\"",
-      "rad 12: avvisad: felaktig rad: ett citattecken avslutas aldrig",
-      "4 kunder tillagda, 7 rader avvisade",
+      "rad 12-13: avvisad: felaktig rad: ett citattecken avslutas aldrig (raderna 12-13 läses "
+      "inte som data)",
+      "4 kunder tillagda, 8 rader avvisade",
   };
   for (const char* line : lines)
     EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
@@ -319,6 +330,53 @@ TEST_F(KvxDataTest, ImportRefusesDuplicatesAndMalformedRowsWhole) {
   ASSERT_TRUE(CustomerFound("Bo", &k));
   EXPECT_EQ(k.KundNr(), "");  // as given
   EXPECT_EQ(k.adress().line(5), W("Bo’s"));
+}
+
+// Without --partial an import is all or nothing: every row is checked first,
+// and one refused row adds none. The report names the input lines refused:
+// a quote never closed takes every line after it, control characters refuse
+// their row, and bytes that are no CSV add nothing.
+TEST_F(KvxDataTest, ImportIsAllOrNothingAndRefusesWhatIsNoText) {
+  MakeFixture();
+  std::string noise = "Company,referens\n";
+  uint32_t x = 12345;
+  for (int i = 0; i < 400; ++i) {
+    x = x * 1103515245u + 12345u;
+    noise += char(x >> 24);
+  }
+  struct Case {
+    std::string csv;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"Company\nA1\n\"B2\nC3\nD4\n",
+       {"rad 3-5: avvisad: felaktig rad: ett citattecken avslutas aldrig (raderna 3-5 läses inte "
+        "som data)",
+        "0 kunder tillagda, 3 rader avvisade"}},
+      {std::string("Company,referens\nTab\tNamn,\nEsc,\x1b\nNul\0Namn,\n", 43) +
+           "\"Två\nrader\",\nBra AB,\n",
+       {"rad 2: avvisad: kolumnen Company: styrtecknet 0x09 är inte tillåtet",
+        "rad 3: avvisad: kolumnen referens: styrtecknet 0x1B är inte tillåtet",
+        "rad 4: avvisad: kolumnen Company: styrtecknet 0x00 är inte tillåtet",
+        "rad 5-6: avvisad: kolumnen Company: styrtecknet 0x0A är inte tillåtet",
+        "0 kunder tillagda, 5 rader avvisade"}},
+      {"Company\nNY AB\nNy AB\n",
+       {"rad 3: avvisad: kunden finns redan registrerad. \"NY AB\"", "0 kunder tillagda"}},
+      {noise, {"avvisad", "0 kunder tillagda"}},
+  };
+  for (const Case& c : cases) {
+    std::string report, err;
+    EXPECT_EQ(Import(c.csv, 2, &report, &err), kExitRowsRefused) << err << report;
+    for (const std::string& line : c.want)
+      EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
+    EXPECT_NE(report.find("Inget lades till"), std::string::npos) << report;
+    EXPECT_EQ(report.find("tillagd som"), std::string::npos) << report;
+  }
+  // With --partial the good rows of the first file are added.
+  std::string report;
+  EXPECT_EQ(Import(cases[0].csv, 2, &report, nullptr, true), kExitRowsRefused);
+  EXPECT_NE(report.find("rad 2: tillagd som kund nr 1: A1"), std::string::npos) << report;
+  Reopen(2);
+  EXPECT_EQ(s().CustomerCount(), 1);
 }
 
 TEST_F(KvxDataTest, ImportStopsAddingAtTheCustomerLimit) {
@@ -416,6 +474,37 @@ TEST_F(KvxDataTest, BadArgumentsAndMissingFilesChangeNothing) {
   EXPECT_EQ(s().CustomerCount(), 4);
 }
 
+// A data directory whose path Windows-1252 cannot hold is used as given,
+// never as the folder its code page form names ("?ód? data").
+TEST_F(KvxDataTest, PathsOutsideTheCodePageAreUsedAsGiven) {
+  namespace fs = std::filesystem;
+  MakeFixture();
+  const std::string polish = dir_ + "/Łódź data";
+  const std::string replaced = dir_ + "/?ód? data";
+  fs::create_directory(polish);
+  fs::create_directory(replaced);
+  for (const auto& e : fs::directory_iterator(dir_)) {
+    if (fs::is_regular_file(e.path()))
+      fs::copy_file(e.path(), fs::path(polish) / e.path().filename());
+  }
+  std::string path = dir_ + "/in.csv";
+  std::ofstream(path, std::ios::binary) << "Company\nNy i Lodz\n";
+  std::ostringstream o, e;
+  EXPECT_EQ(RunImport({"customers", path, polish, "--company", "1"}, o, e), kExitOk)
+      << e.str() << o.str();
+  std::string csv, err;
+  ASSERT_EQ(Export({"customers", polish, "--company", "1", "--out", "ut.csv"}, &csv, &err), kExitOk)
+      << err;
+  std::ifstream written("ut.csv");
+  std::string text((std::istreambuf_iterator<char>(written)), {});
+  EXPECT_NE(text.find("Ny i Lodz"), std::string::npos) << text;
+  fs::remove("ut.csv");  // written where the command was started
+  EXPECT_TRUE(fs::is_empty(replaced));
+  EXPECT_EQ(ExportCustomersOf(1).find("Ny i"), std::string::npos);
+  fs::remove_all(polish);
+  fs::remove_all(replaced);
+}
+
 // Every write of an import fails in turn: the row is then either added
 // whole, with its key, or not at all, and the report says which.
 TEST_F(KvxDataTest, ImportAddsEachRowWholeOrNotAtAllWhenWritesFail) {
@@ -451,6 +540,271 @@ TEST_F(KvxDataTest, ImportAddsEachRowWholeOrNotAtAllWhenWritesFail) {
     EXPECT_TRUE(CustomerFound(name, &k)) << name;
     EXPECT_EQ(k.KundNr().size(), 8u) << name;  // no KundNr column: the proposed number
   }
+}
+
+}  // namespace
+}  // namespace kv::kvx
+
+namespace kv::kvx {
+namespace {
+
+namespace fs = std::filesystem;
+
+class KvxRebuildTest : public KvxDataTest {
+ protected:
+  // `kvx check ARGS`: its exit status (-1 when it did not exit) and output.
+  int Check(const std::string& args) {
+    std::string out = Path("check.txt");
+    std::string cmd = std::string(KVX_PATH) + " check " + args + " > " + out + " 2>&1";
+    int status = std::system(cmd.c_str());
+    std::ifstream in(out);
+    check_output_.assign(std::istreambuf_iterator<char>(in), {});
+    fs::remove(out);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // The customers' names in key order, and each invoice's number with the
+  // name of its customer, as the exports give them.
+  std::string Contents() {
+    std::string csv, err;
+    EXPECT_EQ(Export({"customers", dir_, "--company", "1"}, &csv, &err), kExitOk) << err;
+    std::map<std::string, std::string> names;
+    std::string text;
+    for (auto& row : Parse(csv).rows) {
+      names[row["post"]] = row["Company"];
+      text += row["Company"] + "\n";
+    }
+    EXPECT_EQ(Export({"invoices", dir_, "--company", "1", "--year", "1"}, &csv, &err), kExitOk)
+        << err;
+    for (auto& row : Parse(csv).rows) text += row["fnr"] + " -> " + names[row["kundrec"]] + "\n";
+    return text;
+  }
+
+  // A rebuild in a child process killed at its n-th call (0: never):
+  // whether it was killed.
+  bool RebuildKilledAt(int n) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      test::DyingEnv killing(&no_flush_);
+      platform::SetCurrentEnv(&killing);
+      settings_.saved = 1;
+      NewSession();
+      Start();
+      data::QuietMaintenanceUi ui;
+      killing.calls = 0;
+      killing.die_at = n;
+      data::RebuildIndexes(s(), ui);
+      _exit(3);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 3))
+        << "call " << n;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  }
+
+  bool AnyTempLeft() const {
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      if (e.path().filename().string().rfind("filetmp", 0) == 0) return true;
+    }
+    return false;
+  }
+
+  std::string check_output_;
+};
+
+// The rebuild of company 1 (customers renumbered, so the invoices' links are
+// rewritten) is killed at points spread over it; then the first command run,
+// in turn each of kvx check --repair, export customers, export invoices and
+// import, finds the company as it was or as rebuilt, never half built, and
+// the customer an import adds survives the program's next start.
+TEST_F(KvxRebuildTest, EveryCommandRestoresAnInterruptedRebuildFirst) {
+  StartWithCompany("Firma AB", 1);
+  std::vector<int32_t> recs;
+  for (int i = 0; i < 14; ++i) recs.push_back(AddCustomer("Kund " + std::to_string(100 + i)));
+  for (int i = 0; i < 10; ++i) AddInvoice(recs[size_t(13 - i)], 10.0 + i);
+  for (int32_t k : {recs[0], recs[2]}) data::KundDelete(s(), data::RcRtn, "", k, true);
+  Stop();
+  session_.reset();
+  const std::string before = Contents();
+  ASSERT_NE(before.find("1 -> Kund 113"), std::string::npos) << before;
+  const std::string saved = dir_ + "-saved";
+  fs::remove_all(saved);
+  fs::copy(dir_, saved);
+
+  // The calls a whole rebuild makes.
+  test::DyingEnv counting(&no_flush_);
+  {
+    platform::SetCurrentEnv(&counting);
+    settings_.saved = 1;
+    NewSession();
+    Start();
+    data::QuietMaintenanceUi ui;
+    counting.calls = 0;
+    data::RebuildIndexes(s(), ui);
+    Stop();
+    session_.reset();
+    platform::SetCurrentEnv(&no_flush_);
+  }
+  const int total = counting.calls;
+  ASSERT_GT(total, 20);
+  const std::string rebuilt = Contents();
+
+  const int rounds = 16;
+  int killed_with_leftovers = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const int n = 1 + round * total / rounds;
+    fs::remove_all(dir_);
+    fs::copy(saved, dir_);
+    ASSERT_TRUE(RebuildKilledAt(n)) << "call " << n;
+    if (AnyTempLeft()) {
+      ++killed_with_leftovers;
+      // Read-only, the check reports the rebuild and changes nothing.
+      EXPECT_GE(Check(dir_), 1) << check_output_;
+      EXPECT_NE(check_output_.find("avbrutet indexbygge"), std::string::npos) << check_output_;
+      EXPECT_TRUE(AnyTempLeft());
+    }
+    std::string out, err, report;
+    switch (round % 4) {
+      case 0:
+        EXPECT_EQ(Check("--repair " + dir_), 0) << "call " << n << ": " << check_output_;
+        break;
+      case 1:
+        EXPECT_EQ(Export({"customers", dir_, "--company", "1"}, &out, &err), kExitOk) << err;
+        break;
+      case 2:
+        EXPECT_EQ(Export({"invoices", dir_, "--company", "1", "--year", "1"}, &out, &err), kExitOk)
+            << err;
+        break;
+      case 3:
+        EXPECT_EQ(Import("Company\nNY KUND\n", 1, &report, &err), kExitOk) << err;
+        break;
+    }
+    EXPECT_FALSE(AnyTempLeft()) << "call " << n;
+    std::string now = Contents();
+    if (round % 4 == 3) {
+      size_t at = now.find("NY KUND\n");
+      ASSERT_NE(at, std::string::npos) << now;
+      now.erase(at, 8);
+    }
+    EXPECT_TRUE(now == before || now == rebuilt) << "call " << n << ":\n" << now;
+    EXPECT_EQ(Check(dir_), 0) << "call " << n << ": " << check_output_;
+    if (round % 4 == 3) {
+      // The program's next start keeps the imported customer.
+      Reopen(1);
+      EXPECT_TRUE(CustomerFound("NY KUND"));
+      Stop();
+      session_.reset();
+    }
+  }
+  EXPECT_GT(killed_with_leftovers, rounds / 2);
+  fs::remove_all(saved);
+  NewSession();
+  Start();
+}
+
+// Planted index entries that disagree with the records: Alfa's key pointing
+// to Beta's record (the export would list Beta twice and Alfa never), and an
+// invoice key pointing past the end of the file. The check names each entry;
+// --repair mends both files by the program's index rebuild.
+TEST_F(KvxRebuildTest, CheckProvesIndexesAgreeWithRecordsAndRepairRebuilds) {
+  StartWithCompany("Firma AB", 1);
+  int32_t alfa = AddCustomer("Alfa AB");
+  int32_t beta = AddCustomer("Beta AB");
+  AddCustomer("Gamma AB");
+  AddInvoice(beta, 100.0);
+  data::DeleteKey(s().kund_file(), 1, alfa, "Alfa AB");
+  data::AddKey(s().kund_file(), 1, beta, "Alfa AB");
+  data::AddKey(s().fakt_file(), 1, 999, "X-17");
+  ASSERT_TRUE(engine::IsamSucceeded());
+  Stop();
+  session_.reset();
+  std::string csv;
+  Export({"customers", dir_, "--company", "1"}, &csv);
+  ASSERT_EQ(Parse(csv).rows.size(), 3u);
+  EXPECT_EQ(Parse(csv).rows[0]["Company"], "Beta AB");  // the fault as it shows
+
+  EXPECT_EQ(Check(dir_), 1) << check_output_;
+  for (const char* problem :
+       {"Kund01: index 1: nyckeln \"Alfa AB\" pekar på post 2, vars nyckel är \"Beta AB\"",
+        "Kund01: post 1 (nyckel \"Alfa AB\") har 0 poster i index 1",
+        "Kund01: post 2 (nyckel \"Beta AB\") har 2 poster i index 1",
+        "Fakt0101: index 1: nyckeln \"X-17\" pekar på post 999 utanför datafilen"}) {
+    EXPECT_NE(check_output_.find(problem), std::string::npos) << problem << "\n" << check_output_;
+  }
+  EXPECT_EQ(Check("--repair " + dir_), 0) << check_output_;
+  EXPECT_NE(check_output_.find("Kund01: indexen byggdes om av programmets indexbygge"),
+            std::string::npos)
+      << check_output_;
+  EXPECT_NE(check_output_.find("Fakt0101: indexen byggdes om"), std::string::npos) << check_output_;
+  EXPECT_EQ(Check(dir_), 0) << check_output_;
+
+  Table customers = Parse(ExportCustomersOf(1));
+  std::vector<std::string> names;
+  std::map<std::string, std::string> by_post;
+  for (auto& row : customers.rows) {
+    names.push_back(row["Company"]);
+    by_post[row["post"]] = row["Company"];
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Alfa AB", "Beta AB", "Gamma AB"}));
+  std::string out, err;
+  ASSERT_EQ(Export({"invoices", dir_, "--company", "1", "--year", "1"}, &out, &err), kExitOk)
+      << err;
+  Table invoices = Parse(out);
+  ASSERT_EQ(invoices.rows.size(), 1u);
+  EXPECT_EQ(by_post[invoices.rows[0]["kundrec"]], "Beta AB");
+  NewSession();
+  Start();
+}
+
+// While the program holds the customer file open for writing, the check
+// reads nothing of it and says why, with or without --repair.
+TEST_F(KvxRebuildTest, CheckRefusesFilesThatAWriterHolds) {
+  MakeFixture();
+  int fd = ::open(Path("Kund01.DAT").c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  for (const std::string& args : {dir_, "--repair " + dir_}) {
+    EXPECT_EQ(Check(args), 2) << check_output_;
+    EXPECT_NE(check_output_.find("Kund01: kan inte öppnas: "), std::string::npos) << check_output_;
+    EXPECT_NE(check_output_.find("systemfel 32): filen används av ett annat program"),
+              std::string::npos)
+        << check_output_;
+  }
+  ::close(fd);
+  EXPECT_EQ(Check(dir_), 0) << check_output_;
+}
+
+// Files of a rebuild that cannot be restored (the temporary data file
+// without the record of which file it was): every command refuses, exit 2,
+// and writes nothing.
+TEST_F(KvxRebuildTest, LeftoversThatCannotBeRestoredAreRefused) {
+  MakeFixture();
+  session_.reset();
+  fs::copy_file(Path("Kund01.DAT"), Path("filetmp.dat"));
+  auto listing = [&] {
+    std::map<std::string, std::uintmax_t> files;
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      if (e.path().filename() != "in.csv")
+        files[e.path().filename().string()] = fs::file_size(e.path());
+    }
+    return files;
+  };
+  const auto files = listing();
+  std::string out, err, report;
+  EXPECT_EQ(Export({"customers", dir_, "--company", "1"}, &out, &err), kExitFailed);
+  EXPECT_NE(err.find("avbrutet indexbygge"), std::string::npos) << err;
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(Export({"invoices", dir_, "--company", "1", "--year", "1"}, &out, &err), kExitFailed);
+  EXPECT_EQ(Import("Company\nNy\n", 1, &report, &err), kExitFailed);
+  EXPECT_NE(err.find("Inget har skrivits"), std::string::npos) << err;
+  EXPECT_EQ(Check("--repair " + dir_), 2) << check_output_;
+  EXPECT_GE(Check(dir_), 1) << check_output_;
+  EXPECT_NE(check_output_.find("avbrutet indexbygge"), std::string::npos) << check_output_;
+  EXPECT_EQ(listing(), files);
+  fs::remove(Path("filetmp.dat"));
+  NewSession();
+  Start();
 }
 
 }  // namespace

@@ -49,10 +49,15 @@ bool CsvReader::Next(CsvRecord* record) {
   record->line = line_;
   record->fields.clear();
   record->error.clear();
+  // The line of the last character taken.
+  auto end = [&] {
+    record->last_line = pos_ > 0 && text_[pos_ - 1] == '\n' ? line_ - 1 : line_;
+    return true;
+  };
   auto fail = [&](const char* why) {
     record->error = why;
     SkipLine();
-    return true;
+    return end();
   };
   for (;;) {
     std::string field;
@@ -89,7 +94,7 @@ bool CsvReader::Next(CsvRecord* record) {
       continue;
     }
     if (AtLineEnd()) TakeLineEnd();
-    return true;
+    return end();
   }
 }
 

@@ -5,9 +5,10 @@
 // lines. The reader is strict, so that a damaged line is refused rather than
 // read as something else: a quote inside an unquoted field, anything but a
 // comma or a line end after a closing quote, and a quote that is never closed
-// make the record malformed. Empty lines are skipped; a UTF-8 byte order mark
-// at the start of the text is skipped too. The texts are passed through as
-// bytes (the commands use UTF-8).
+// make the record malformed (a quote never closed takes the rest of the text
+// with it, so that nothing after it is read as data). Empty lines are skipped; a UTF-8 byte order
+// mark at the start of the text is skipped too. The texts are passed through as bytes (the commands
+// use UTF-8).
 #pragma once
 
 #include <string>
@@ -23,7 +24,8 @@ std::string CsvLine(const std::vector<std::string>& fields);
 
 // One record read.
 struct CsvRecord {
-  int line = 0;  // the line (1-based) on which the record begins
+  int line = 0;       // the line (1-based) on which the record begins
+  int last_line = 0;  // the line on which it ends (a quoted field may span lines)
   std::vector<std::string> fields;
   std::string error;  // empty for a well-formed record; Swedish otherwise
 };

@@ -1,16 +1,21 @@
 #include "kvx/data_commands.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "core/common/date_text.h"
 #include "core/common/messages.h"
 #include "core/data/company_files.h"
 #include "core/data/engine_calls.h"
+#include "core/data/file_maintenance.h"
 #include "core/data/payment_options.h"
 #include "core/data/program_ini.h"
 #include "core/data/records.h"
@@ -47,11 +52,8 @@ std::string Amount(double v) {
   return text == "-0.00" ? "0.00" : text;
 }
 
-// The engine's failure: its message text, number and system error code.
 std::string EngineFailure() {
-  std::string text = U(common::MsgText(engine::IsamError())) + " (fel " + Int(engine::IsamError());
-  if (engine::IsamDosError() != 0) text += ", systemfel " + Int(engine::IsamDosError());
-  return text + ")";
+  return EngineFailureText();
 }
 
 // The failed open was the engine's sharing failure: another program holds
@@ -69,6 +71,24 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
+// --- An interrupted index rebuild --------------------------------------------------
+
+// Restores an interrupted index rebuild in the session's data directory with
+// the program's own code, as its start does, and says so on `err`. False,
+// after a message, when files of the rebuild are left: the company's files
+// under their own names may then be half built and are not to be opened.
+bool RestoreRebuild(DataSession& s, const std::string& dir, std::ostream& err) {
+  common::MyMsg().Assign("");
+  data::RestoreInterruptedRebuild(s);
+  if (common::MyMsg().size() > 0) err << "kvx: " << U(common::MyMsg().str()) << "\n";
+  if (!data::InterruptedRebuildRemains(s)) return true;
+  err << "kvx: i datamappen \"" << dir
+      << "\" finns filer från ett avbrutet indexbygge (filetmp.*) som inte kunde återställas. "
+         "Inget har skrivits. Starta kund- och fakturaregistret med datamappen, eller "
+         "kontakta supporten innan filerna ändras.\n";
+  return false;
+}
+
 // --- The company's files -----------------------------------------------------------
 
 // The files of one company, opened for one command as the program opens them
@@ -78,7 +98,13 @@ bool SameName(std::string_view a, std::string_view b) {
 class CompanyFiles {
  public:
   CompanyFiles() : session_(settings_) {}
-  ~CompanyFiles() { Close(nullptr); }
+  ~CompanyFiles() {
+    Close(nullptr);
+    if (cwd_ >= 0) {
+      if (::fchdir(cwd_) != 0) std::perror("kvx");
+      ::close(cwd_);
+    }
+  }
 
   // Opens company `company` of the data directory `dir` (UTF-8) with its
   // customer file; false after a message.
@@ -102,6 +128,7 @@ class CompanyFiles {
   bool started_ = false;
   std::string dir_;
   int company_ = 0;
+  int cwd_ = -1;  // the working directory to go back to (see Open)
 };
 
 bool CompanyFiles::Held(std::ostream& err, const std::string& name) {
@@ -115,6 +142,17 @@ bool CompanyFiles::Open(const std::string& dir, int company, std::ostream& err) 
   dir_ = dir;
   company_ = company;
   std::string dir_cp = platform::Utf8ToCp1252(dir);
+  if (platform::Cp1252ToUtf8(dir_cp) != dir) {
+    // A path that the data files' code page cannot hold is used as it is
+    // given: the command works in it as its working directory, and the
+    // files' names (plain ASCII) are relative to it.
+    cwd_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (cwd_ < 0 || ::chdir(dir.c_str()) != 0) {
+      err << "kvx: datamappen \"" << dir << "\" finns inte\n";
+      return false;
+    }
+    dir_cp = ".";
+  }
   if (!platform::CurrentEnv()->DirectoryExists(dir_cp)) {
     err << "kvx: datamappen \"" << dir << "\" finns inte\n";
     return false;
@@ -127,6 +165,7 @@ bool CompanyFiles::Open(const std::string& dir, int company, std::ostream& err) 
     err << "kvx: lagringsmotorn kan inte startas: " << EngineFailure() << "\n";
     return false;
   }
+  if (!RestoreRebuild(session_, dir, err)) return false;
   data::DataState& st = session_.state();
   session_.OpenInfoBase();
   if (!st.infoBaseOk) {
@@ -389,53 +428,102 @@ bool ReadHeader(const CsvRecord& header, ImportLayout* layout, std::ostream& err
   return true;
 }
 
-// Adds the customer of one row; returns the reason when the row is refused,
-// the empty text when it was added (`rec` holds its record number).
-std::string AddRow(DataSession& s, const ImportLayout& layout, const CsvRecord& row, int32_t* rec) {
-  if (!row.error.empty()) return "felaktig rad: " + row.error;
-  if (row.fields.size() != layout.text_column.size()) {
-    return Int(int64_t(row.fields.size())) + " fält, rubrikraden har " +
-           Int(int64_t(layout.text_column.size()));
-  }
-  // Every field is checked before anything is written.
+// A row checked before anything is written: the texts of its columns, or
+// the reason it is refused.
+struct CheckedRow {
   std::vector<std::pair<int, std::string>> texts;
+  std::string why;
+};
+
+// The first control character of a field (a byte below 32, or DEL) as
+// "0xNN", or the empty text.
+std::string ControlCharacter(std::string_view field) {
+  for (char c : field) {
+    if (uint8_t(c) < 0x20 || uint8_t(c) == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%02X", unsigned(uint8_t(c)));
+      return hex;
+    }
+  }
+  return {};
+}
+
+// Checks one row without writing: its fields, and its name against the
+// stored keys and the names of the rows accepted before it (`names`, which
+// receives its own).
+CheckedRow CheckRow(DataSession& s, const ImportLayout& layout, const CsvRecord& header,
+                    const CsvRecord& row, std::set<std::string>* names) {
+  CheckedRow checked;
+  std::string& why = checked.why;
+  if (!row.error.empty()) {
+    why = "felaktig rad: " + row.error;
+    if (row.last_line > row.line) {
+      why += " (raderna " + Int(row.line) + "-" + Int(row.last_line) + " läses inte som data)";
+    }
+    return checked;
+  }
+  if (row.fields.size() != layout.text_column.size()) {
+    why = Int(int64_t(row.fields.size())) + " fält, rubrikraden har " +
+          Int(int64_t(layout.text_column.size()));
+    return checked;
+  }
+  for (size_t i = 0; i < row.fields.size(); ++i) {
+    std::string control = ControlCharacter(row.fields[i]);
+    if (!control.empty()) {
+      why = "kolumnen " + header.fields[i] + ": styrtecknet " + control + " är inte tillåtet";
+      return checked;
+    }
+  }
   std::string name;
+  std::vector<std::pair<int, std::string>>& texts = checked.texts;
   for (size_t i = 0; i < row.fields.size(); ++i) {
     int j = layout.text_column[i];
     if (j < 0) continue;
     const TextColumn& col = kTextColumns[j];
-    std::string text, why;
-    if (!ToCp1252(row.fields[i], &text, &why))
-      return "kolumnen " + std::string(col.name) + ": " + why;
+    std::string text, bad;
+    if (!ToCp1252(row.fields[i], &text, &bad)) {
+      why = "kolumnen " + std::string(col.name) + ": " + bad;
+      return checked;
+    }
     if (text.size() > col.capacity) {
-      return "kolumnen " + std::string(col.name) + ": " + Int(int64_t(text.size())) +
-             " tecken, högst " + Int(int64_t(col.capacity)) + " får plats";
+      why = "kolumnen " + std::string(col.name) + ": " + Int(int64_t(text.size())) +
+            " tecken, högst " + Int(int64_t(col.capacity)) + " får plats";
+      return checked;
     }
     if (col.converted_on_read) {
       std::string oem = ReadsAsOemText(text);
       if (!oem.empty()) {
-        return "kolumnen " + std::string(col.name) + ": tecknet \"" + oem +
-               "\" kan inte lagras (texten skulle läsas som gammal DOS-text)";
+        why = "kolumnen " + std::string(col.name) + ": tecknet \"" + oem +
+              "\" kan inte lagras (texten skulle läsas som gammal DOS-text)";
+        return checked;
       }
     }
     if (j == kCompanyColumn) name = text;
     texts.emplace_back(j, std::move(text));
   }
 
-  // The customer dialog's check: the name upper-cased must not be a key.
+  // The customer dialog's check: the name upper-cased must not be a key,
+  // neither stored nor of a row accepted before.
   std::string upper = common::UpCaseText(name).substr(0, size_t(data::kKundKeyLength));
   int32_t found = 0;
   data::FindKey(s.kund_file(), kKeyIndex, found, upper);
-  if (engine::IsamSucceeded()) {
-    return "kunden finns redan registrerad. \"" + U(upper) + "\" Måste vara unik.";
+  if (engine::IsamSucceeded() || names->count(upper)) {
+    why = "kunden finns redan registrerad. \"" + U(upper) + "\" Måste vara unik.";
+  } else if (engine::IsamError() != engine::err::kFindKeyNotFound) {
+    why = "kundfilens index kan inte läsas: " + EngineFailure();
+  } else {
+    names->insert(name.substr(0, size_t(data::kKundKeyLength)));
   }
-  if (engine::IsamError() != engine::err::kFindKeyNotFound) {
-    return "kundfilens index kan inte läsas: " + EngineFailure();
-  }
+  engine::IsamClearStatus();
+  return checked;
+}
 
+// Adds the customer of a checked row; returns the reason when the engine
+// refused it, the empty text when it was added (`rec` holds its number).
+std::string AddRow(DataSession& s, const CheckedRow& row, int32_t* rec) {
   // As the customer register adds a customer.
   data::PrepareNewKund(s);
-  for (const auto& [j, text] : texts) kTextColumns[j].set(s.kund(), text);
+  for (const auto& [j, text] : row.texts) kTextColumns[j].set(s.kund(), text);
   common::MyMsg().Assign("");
   *rec = 0;
   data::KundAdd(s, true, *rec);
@@ -541,6 +629,21 @@ int RunExportSie(const std::vector<std::string>& args, std::ostream& out, std::o
 
 }  // namespace
 
+std::string EngineFailureText() {
+  std::string text = U(common::MsgText(engine::IsamError())) + " (fel " + Int(engine::IsamError());
+  if (engine::IsamDosError() != 0) text += ", systemfel " + Int(engine::IsamDosError());
+  text += ")";
+  switch (uint32_t(engine::IsamDosError())) {
+    case platform::winerr::kSharingViolation:
+      return text + ": filen används av ett annat program";
+    case platform::winerr::kAccessDenied:
+      return text + ": ingen behörighet till filen";
+    case platform::winerr::kDiskFull:
+      return text + ": disken är full";
+  }
+  return text;
+}
+
 std::vector<std::string> CustomerColumns() {
   return {"post",    "KundNr",     "Company",    "adress1", "adress2", "adress3",
           "adress4", "adress5",    "egetPg",     "egetBG",  "momsreg", "kredit",
@@ -623,7 +726,7 @@ int ExportSie(const std::string& dir, int company, int year, const std::string& 
 }
 
 int ImportCustomers(std::string_view csv_text, const std::string& dir, int company,
-                    std::ostream& report, std::ostream& err) {
+                    std::ostream& report, std::ostream& err, bool partial) {
   CsvReader reader(csv_text);
   CsvRecord header;
   if (!reader.Next(&header)) {
@@ -639,24 +742,94 @@ int ImportCustomers(std::string_view csv_text, const std::string& dir, int compa
     report << "Obs: kolumnerna kredit, debet, nfakturorb och nfakturoro läses inte in; de är "
               "summor av kundens bokförda fakturor, och en ny kund har inga.\n";
   }
-  int added = 0, refused = 0;
+  // Every row is checked before the first write.
+  std::vector<std::pair<CsvRecord, CheckedRow>> rows;
+  std::set<std::string> names;
+  int refused_rows = 0;
   CsvRecord row;
   while (reader.Next(&row)) {
-    int32_t rec = 0;
-    std::string why = AddRow(files.s(), layout, row, &rec);
-    if (why.empty()) {
-      ++added;
-      report << "rad " << row.line << ": tillagd som kund nr " << rec << ": "
-             << U(files.s().kund().Company()) << "\n";
-    } else {
-      ++refused;
-      report << "rad " << row.line << ": avvisad: " << why << "\n";
+    CheckedRow checked = CheckRow(files.s(), layout, header, row, &names);
+    if (!checked.why.empty()) ++refused_rows;
+    rows.emplace_back(row, std::move(checked));
+  }
+  // Refused rows are counted by the input lines they took.
+  auto lines_of = [](const CsvRecord& r) { return r.last_line - r.line + 1; };
+  auto where = [](const CsvRecord& r) {
+    return "rad " + Int(r.line) + (r.last_line > r.line ? "-" + Int(r.last_line) : "");
+  };
+  int added = 0, refused = 0;
+  for (auto& [r, checked] : rows) {
+    if (checked.why.empty() && (partial || refused_rows == 0)) {
+      int32_t rec = 0;
+      checked.why = AddRow(files.s(), checked, &rec);
+      if (checked.why.empty()) {
+        ++added;
+        report << where(r) << ": tillagd som kund nr " << rec << ": "
+               << U(files.s().kund().Company()) << "\n";
+        continue;
+      }
     }
+    if (checked.why.empty()) continue;
+    refused += lines_of(r);
+    report << where(r) << ": avvisad: " << checked.why << "\n";
   }
   report << added << (added == 1 ? " kund tillagd, " : " kunder tillagda, ") << refused
          << (refused == 1 ? " rad avvisad\n" : " rader avvisade\n");
+  if (!partial && refused_rows > 0) {
+    report << "Inget lades till, eftersom rader avvisades. Rätta filen, eller lägg till de "
+              "godkända raderna med --partial.\n";
+  }
   if (!files.Close(&err)) return kExitFailed;
   return refused ? kExitRowsRefused : kExitOk;
+}
+
+RebuildLeftovers RestoreInterruptedRebuildIn(const std::string& dir, bool restore,
+                                             std::ostream& err) {
+  data::PlainCompanySettings settings;
+  settings.dir = settings.saved_dir = platform::Utf8ToCp1252(dir);
+  DataSession s(settings);
+  if (!data::InterruptedRebuildRemains(s)) return RebuildLeftovers::kNone;
+  if (!restore) return RebuildLeftovers::kLeft;
+  s.DataInit();
+  bool restored = s.engine_started() && RestoreRebuild(s, dir, err);
+  s.DataExit();
+  return restored ? RebuildLeftovers::kRestored : RebuildLeftovers::kLeft;
+}
+
+bool RebuildCompanyIndexes(const std::string& dir, int company, int year, std::ostream& out) {
+  data::PlainCompanySettings settings;
+  settings.saved_dir = platform::Utf8ToCp1252(dir);
+  settings.saved = company;
+  DataSession s(settings);
+  s.DataInit();
+  bool ok = s.engine_started() && RestoreRebuild(s, dir, out);
+  if (ok) {
+    s.OpenInfoBase();
+    s.SelectSavedCompany();
+    ok = s.state().kundOpen;
+    if (!ok) out << "kvx: företag " << company << " kan inte öppnas för indexbygge\n";
+  }
+  const int selected = ok ? s.info().bokfval() : 0;
+  if (ok && year > 0 && year != selected) {
+    // The year is selected for the rebuild only; the company keeps its own.
+    s.CloseFaktFile();
+    s.info().set_bokfval(int16_t(year));
+    s.OpenFaktFile(false);
+    ok = s.state().faktOpen;
+    if (!ok) out << "kvx: " << data::FaktFileName(year, company) << " kan inte öppnas\n";
+  }
+  if (ok) {
+    data::QuietMaintenanceUi ui;
+    common::MyMsg().Assign("");
+    data::RebuildIndexes(s, ui);
+    if (common::MyMsg().size() > 0) out << "kvx: " << U(common::MyMsg().str()) << "\n";
+    ok = s.state().kundOpen && !data::InterruptedRebuildRemains(s);
+    if (year > 0 && year != selected) s.info().set_bokfval(int16_t(selected));
+  }
+  s.CloseCompany();
+  s.CloseInfoBase();
+  s.DataExit();
+  return ok;
 }
 
 int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -715,8 +888,18 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     err << "kvx import: ange customers (se kvx --help)\n";
     return kExitFailed;
   }
+  // --partial is the one flag without a value.
+  std::vector<std::string> rest;
+  bool partial = false;
+  for (const std::string& a : args) {
+    if (a == "--partial") {
+      partial = true;
+    } else {
+      rest.push_back(a);
+    }
+  }
   Arguments parsed;
-  if (!ParseArguments(args, 1, {"--company"}, command, &parsed, err)) return kExitFailed;
+  if (!ParseArguments(rest, 1, {"--company"}, command, &parsed, err)) return kExitFailed;
   if (parsed.positional.size() != 2) {
     err << "kvx import: ange en CSV-fil och en datamapp (se kvx --help)\n";
     return kExitFailed;
@@ -741,7 +924,7 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
       return kExitFailed;
     }
   }
-  return ImportCustomers(text, parsed.positional[1], *company, out, err);
+  return ImportCustomers(text, parsed.positional[1], *company, out, err, partial);
 }
 
 int StderrInteraction::ShowMessageBox(const common::MessageBox& box) {

@@ -3,7 +3,7 @@
 //
 //   kvx export customers DIR --company N [--out FILE]
 //   kvx export invoices DIR --company N --year Y [--out FILE]
-//   kvx import customers FILE DIR --company N
+//   kvx import customers FILE DIR --company N [--partial]
 //   kvx export sie DIR --company N --year Y OUTFILE
 //
 // An export writes CSV (see csv.h) in UTF-8 to standard output or to FILE: a
@@ -32,11 +32,16 @@
 // sums are those of the invoices booked to it, and a new customer has none.
 // Each row is added as the customer register adds a customer, or refused
 // whole: a name that the customer dialog refuses (an upper-cased name
-// already stored as a key), a malformed row, a text longer than its field, a
+// already stored as a key, or that of a row before it), a malformed row (a
+// quote never closed refuses the rest of the file with it), a control
+// character in any field, a text longer than its field, a
 // character that Windows-1252 lacks or that would read back as old OEM text,
 // or a refusal of the engine (the file is full, a write failed: the record
-// added is taken away again). The report on standard output names every row
-// added or refused by its line in the file.
+// added is taken away again). Every row is checked before the first write,
+// and when any is refused none is added (all or nothing) unless --partial is
+// given, which adds the rows accepted. The report on standard output names
+// every row added or refused by its lines in the file, and counts the input
+// lines refused.
 //
 // The SIE export writes the company's invoices of year Y as a SIE file of
 // type 4 (core/invoicing/sie_export.h) to OUTFILE, whole or not at all (a
@@ -44,8 +49,11 @@
 // status is 0 when the file was written and 1 when it was refused, after a
 // message on standard error; nothing is written then.
 //
-// Every command opens the company's files exclusively, as the program does,
-// and refuses when the program (or another command) holds them. The company
+// Every command first restores an interrupted index rebuild of the data
+// directory as the program's start does, and refuses (exit 2, nothing
+// written) when that cannot be done. It opens the company's files
+// exclusively, as the program does, and refuses when the program (or another
+// command) holds them. The company
 // information is only read. Exit status: 0 done, 1 rows refused, 2 failure:
 // bad arguments, or files that are held, or cannot be opened, read or closed
 // (nothing is exported then; an import has reported the rows it added).
@@ -67,6 +75,11 @@ constexpr int kExitFailed = 2;
 // The SIE export's refusal, whatever the cause.
 constexpr int kExitSieRefused = 1;
 
+// The engine's last failure in Swedish: its message text, its number and the
+// system's error code, and the cause where the code names one (the file in
+// use by another program, no permission, the disk full).
+std::string EngineFailureText();
+
 // The column names of the exports (and of the import).
 std::vector<std::string> CustomerColumns();
 std::vector<std::string> InvoiceColumns();
@@ -86,7 +99,21 @@ int ExportInvoices(const std::string& dir, int company, int year, std::string* c
 int ExportSie(const std::string& dir, int company, int year, const std::string& outfile,
               std::ostream& out, std::ostream& err);
 int ImportCustomers(std::string_view csv_text, const std::string& dir, int company,
-                    std::ostream& report, std::ostream& err);
+                    std::ostream& report, std::ostream& err, bool partial = false);
+
+// Files of an interrupted index rebuild in the data directory `dir` (UTF-8):
+// without `restore` only looked for; with it restored by the program's own
+// code, as its start restores them (what was done is said on `err`).
+enum class RebuildLeftovers { kNone, kRestored, kLeft };
+RebuildLeftovers RestoreInterruptedRebuildIn(const std::string& dir, bool restore,
+                                             std::ostream& err);
+
+// The program's own index rebuild ("indexbygg") of company `company` in the
+// data directory `dir` (UTF-8): its customer file and, with `year` 1..10,
+// that year's invoice file (else the company's selected year's). The
+// company's selected year is kept. What the rebuild said goes to `out`; false
+// when it could not be done.
+bool RebuildCompanyIndexes(const std::string& dir, int company, int year, std::ostream& out);
 
 // The user interaction of the commands: boxes are written to standard error
 // and answered with the button that changes nothing (No to a question).

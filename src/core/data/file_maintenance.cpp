@@ -560,8 +560,11 @@ bool IsDataDirectory(DataSession& s, const std::string& t) {
 }
 
 // Copies file `name` of the data directory into directory t. A source that
-// does not exist is skipped. Returns 0, or the system error code of the
-// first failure (a short write counts as a full disk).
+// does not exist is skipped. The copy is written under a temporary name,
+// flushed, and only then renamed over the previous copy, so that a failure
+// leaves the previous copy as it was (and the temporary file is deleted).
+// Returns 0, or the system error code of the first failure (a short write
+// counts as a full disk).
 uint32_t CopyOneFile(DataSession& s, MaintenanceUi& ui, const std::string& t,
                      const std::string& name, std::vector<uint8_t>& buffer) {
   const std::string from = s.PathOf(name);
@@ -575,8 +578,9 @@ uint32_t CopyOneFile(DataSession& s, MaintenanceUi& ui, const std::string& t,
     src->Close();
     return kSharingViolation;
   }
+  const std::string partial = to + ".kopieras";
   std::unique_ptr<platform::File> dst;
-  code = Env()->OpenFile(to, platform::OpenMode::kCreate, &dst);
+  code = Env()->OpenFile(partial, platform::OpenMode::kCreate, &dst);
   if (code) {
     src->Close();
     return code;
@@ -599,6 +603,8 @@ uint32_t CopyOneFile(DataSession& s, MaintenanceUi& ui, const std::string& t,
   uint32_t closed = dst->Close();
   if (!code) code = closed;
   src->Close();
+  if (!code) code = Env()->ReplaceFile(partial, to);
+  if (code) Env()->DeleteFile(partial);
   ui.SetCounterLine(kCounterLine, line + (code ? " ..error" : " ..done"));
   return code;
 }
@@ -648,14 +654,21 @@ void BackupFiles(DataSession& s, MaintenanceUi& ui) {
   if (buffer_available) {
     std::vector<uint8_t> buffer(kCopyBuffer);
     uint32_t failure = 0;
+    std::string failed_name;
     for (const std::string& name :
          {std::string(kInfoFileName) + ".Dat", "Kund" + cc + ".Dat", "Kund" + cc + ".Ix",
           "Fakt" + yy + cc + ".Dat", "Fakt" + yy + cc + ".Ix", std::string(kProgramIniName)}) {
+      failed_name = name;
       if ((failure = CopyOneFile(s, ui, t, name, buffer)) != 0) break;
     }
     if (failure) {
+      // A file held by another program (its lock) is named.
+      std::string in_use;
+      if (failure == kSharingViolation && !IsDataDirectory(s, t)) {
+        in_use = " " + failed_name + Utf8ToCp1252(" används av ett annat program");
+      }
       common::MsgBox(common::kCodeInfoBox,
-                     common::MsgText(kMsgCopyFailed) + common::ZeroPadInt(failure, 3));
+                     common::MsgText(kMsgCopyFailed) + common::ZeroPadInt(failure, 3) + in_use);
     } else {
       common::MsgBox(common::kCodeInfoBox,
                      Cut(common::MsgText(kMsgCopied1) + " nr." + cc + common::MsgText(kMsgCopied2) +
@@ -702,6 +715,10 @@ bool RestoreInterruptedRebuild(DataSession& s) {
   MessageLine(Utf8ToCp1252("Avbrutet indexbygge: ") + Quoted(name) +
               Utf8ToCp1252(" återställd från \"filetmp\"."));
   return true;
+}
+
+bool InterruptedRebuildRemains(const DataSession& s) {
+  return AnyTempFile(s);
 }
 
 void RebuildIndexes(DataSession& s, MaintenanceUi& ui) {

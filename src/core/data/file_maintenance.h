@@ -23,7 +23,7 @@
 //                   invoice file are changed
 //
 // An interrupted rebuild is restored by `RestoreInterruptedRebuild` (run by
-// the next rebuild, and by the program's start): without "filetmp.dat" the
+// the next rebuild, the backup, kvx and the program's start): without "filetmp.dat" the
 // rebuild was complete (or had not begun) and its leftovers are deleted;
 // with it every link in filetmp.lnk gets its old value back, the half-built
 // fileblock is deleted and the temporary files take their own names again,
@@ -63,6 +63,16 @@ class MaintenanceUi {
   virtual void CloseCounter() = 0;
 };
 
+// The MaintenanceUi of a run without windows (kvx, tests, benchmarks): no
+// directory is chosen and no progress is shown.
+class QuietMaintenanceUi : public MaintenanceUi {
+ public:
+  std::string ChooseDirectory(const std::string&, const std::string&) override { return ""; }
+  void OpenCounterNoCancel(int, const std::string&) override {}
+  void SetCounterLine(int, const std::string&) override {}
+  void CloseCounter() override {}
+};
+
 // "säkerhetskopiera": copies DidaZezo.Dat and the current company's customer
 // and invoice files (.Dat and .Ix of the selected year) into a directory the
 // user chooses, which is kept in the company's BackupPath1. Every failure
@@ -99,5 +109,12 @@ void DeleteCompany(DataSession& s, int32_t k);
 // engine started and the company's files closed. True when something was
 // restored or cleaned up.
 bool RestoreInterruptedRebuild(DataSession& s);
+
+// True while files of an interrupted rebuild are left in the data directory
+// ("filetmp.*": RestoreInterruptedRebuild has not run, or could not restore
+// them). Every route to a company's files other than the program itself
+// refuses to open them then, since the customer or invoice file under its
+// own name may be half built.
+bool InterruptedRebuildRemains(const DataSession& s);
 
 }  // namespace kv::data

@@ -12,6 +12,7 @@
 #include "core/engine/index_file.h"
 #include "core/engine/journal.h"
 #include "core/engine/key_order.h"
+#include "core/engine/status.h"
 #include "core/platform/byte_order.h"
 
 namespace kv::engine {
@@ -431,6 +432,74 @@ std::vector<std::string> CheckFileBlock(FileBlock& fb) {
   CheckData(fb, &problems);
   CheckIndexes(fb, &problems);
   CheckJournal(fb, &problems);
+  return problems;
+}
+
+std::vector<std::string> CheckIndexesAgainstRecords(FileBlock& fb, const RecordKeyFn& key_of) {
+  std::vector<std::string> problems;
+  const int32_t length = FileLen(&fb);
+  std::vector<uint8_t> record(size_t(std::max<int32_t>(fb.header.record_length, 4)));
+  // Whether each record is in use, read once.
+  std::vector<char> in_use(size_t(std::max(length, 1)), 0);
+  for (int32_t r = 1; r < length; ++r) {
+    GetRec(&fb, r, record.data());
+    if (!IsamSucceeded()) {
+      problems.push_back(Format("post %d kan inte läsas (fel %d)", r, IsamError()));
+      IsamClearStatus();
+      return problems;
+    }
+    in_use[size_t(r)] = platform::LoadLeI32(record.data()) == 0;
+  }
+  for (int index = 1; index <= int(fb.keys.size()); ++index) {
+    const int key_len = fb.keys[size_t(index - 1)].key_len;
+    std::vector<int> entries(size_t(std::max(length, 1)), 0);
+    ClearKey(&fb, index);
+    for (;;) {
+      int32_t ref = 0;
+      IsamKeyStr key;
+      NextKey(&fb, index, ref, key);
+      if (!IsamSucceeded()) {
+        if (IsamError() != err::kNextKeyNone) {
+          problems.push_back(
+              Format("index %d kan inte läsas till slut (fel %d)", index, IsamError()));
+          entries.clear();
+        }
+        break;
+      }
+      const std::string shown = Printable(key.view());
+      if (ref < 1 || ref >= length) {
+        problems.push_back(
+            Format("index %d: nyckeln \"%s\" pekar på post %d utanför datafilen "
+                   "(%d poster)",
+                   index, shown.c_str(), ref, length - 1));
+        continue;
+      }
+      if (!in_use[size_t(ref)]) {
+        problems.push_back(Format("index %d: nyckeln \"%s\" pekar på post %d, som inte används",
+                                  index, shown.c_str(), ref));
+        continue;
+      }
+      ++entries[size_t(ref)];
+      if (!key_of) continue;
+      GetRec(&fb, ref, record.data());
+      std::string own = key_of(index, record.data(), record.size()).substr(0, size_t(key_len));
+      if (IsamSucceeded() && own != key.view()) {
+        problems.push_back(
+            Format("index %d: nyckeln \"%s\" pekar på post %d, vars nyckel är "
+                   "\"%s\"",
+                   index, shown.c_str(), ref, Printable(own).c_str()));
+      }
+    }
+    if (!key_of || entries.empty()) continue;
+    for (int32_t r = 1; r < length; ++r) {
+      if (!in_use[size_t(r)] || entries[size_t(r)] == 1) continue;
+      GetRec(&fb, r, record.data());
+      std::string own = key_of(index, record.data(), record.size()).substr(0, size_t(key_len));
+      problems.push_back(Format("post %d (nyckel \"%s\") har %d poster i index %d i stället för 1",
+                                r, Printable(own).c_str(), entries[size_t(r)], index));
+    }
+  }
+  IsamClearStatus();
   return problems;
 }
 

@@ -35,4 +35,16 @@ void CheckIndex(const ReadAtFn& read, int64_t row_length, int32_t row_count,
 // Returns the problems found; empty when the fileblock is sound.
 std::vector<std::string> CheckFileBlock(FileBlock& fb);
 
+// The key a record in use has in index `index_no` (1-based), from the
+// record's `size` bytes (DataStatus first).
+using RecordKeyFn = std::function<std::string(int index_no, const uint8_t* record, size_t size)>;
+
+// Checks that the indexes and the records of an open fileblock agree: every
+// entry points to a record in use inside the data file. With `key_of` (the
+// files whose key is known from the record), every record in use has exactly
+// one entry in each index, holding the key `key_of` gives it (cut to the
+// index's key length). Reads through the engine's own operations, one
+// problem text per entry or record; the engine status is cleared afterwards.
+std::vector<std::string> CheckIndexesAgainstRecords(FileBlock& fb, const RecordKeyFn& key_of);
+
 }  // namespace kv::engine

@@ -69,7 +69,7 @@ class File {
 enum class OpenMode {
   kCreate,        // create or truncate; read and write; exclusive
   kOpenExisting,  // open an existing file; read and write; exclusive
-  kReadOnly,      // open an existing file for reading only; not exclusive
+  kReadOnly,      // open an existing file for reading only; shared with readers
 };
 
 class Env {
@@ -80,7 +80,9 @@ class Env {
 
   // Exclusive modes hold an advisory lock on the file: a second exclusive open
   // of the same file, from this process or another, fails with
-  // kSharingViolation.
+  // kSharingViolation. kReadOnly holds a shared lock: it fails the same way
+  // while the file is open exclusively, and an exclusive open fails while a
+  // reader holds it; nothing waits.
   virtual uint32_t OpenFile(const std::string& path, OpenMode mode,
                             std::unique_ptr<File>* result) = 0;
   virtual uint32_t DeleteFile(const std::string& path) = 0;

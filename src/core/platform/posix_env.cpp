@@ -7,6 +7,8 @@
 // Exclusive opens take an advisory lock (flock) and are also entered in a
 // table of open exclusive files, keyed by device and inode, so that a second
 // exclusive open fails within this process as well as from another one.
+// Read-only opens take a shared lock: they fail while a writer holds the
+// file, and a writer fails while a reader holds it.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -310,14 +312,16 @@ class PosixEnv : public Env {
       return winerr::kAccessDenied;
     }
     bool exclusive = mode != OpenMode::kReadOnly;
-    if (exclusive) {
+    {
       std::lock_guard<std::mutex> guard(g_lock_mutex);
       auto id = std::make_pair(st.st_dev, st.st_ino);
-      if (g_exclusive.count(id) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      // A reader shares its lock with other readers; a writer holds the file
+      // alone. Neither waits: a held file fails at once.
+      if (g_exclusive.count(id) || ::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         ::close(fd);
         return winerr::kSharingViolation;
       }
-      g_exclusive.insert(id);
+      if (exclusive) g_exclusive.insert(id);
     }
     auto file = std::make_unique<PosixFile>(fd, path, exclusive, st.st_dev, st.st_ino);
     if (mode == OpenMode::kCreate) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,7 @@
 #include "core/data/program_ini.h"
 #include "core/platform/memory.h"
 #include "support/data_dir_fixture.h"
+#include "support/dying_env.h"
 #include "support/fault_env.h"
 
 namespace kv::data::test {
@@ -282,6 +284,18 @@ TEST_F(FileMaintenanceTest, BackupReportsEveryFailure) {
   };
   FillCompany(300, 2);  // a customer file of more than one copy buffer
   MakeTarget();
+  // A previous backup, which every failure must leave as it was.
+  mui_.answer = target_;
+  BackupFiles(s(), mui_);
+  AddCustomer("Kund efter kopian");
+  auto target_files = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(target_))
+      files[e.path().filename().string()] = ReadFile(e.path().string());
+    return files;
+  };
+  const auto previous = target_files();
+  ASSERT_EQ(previous.size(), 5u);
   for (const Case& c : cases) {
     ui_.boxes.clear();
     mui_.answer = target_;
@@ -292,6 +306,39 @@ TEST_F(FileMaintenanceTest, BackupReportsEveryFailure) {
     ASSERT_EQ(ui_.boxes.size(), 1u) << c.what;
     EXPECT_EQ(ui_.boxes[0].text, c.want) << c.what;
     EXPECT_TRUE(s().state().kundOpen) << c.what;
+    EXPECT_TRUE(target_files() == previous) << c.what << ": a copy was cut short or left";
+  }
+  // Another program opens the customer file for writing as soon as the
+  // company is closed for the copy: the backup names it and leaves the
+  // previous copy.
+  {
+    struct GrabbingEnv : platform::EnvWrapper {
+      using EnvWrapper::EnvWrapper;
+      std::unique_ptr<platform::File> held;
+      uint32_t OpenFile(const std::string& p, platform::OpenMode m,
+                        std::unique_ptr<platform::File>* r) override {
+        if (!held && m == platform::OpenMode::kReadOnly && p.find("Kund01") != std::string::npos)
+          target()->OpenFile(p, platform::OpenMode::kOpenExisting, &held);
+        return target()->OpenFile(p, m, r);
+      }
+    } grabbing(&no_flush_);
+    ui_.boxes.clear();
+    mui_.answer = target_;
+    platform::SetCurrentEnv(&grabbing);
+    BackupFiles(s(), mui_);
+    ASSERT_TRUE(grabbing.held);
+    grabbing.held.reset();
+    platform::SetCurrentEnv(&no_flush_);
+    ASSERT_EQ(ui_.boxes.size(), 1u);
+    EXPECT_EQ(ui_.boxes[0].text,
+              "Fel vid kopiering!!032 Kund01.Dat " + W("används av ett annat program"));
+    auto now = target_files();
+    EXPECT_EQ(now.size(), previous.size());
+    EXPECT_TRUE(now["Kund01.Dat"] == previous.at("Kund01.Dat"));
+    // The company could not be opened again while the other program held it.
+    EXPECT_FALSE(s().state().kundOpen);
+    SelectCompany(1);
+    ASSERT_TRUE(s().state().kundOpen);
   }
   // A missing target directory.
   ui_.boxes.clear();
@@ -306,7 +353,7 @@ TEST_F(FileMaintenanceTest, BackupReportsEveryFailure) {
   BackupFiles(s(), mui_);
   ASSERT_EQ(ui_.boxes.size(), 1u);
   EXPECT_EQ(ui_.boxes[0].text, "Fel vid kopiering!!032");
-  EXPECT_EQ(s().CustomerCount(), 300);
+  EXPECT_EQ(s().CustomerCount(), 301);
 }
 
 // --- Rebuild -----------------------------------------------------------------
@@ -410,7 +457,7 @@ TEST_F(FileMaintenanceTest, FailedRebuildPutsTheOriginalsBack) {
   EXPECT_FALSE(AnyTempLeft());
 }
 
-// A child process rebuilds and dies at the n-th file call; the next start (or
+// A child process rebuilds and is killed at the n-th file call; the next start (or
 // the next rebuild) restores everything as it was, or keeps a finished
 // rebuild. Rounds: KV_CRASH_ROUNDS (default 40).
 TEST_F(FileMaintenanceTest, InterruptedRebuildIsRestoredAtAnyPoint) {
@@ -423,51 +470,7 @@ TEST_F(FileMaintenanceTest, InterruptedRebuildIsRestoredAtAnyPoint) {
   fs::remove_all(saved);
   fs::copy(dir_, saved);
 
-  // An Env that ends the process at its n-th call that changes the disk
-  // (create, open, write, truncate, rename, delete); 0: counts only.
-  struct DyingEnv : platform::EnvWrapper {
-    explicit DyingEnv(platform::Env* t) : EnvWrapper(t) {}
-    int die_at = 0;
-    int calls = 0;
-    void Tick() {
-      if (++calls == die_at) _exit(0);
-    }
-    struct DyingFile : platform::File {
-      DyingFile(std::unique_ptr<platform::File> f, DyingEnv* env) : f(std::move(f)), env(env) {}
-      uint32_t Read(uint64_t o, void* b, size_t n, size_t* got) override {
-        return f->Read(o, b, n, got);
-      }
-      uint32_t Write(uint64_t o, const void* b, size_t n, size_t* w) override {
-        env->Tick();
-        return f->Write(o, b, n, w);
-      }
-      uint32_t Truncate(uint64_t l) override {
-        env->Tick();
-        return f->Truncate(l);
-      }
-      uint32_t Length(uint64_t* l) override { return f->Length(l); }
-      uint32_t Flush() override { return f->Flush(); }
-      uint32_t Close() override { return f->Close(); }
-      const std::string& path() const override { return f->path(); }
-      std::unique_ptr<platform::File> f;
-      DyingEnv* env;
-    };
-    uint32_t OpenFile(const std::string& p, platform::OpenMode m,
-                      std::unique_ptr<platform::File>* r) override {
-      Tick();
-      uint32_t code = target()->OpenFile(p, m, r);
-      if (code == 0) *r = std::make_unique<DyingFile>(std::move(*r), this);
-      return code;
-    }
-    uint32_t DeleteFile(const std::string& p) override {
-      Tick();
-      return target()->DeleteFile(p);
-    }
-    uint32_t RenameFile(const std::string& a, const std::string& b) override {
-      Tick();
-      return target()->RenameFile(a, b);
-    }
-  };
+  using kv::test::DyingEnv;
   // One rebuild in a child, dying at call n (0: never).
   auto rebuild_in_child = [&](int n) {
     pid_t pid = fork();
@@ -485,7 +488,10 @@ TEST_F(FileMaintenanceTest, InterruptedRebuildIsRestoredAtAnyPoint) {
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    return WEXITSTATUS(status);
+    // 0: killed as planned; an exit status; -1: ended otherwise (a crash of
+    // the rebuild itself must not read as a planned kill).
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return 0;
+    return WIFEXITED(status) && WEXITSTATUS(status) != 0 ? WEXITSTATUS(status) : -1;
   };
   settings_.saved = 1;
   settings_.saved_dir = dir_;

@@ -46,8 +46,14 @@ class IntegrityFileTest : public BTreeFileTest {
       AddKey(fb_, 2, n, IsamKeyStr(Key(i)));
       ASSERT_TRUE(IsamSucceeded());
     }
-    DeleteRec(fb_, 10);
-    DeleteRec(fb_, 20);
+    // Two records deleted with their keys, as the program deletes them.
+    for (int i : {10, 20}) {
+      DeleteRec(fb_, i);
+      char key[8];
+      std::snprintf(key, sizeof key, "r%03d", i);
+      DeleteKey(fb_, 1, i, IsamKeyStr(key));
+      DeleteKey(fb_, 2, i, IsamKeyStr(Key(i)));
+    }
     ASSERT_TRUE(IsamSucceeded());
     ExpectSound();
     Close();

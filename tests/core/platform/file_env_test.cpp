@@ -118,7 +118,7 @@ TEST_F(FileEnvTest, MapsFailuresToWindowsCodes) {
   }
 }
 
-TEST_F(FileEnvTest, ExclusiveOpensShutOutOtherWriters) {
+TEST_F(FileEnvTest, ExclusiveOpensShutOutWritersAndReaders) {
   Touch(Path("k.dat"), "data");
   std::unique_ptr<File> first, second, reader;
   ASSERT_EQ(env_->OpenFile(Path("k.dat"), OpenMode::kOpenExisting, &first), 0u);
@@ -129,23 +129,34 @@ TEST_F(FileEnvTest, ExclusiveOpensShutOutOtherWriters) {
   EXPECT_EQ(Contents(Path("k.dat")), "data");
   EXPECT_EQ(env_->DeleteFile(Path("k.dat")), winerr::kSharingViolation);
   EXPECT_EQ(env_->RenameFile(Path("k.dat"), Path("m.dat")), winerr::kSharingViolation);
-  // Reading is allowed beside a writer.
-  EXPECT_EQ(env_->OpenFile(Path("k.dat"), OpenMode::kReadOnly, &reader), 0u);
+  // A reader is shut out while a writer holds the file: it would read it
+  // mid-write.
+  EXPECT_EQ(env_->OpenFile(Path("k.dat"), OpenMode::kReadOnly, &reader), winerr::kSharingViolation);
 
-  // Another process is shut out too.
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    std::unique_ptr<File> f;
-    uint32_t code = Env::Default()->OpenFile(Path("k.dat"), OpenMode::kOpenExisting, &f);
-    ::_exit(int(code));
+  // Another process is shut out too, as a writer and as a reader.
+  for (OpenMode mode : {OpenMode::kOpenExisting, OpenMode::kReadOnly}) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::unique_ptr<File> f;
+      uint32_t code = Env::Default()->OpenFile(Path("k.dat"), mode, &f);
+      ::_exit(int(code));
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(uint32_t(WEXITSTATUS(status)), winerr::kSharingViolation);
   }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(uint32_t(WEXITSTATUS(status)), winerr::kSharingViolation);
 
   first->Close();
+  // Readers share the file, and shut out a writer meanwhile.
+  std::unique_ptr<File> other_reader;
+  ASSERT_EQ(env_->OpenFile(Path("k.dat"), OpenMode::kReadOnly, &reader), 0u);
+  ASSERT_EQ(env_->OpenFile(Path("k.dat"), OpenMode::kReadOnly, &other_reader), 0u);
+  EXPECT_EQ(env_->OpenFile(Path("k.dat"), OpenMode::kOpenExisting, &second),
+            winerr::kSharingViolation);
+  reader.reset();
+  other_reader.reset();
   EXPECT_EQ(env_->OpenFile(Path("k.dat"), OpenMode::kOpenExisting, &second), 0u);
   second.reset();  // destroying a file closes it
   EXPECT_EQ(env_->DeleteFile(Path("k.dat")), 0u);
