@@ -78,11 +78,9 @@ class Env {
   // The real file system.
   static Env* Default();
 
-  // Exclusive modes hold an advisory lock on the file: a second exclusive open
-  // of the same file, from this process or another, fails with
-  // kSharingViolation. kReadOnly holds a shared lock: it fails the same way
-  // while the file is open exclusively, and an exclusive open fails while a
-  // reader holds it; nothing waits.
+  // Exclusive modes hold an advisory lock, kReadOnly a shared one: an open that
+  // meets the other kind or a second exclusive one, from this process or
+  // another, fails at once with kSharingViolation.
   virtual uint32_t OpenFile(const std::string& path, OpenMode mode,
                             std::unique_ptr<File>* result) = 0;
   virtual uint32_t DeleteFile(const std::string& path) = 0;
