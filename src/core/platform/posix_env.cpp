@@ -30,13 +30,6 @@ namespace {
 
 enum class Op { kOpen, kRead, kWrite, kOther, kDelete, kMkdir };
 
-// The path of a directory entry name `name` in `dir` ("" = current folder).
-std::string Join(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  if (dir.back() == '/') return dir + name;
-  return dir + "/" + name;
-}
-
 // The UTF-8 path of a Windows-1252 path, with "\" turned into "/".
 std::string ToSystemPath(const std::string& path) {
   std::string p = path;
@@ -110,7 +103,7 @@ std::string Resolve(const std::string& path) {
     if (EqualFolded(Utf8ToCp1252(entry), wanted) && (best.empty() || entry < best)) best = entry;
   }
   ::closedir(d);
-  return best.empty() ? sys : Join(dir, best);
+  return best.empty() ? sys : PathIn(dir, best);
 }
 
 // True when the folder that would hold `sys` exists.

@@ -3,7 +3,7 @@
 // module matrix of a text (libqrencode, error correction level M).
 //
 // Bank QR: the invoice QR that Swedish bank apps read ("UsingQR", format
-// specification revision 2, June 2014): one JSON object in UTF-8 on one line,
+// revision 2, June 2014): one JSON object in UTF-8 on one line,
 // with the fields in this order:
 //   "uqr"   number  format version, 1
 //   "tp"    number  document type, 1 = invoice
@@ -24,8 +24,8 @@
 // "iref":"10033","idt":"20240416","ddt":"20240516","due":444.00,"cur":"SEK",
 // "pt":"BG","acc":"5050-1055"}
 //
-// Swish QR: the prefilled payment of the Swish app (its QR code encoding
-// specification, "Swish C2B"):
+// Swish QR: the prefilled payment of the Swish app (its published QR code
+// format, "Swish C2B"):
 //   C<payee>;<amount>;<message>;<lock mask>
 // payee the company's Swish number (its digits), amount in kronor with two
 // decimals and a decimal comma, message the OCR reference or else the invoice

@@ -313,13 +313,6 @@ std::string DefaultDocumentsFolder() {
 
 namespace {
 
-std::string Join(std::string_view dir, std::string_view name) {
-  std::string s(dir);
-  if (s.empty() || !platform::IsPathSeparator(s.back())) s += platform::kPathSeparator;
-  s += name;
-  return s;
-}
-
 // The Windows error code of a failed change of directory.
 uint32_t WinErrorOf(const std::error_code& ec) {
   switch (ec.value()) {
@@ -425,9 +418,9 @@ void SettingsStore::Start(uint8_t app, bool file_enabled) {
   settings_path_.clear();
   std::string home = ConfigHomeFolder();
   if (!home.empty()) {
-    std::string folder = Join(home, kApplicationName);
+    std::string folder = platform::PathIn(home, kApplicationName);
     if (!MakeFolder(folder)) Message(common::kCodeInfoBox, "kan inte skapa path \"" + home + "\" ");
-    settings_path_ = Join(folder, std::string(kApplicationName) + ".P64");
+    settings_path_ = platform::PathIn(folder, std::string(kApplicationName) + ".P64");
   }
 
   // The documents folders.
@@ -435,11 +428,11 @@ void SettingsStore::Start(uint8_t app, bool file_enabled) {
   text_dir_.clear();
   std::string docs = documents_folder_ ? *documents_folder_ : DefaultDocumentsFolder();
   if (!docs.empty()) {
-    std::string folder = Join(docs, kApplicationName);
+    std::string folder = platform::PathIn(docs, kApplicationName);
     MakeFolder(folder);
-    text_dir_ = Join(folder, "text");
+    text_dir_ = platform::PathIn(folder, "text");
     MakeFolder(text_dir_);
-    default_data_dir_ = Join(folder, "data");
+    default_data_dir_ = platform::PathIn(folder, "data");
     MakeFolder(default_data_dir_);
   }
   platform()->set_pdf_folder(text_dir_);
