@@ -630,18 +630,7 @@ int RunExportSie(const std::vector<std::string>& args, std::ostream& out, std::o
 }  // namespace
 
 std::string EngineFailureText() {
-  std::string text = U(common::MsgText(engine::IsamError())) + " (fel " + Int(engine::IsamError());
-  if (engine::IsamDosError() != 0) text += ", systemfel " + Int(engine::IsamDosError());
-  text += ")";
-  switch (uint32_t(engine::IsamDosError())) {
-    case platform::winerr::kSharingViolation:
-      return text + ": filen används av ett annat program";
-    case platform::winerr::kAccessDenied:
-      return text + ": ingen behörighet till filen";
-    case platform::winerr::kDiskFull:
-      return text + ": disken är full";
-  }
-  return text;
+  return U(data::EngineFailureText());
 }
 
 std::vector<std::string> CustomerColumns() {

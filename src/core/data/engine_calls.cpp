@@ -10,6 +10,7 @@
 #include "core/engine/engine.h"
 #include "core/engine/status.h"
 #include "core/platform/codepage.h"
+#include "core/platform/file_env.h"
 
 namespace kv::data {
 namespace {
@@ -100,6 +101,28 @@ std::string StartFailureText() {
   text += platform::Utf8ToCp1252("eller, Arbetsstationens nummer för högt >");
   text += std::to_string(kMaxWorkstation) + " eller >" + char(64 + kMaxWorkstation);
   return text.substr(0, 160);
+}
+
+std::string EngineFailureText() {
+  const int error = engine::IsamError();
+  const uint32_t system = uint32_t(engine::IsamDosError());
+  std::string text = common::MsgText(error) + " (fel " + std::to_string(error);
+  if (system != 0) text += ", systemfel " + std::to_string(system);
+  text += ")";
+  const char* cause = nullptr;
+  switch (system) {
+    case platform::winerr::kSharingViolation:
+      cause = "filen används av ett annat program";
+      break;
+    case platform::winerr::kAccessDenied:
+      cause = "ingen behörighet till filen";
+      break;
+    case platform::winerr::kDiskFull:
+      cause = "disken är full";
+      break;
+  }
+  if (cause != nullptr) text += ": " + platform::Utf8ToCp1252(cause);
+  return text;
 }
 
 bool InitIsam() {

@@ -39,6 +39,11 @@ int NetModeOf(const std::vector<std::string>& parameters);
 // The failure text of a start, composed from the engine status and cut to 160
 // characters.
 std::string StartFailureText();
+// The engine's latest failure as a user reads it: its message text, its number
+// and the system error beside it, and the cause in words where the system
+// error names one ("disken är full", "filen används av ett annat program",
+// "ingen behörighet till filen"). Windows-1252.
+std::string EngineFailureText();
 
 // Starts the engine with the network mode of the command line and 200 page
 // buffers. On failure shows StartFailureText() with message code 201 and

@@ -393,9 +393,25 @@ void DeleteTemp(DataSession& s, const std::string& name) {
   }
 }
 
+// An engine failure kept across the clean-up calls that clear the status, so
+// that the message names the first cause (a full disk rather than the close
+// that followed it).
+struct Failure {
+  int error = 0;
+  int system = 0;
+};
+Failure LatestFailure() {
+  return {engine::IsamError(), engine::IsamDosError()};
+}
+void SetFailure(const Failure& f) {
+  engine::IsamClearStatus();
+  engine::IsamSetError(f.error != 0 ? f.error : engine::err::kSystemCall);
+  if (f.system != 0) engine::IsamSetDosError(uint32_t(f.system));
+}
+
 // The rebuild failed after the renaming: the half-built fileblock goes and
 // the originals come back.
-void AbandonRebuild(DataSession& s, const std::string& name, int error) {
+void AbandonRebuild(DataSession& s, const std::string& name, const std::string& failure) {
   DeleteFileBlock(s.PathOf(name));
   UndoLinks(s);
   if (RestoreTemp(s, name)) {
@@ -403,7 +419,7 @@ void AbandonRebuild(DataSession& s, const std::string& name, int error) {
     DeleteIfPresent(MarkerPath(s, name));
   }
   common::MsgBox(common::kCodeInfoBox,
-                 Utf8ToCp1252("Kan ej bygga index för ") + name + ": " + common::MsgText(error));
+                 Utf8ToCp1252("Kan ej bygga index för ") + name + ": " + failure);
 }
 
 const engine::KeySpecTable& KeysOf(const DataSession& s, const KundRec*) {
@@ -464,19 +480,19 @@ bool BuildFromTemp(DataSession& s, MaintenanceUi& ui, const std::string& name,
     (*map)[size_t(k)] = nr;
     ui.SetCounterLine(kCounterLine, CounterText(nr, rec));
   }
-  int error = engine::IsamError();
+  Failure failure = LatestFailure();
   if (out != nullptr) {
     // The one write and flush of each of the new files.
     *sync = true;
     CloseFileBlock(out);
     if (ok && !engine::IsamSucceeded()) {
       ok = false;
-      error = engine::IsamError();
+      failure = LatestFailure();
     }
   }
   CloseFileBlock(temp);
   engine::IsamClearStatus();
-  if (!ok) engine::IsamSetError(error ? error : engine::err::kSystemCall);
+  if (!ok) SetFailure(failure);
   return ok;
 }
 
@@ -512,7 +528,7 @@ bool RelinkInvoices(DataSession& s, int c, const std::vector<int32_t>& map) {
       log += name + " " + std::to_string(r) + " " + std::to_string(k) + "\n";
       changes.emplace_back(r, now);
     }
-    int error = engine::IsamError();
+    Failure failure = LatestFailure();
     CloseFileBlock(fb);
     if (ok && !changes.empty()) {
       ok = AppendToFile(s.PathOf(kLinkFile), log) == 0;
@@ -527,18 +543,17 @@ bool RelinkInvoices(DataSession& s, int c, const std::vector<int32_t>& map) {
         if (engine::IsamSucceeded()) PutRec(fb, changes[i].first, f);
         ok = engine::IsamSucceeded();
       }
-      error = engine::IsamError();
+      failure = LatestFailure();
       if (fb != nullptr) {
         CloseFileBlock(fb);  // flushes the changes
         if (ok && !engine::IsamSucceeded()) {
           ok = false;
-          error = engine::IsamError();
+          failure = LatestFailure();
         }
       }
     }
     if (!ok) {
-      engine::IsamClearStatus();
-      engine::IsamSetError(error ? error : engine::err::kSystemCall);
+      SetFailure(failure);
       return false;
     }
   }
@@ -741,7 +756,7 @@ void RebuildIndexes(DataSession& s, MaintenanceUi& ui) {
       if (BuildFromTemp<KundRec>(s, ui, kund, &map) && RelinkInvoices(s, c, map)) {
         DeleteTemp(s, kund);
       } else {
-        AbandonRebuild(s, kund, engine::IsamError());
+        AbandonRebuild(s, kund, EngineFailureText());
       }
     }
     // The temporary files of a customer rebuild that could not be put back
@@ -752,7 +767,7 @@ void RebuildIndexes(DataSession& s, MaintenanceUi& ui) {
       if (BuildFromTemp<FakturaRec>(s, ui, fakt, &unused)) {
         DeleteTemp(s, fakt);
       } else {
-        AbandonRebuild(s, fakt, engine::IsamError());
+        AbandonRebuild(s, fakt, EngineFailureText());
       }
     }
   }

@@ -52,11 +52,6 @@ std::string Int(int64_t v) {
   return std::to_string(v);
 }
 
-// The engine's failure: its message text and number.
-std::string EngineFailure() {
-  return common::MsgText(engine::IsamError()) + " (fel " + Int(engine::IsamError()) + ")";
-}
-
 // A rate as the user typed it, with a decimal comma: "25,50".
 std::string RateText(double momsp) {
   std::string t = common::FormatAmount(momsp, 0);
@@ -267,7 +262,8 @@ std::string BuildSieFile(data::DataSession& s, const SieProgram& program,
   int32_t rc = 0, current = 0;
   bool file_end = false;
   data::MoveByVerb(fb, kKeyIndex, data::ClearRtn, "", rc, file_end, current);
-  if (!engine::IsamSucceeded()) return file_name + " kan inte l\xE4sas: " + EngineFailure();
+  if (!engine::IsamSucceeded())
+    return file_name + " kan inte l\xE4sas: " + data::EngineFailureText();
   for (;;) {
     bool found = data::MoveByVerb(fb, kKeyIndex, data::NextRtn, "", rc, file_end, current);
     if (file_end) {
@@ -276,19 +272,19 @@ std::string BuildSieFile(data::DataSession& s, const SieProgram& program,
         return file_name + " \xE4r skadad: indexet pekar p\xE5 post " + Int(rc) +
                " utanf\xF6r filen. K\xF6r indexbygg.";
       }
-      return file_name + " kan inte l\xE4sas: " + EngineFailure();
+      return file_name + " kan inte l\xE4sas: " + data::EngineFailureText();
     }
     if (!found) continue;
     data::FakturaRec f;
     data::GetRec(fb, rc, f);
     if (!engine::IsamSucceeded()) {
-      return file_name + " post " + Int(rc) + " kan inte l\xE4sas: " + EngineFailure();
+      return file_name + " post " + Int(rc) + " kan inte l\xE4sas: " + data::EngineFailureText();
     }
     if (f.DataStatus() != 0) continue;  // an index entry of a deleted record
     data::ConvertLegacyText(f);
     std::string customer;
     if (!CustomerName(s, f.kundrec(), &customer)) {
-      return data::KundFileName(company) + " kan inte l\xE4sas: " + EngineFailure();
+      return data::KundFileName(company) + " kan inte l\xE4sas: " + data::EngineFailureText();
     }
     int year = 0;
     if (SieDate(f.tDatum(), &year).empty()) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "core/common/messages.h"
+#include "core/common/user_interaction.h"
 #include "gui/widgets/dialog_parts.h"
 #include "gui/widgets/form_scale.h"
 #include "gui/widgets/qt_user_interaction.h"
@@ -20,6 +21,8 @@ namespace kv::shell {
 
 namespace {
 
+// The settings file holds a path of at most this many characters.
+constexpr size_t kLongestPath = 1024;
 constexpr int kWidth = 334;
 constexpr int kHeight = 372;
 const char* const kFormHint = "väljer biblioteket som  är öppnat";
@@ -174,8 +177,33 @@ void Tedatadir::DirectoryListBox1Enter() {
   ShowDir();
 }
 
+QString Tedatadir::UnstorableReason(const QString& dir) {
+  if (dir.size() > int(kLongestPath)) {
+    return QString("Sökvägen är för lång för inställningsfilen (högst %1 tecken).")
+        .arg(kLongestPath);
+  }
+  for (QChar c : dir) {
+    QString one(c);
+    if (FromCp1252(ToCp1252(one)) != one || c.isSurrogate()) {
+      return QString(
+                 "Sökvägen kan inte sparas i inställningsfilen: tecknet \"%1\" finns inte i "
+                 "Windows-1252. Välj en annan mapp eller byt namn på den.")
+          .arg(c.isSurrogate() ? QString("?") : one);
+    }
+  }
+  return {};
+}
+
 void Tedatadir::BitBtn1Click() {
-  sdir_ = ListDirectory();
+  const QString chosen = ListDirectory();
+  const QString reason = UnstorableReason(chosen);
+  if (!reason.isEmpty()) {
+    common::CurrentUserInteraction().Beep(440, 100);
+    statusBar->showMessage(reason);
+    statusBar->setToolTip(reason);
+    return;
+  }
+  sdir_ = chosen;
   accept();
 }
 

@@ -2,7 +2,9 @@
 // the home folder and mounted media) and a directory list that works through
 // the process's working directory: moving the list changes the working
 // directory, and a new list starts there. OK returns the directory the list
-// shows; Cancel and Esc return the empty text.
+// shows; Cancel and Esc return the empty text. A directory whose path the
+// settings file cannot hold (a character outside Windows-1252, or longer than
+// the stored text) is refused on the status bar, and the dialog stays open.
 #pragma once
 
 #include <string>
@@ -35,6 +37,10 @@ class Tedatadir : public QDialog {
   void BitBtn2Click();
   // Moves the list to a directory (what a double-click on an entry does).
   bool MoveList(const QString& dir);
+
+  // Why `dir` cannot be stored as a path in the settings file, or the empty
+  // text when it can.
+  static QString UnstorableReason(const QString& dir);
 
   // The roots a user can reach: "/", the home folder, mounted media.
   static QStringList Drives();

@@ -114,6 +114,37 @@ TEST_F(EngineCallsTest, FailureTextAlignsShortNumbersInThreeCharacters) {
   EXPECT_EQ(text.size(), 160u);
 }
 
+// The engine's failure as a user reads it names the cause the system error
+// gives, beside the engine's number.
+TEST_F(EngineCallsTest, EngineFailureTextNamesTheCause) {
+  struct Case {
+    int error;
+    uint32_t system;
+    const char* want;
+  };
+  const Case cases[] = {
+      {10010, 5,
+       "Btree: OpenFileBlock: Indexfilen redan öppen (fel 10010, systemfel 5): ingen behörighet "
+       "till "
+       "filen"},
+      {10010, 32,
+       "Btree: OpenFileBlock: Indexfilen redan öppen (fel 10010, systemfel 32): filen används av "
+       "ett "
+       "annat program"},
+      {10160, 112,
+       "Btree: CloseFileBlock: Ej korrekt stängd (fel 10160, systemfel 112): disken är full"},
+      {10140, 31, "Btree: Generellt fel (fel 10140, systemfel 31)"},
+      {10200, 0, "Btree: FindKey: Ej funnen (fel 10200)"},
+  };
+  for (const Case& c : cases) {
+    engine::IsamClearStatus();
+    if (c.system != 0) engine::IsamSetDosError(c.system);
+    engine::IsamSetError(c.error);
+    EXPECT_EQ(EngineFailureText(), platform::Utf8ToCp1252(c.want)) << c.error;
+  }
+  engine::IsamClearStatus();
+}
+
 TEST_F(EngineCallsTest, RecordsOfEachTypeGoThroughTheEngineByteForByte) {
   auto kund = fixtures::BuiltKundRec();
   auto faktura = fixtures::BuiltFakturaRec();

@@ -452,6 +452,9 @@ TEST_F(FileMaintenanceTest, FailedRebuildPutsTheOriginalsBack) {
   ASSERT_FALSE(ui_.boxes.empty());
   EXPECT_EQ(ui_.boxes[0].text.rfind(W("Kan ej bygga index för Kund01: "), 0), 0u)
       << ui_.boxes[0].text;
+  // The cause, not only the close that followed it.
+  EXPECT_NE(ui_.boxes[0].text.find(W("systemfel 112): disken är full")), std::string::npos)
+      << ui_.boxes[0].text;
   EXPECT_TRUE(s().state().kundOpen);
   EXPECT_EQ(Take(), before);
   EXPECT_FALSE(AnyTempLeft());

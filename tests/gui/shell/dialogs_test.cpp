@@ -388,6 +388,23 @@ class DialogsTest : public QObject {
     QStringList drives = Tedatadir::Drives();
     QVERIFY(drives.contains("/"));
     QVERIFY(drives.contains(QDir::homePath()));
+
+    // A folder whose name the settings file cannot hold is refused and the
+    // dialog stays open; a Swedish name is taken as it is.
+    for (const QString& name : {QString("Łódź data"), QString("Åsa Östlund")}) {
+      QVERIFY(QDir(root).mkdir(name));
+      Tedatadir picker(nullptr);
+      picker.Start("x", root);
+      QVERIFY(picker.MoveList(root + "/" + name));
+      picker.show();
+      picker.BitBtn1Click();
+      const bool storable = name.startsWith(QChar(0xC5));
+      QCOMPARE(picker.result() == QDialog::Accepted, storable);
+      QCOMPARE(picker.egetdir() == root + "/" + name, storable);
+      QCOMPARE(picker.statusBar->currentMessage().contains("Windows-1252"), !storable);
+    }
+    QVERIFY(!Tedatadir::UnstorableReason(QString(1025, 'a')).isEmpty());
+    QVERIFY(Tedatadir::UnstorableReason(QString(1024, 'a')).isEmpty());
   }
 
   void memoryReport() {
