@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <vector>
 
 namespace kv::common {
 namespace {
@@ -59,30 +58,52 @@ std::string IntDigits(int64_t v) {
   return std::to_string(a);
 }
 
-// The decimal text of the non-negative `v` rounded to `decimals` places,
-// halves away from zero. The rounding is decided on the exact binary value
-// (the expansion printed is exact), so 0.125 gives 0.13 and 1.005, which is
-// stored just below 1.005, gives 1.00.
+// The decimal text of the non-negative `v` rounded to `decimals` (0..2)
+// places, halves away from zero. The rounding is decided on the exact binary
+// value, so 0.125 gives 0.13 and 1.005, which is stored just below 1.005,
+// gives 1.00. Integer arithmetic on the value's 53-bit significand m and
+// binary exponent e (v = m * 2^e) gives the exact result without writing out
+// the value's full decimal expansion.
 std::string RoundedDecimal(double v, int decimals) {
   if (!std::isfinite(v)) return std::isnan(v) ? "nan" : "inf";
-  // A double has at most 1074 fractional binary digits, each giving one
-  // decimal digit, and at most 309 integer digits.
-  std::vector<char> buf(1500);
-  std::snprintf(buf.data(), buf.size(), "%.1074f", v);
-  std::string exact(buf.data());
-  size_t point = exact.find('.');
-  std::string kept = exact.substr(0, point) + exact.substr(point + 1, size_t(decimals));
-  if (exact[point + 1 + size_t(decimals)] >= '5') {
-    int i = int(kept.size()) - 1;
-    while (i >= 0 && kept[size_t(i)] == '9') kept[size_t(i--)] = '0';
-    if (i < 0) {
-      kept.insert(kept.begin(), '1');
+  const uint64_t scale = decimals == 2 ? 100 : decimals == 1 ? 10 : 1;
+  int exp = 0;
+  const double fraction = std::frexp(v, &exp);  // v = fraction * 2^exp, 0.5 <= fraction < 1
+  const uint64_t m = uint64_t(std::ldexp(fraction, 53));  // exact: 2^52 <= m < 2^53, or 0
+  const int e = exp - 53;
+  std::string whole;
+  uint64_t cents = 0;  // the decimals, 0 <= cents < scale
+  if (m == 0) {
+    whole = "0";
+  } else if (e >= 0) {
+    // A whole number: every decimal is zero.
+    if (e <= 10) {
+      whole = std::to_string(m << e);  // below 2^63
     } else {
-      ++kept[size_t(i)];
+      // Printing a whole double with no decimals is exact and short.
+      char buf[320];
+      std::snprintf(buf, sizeof buf, "%.0f", v);
+      whole = buf;
     }
+  } else {
+    // scaled = v * scale = x / 2^s, with x below 2^60. Rounding up when the
+    // remainder is at least half of 2^s.
+    const int s = -e;
+    const uint64_t x = m * scale;
+    uint64_t q = 0;
+    if (s < 64) {
+      q = x >> s;
+      const uint64_t r = x & ((uint64_t(1) << s) - 1);
+      if (r >= (uint64_t(1) << (s - 1))) ++q;
+    }  // else v * scale < 2^-4: rounds to 0
+    whole = std::to_string(q / scale);
+    cents = q % scale;
   }
-  if (decimals > 0) kept.insert(kept.size() - size_t(decimals), 1, '.');
-  return kept;
+  if (decimals <= 0) return whole;
+  std::string out = whole + '.';
+  std::string tail = std::to_string(cents);
+  out.append(size_t(decimals) - tail.size(), '0');
+  return out + tail;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/common/date_text.h"
 #include "core/common/messages.h"
@@ -155,6 +156,14 @@ bool DataSession::PutInfo(engine::FileBlock* fb, int32_t nr) {
   if (on_disk.DataStatus() != 0 || info_.DataStatus() != 0) {
     engine::IsamSetError(engine::err::kDeleteRecRange);
     return false;
+  }
+  // A record the same as on disk, byte for byte and at its full length, is
+  // not written again: every switch of company or year and every file
+  // maintenance command writes the company back, mostly unchanged, and
+  // each write waits for the disk.
+  if (fb->header.record_length == int32_t(InfoRec::kSize) &&
+      std::memcmp(on_disk.data(), info_.data(), InfoRec::kSize) == 0) {
+    return true;
   }
   data::PutRec(fb, nr, info_);
   return engine::IsamSucceeded();

@@ -235,6 +235,16 @@ bool UndoLinks(const DataSession& s) {
 
 // --- Files held in memory while a fileblock is built -----------------------
 
+// The storage of files held in memory that were closed, kept for the next
+// one while a rebuild runs: memory the process has used already is filled at
+// the speed of a copy, while fresh memory costs a page fault per page, which
+// took longer than the reading itself. Released when the rebuild ends.
+std::vector<std::vector<uint8_t>>& SpareStorage() {
+  static std::vector<std::vector<uint8_t>> spare;
+  return spare;
+}
+constexpr size_t kMostSpareStorage = 4;
+
 // A file read whole at its first use and then served from memory; writes
 // stay in memory and go to the file as one write when it is flushed or
 // closed. Its flushes reach the disk only once `*sync` is set: until then
@@ -242,7 +252,23 @@ bool UndoLinks(const DataSession& s) {
 class MemoryFile : public platform::File {
  public:
   MemoryFile(std::unique_ptr<platform::File> file, std::shared_ptr<const bool> sync)
-      : file_(std::move(file)), sync_(std::move(sync)) {}
+      : file_(std::move(file)), sync_(std::move(sync)) {
+    std::vector<std::vector<uint8_t>>& spare = SpareStorage();
+    auto largest = std::max_element(spare.begin(), spare.end(), [](const auto& a, const auto& b) {
+      return a.capacity() < b.capacity();
+    });
+    if (largest != spare.end()) {
+      data_ = std::move(*largest);
+      spare.erase(largest);
+      data_.clear();
+    }
+  }
+  ~MemoryFile() override {
+    std::vector<std::vector<uint8_t>>& spare = SpareStorage();
+    if (data_.capacity() > 0 && spare.size() < kMostSpareStorage) {
+      spare.push_back(std::move(data_));
+    }
+  }
 
   uint32_t Read(uint64_t offset, void* buf, size_t n, size_t* got) override {
     *got = 0;
@@ -771,6 +797,7 @@ void RebuildIndexes(DataSession& s, MaintenanceUi& ui) {
       }
     }
   }
+  std::vector<std::vector<uint8_t>>().swap(SpareStorage());
   s.OpenInfoBase();
   s.ReopenCompany(c);
   // After the reopening, whose message would hide that nothing was rebuilt.

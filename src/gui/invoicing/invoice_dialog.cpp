@@ -1,6 +1,8 @@
 #include "gui/invoicing/invoice_dialog.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include <QCollator>
 #include <QFontMetrics>
@@ -201,12 +203,23 @@ void TFakturaDlgForm::FillCustomers() {
   for (const CustomerChoice& c : editor_.customers()) names << FromCp1252(c.shown);
   // Sorted as a Swedish reader expects: Å, Ä and Ö after Z, without regard
   // to case.
-  QCollator order(QLocale(QLocale::Swedish, QLocale::Sweden));
-  order.setCaseSensitivity(Qt::CaseInsensitive);
-  std::stable_sort(names.begin(), names.end(),
-                   [&order](const QString& a, const QString& b) { return order(a, b); });
+  // Each name's sort key is made once and the keys compared, as the
+  // collator would compare the names; the collator itself is made once.
+  static const QCollator order = [] {
+    QCollator c(QLocale(QLocale::Swedish, QLocale::Sweden));
+    c.setCaseSensitivity(Qt::CaseInsensitive);
+    return c;
+  }();
+  std::vector<std::pair<QCollatorSortKey, qsizetype>> keyed;
+  keyed.reserve(size_t(names.size()));
+  for (qsizetype i = 0; i < names.size(); ++i) keyed.emplace_back(order.sortKey(names[i]), i);
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+  QStringList sorted;
+  sorted.reserve(names.size());
+  for (const auto& k : keyed) sorted << names[k.second];
   cbKunder->clear();
-  cbKunder->addItems(names);
+  cbKunder->addItems(sorted);
   cbKunder->setCurrentIndex(-1);
   cbKunder->setEditText(FromCp1252(editor_.customer_shown()));
 }

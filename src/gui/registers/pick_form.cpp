@@ -108,10 +108,9 @@ void TEPickForm::AddLine(const QString& text, bool preselected) {
 }
 
 void TEPickForm::SetStatus() {
-  int selected = 0;
-  for (int i = 0; i < epicklistbox_->count(); ++i) {
-    if (epicklistbox_->item(i)->isSelected()) ++selected;
-  }
+  // Counted from the selection's ranges: asking each line whether it is
+  // selected searches them all, line by line.
+  const int selected = int(epicklistbox_->selectionModel()->selectedIndexes().size());
   status_ = shell::FromCp1252(PickStatusText(selected, epicklistbox_->count()));
   status_bar_->showMessage(status_);
 }
@@ -136,7 +135,12 @@ void TEPickForm::EPickListBoxDblClick() {
 
 void TEPickForm::allbtnClick() {
   if (epicklistbox_->count() > 0) {
-    for (int i = 0; i < epicklistbox_->count(); ++i) epicklistbox_->item(i)->setSelected(allSw_);
+    // One range for the whole list, not one per line.
+    if (allSw_) {
+      epicklistbox_->selectAll();
+    } else {
+      epicklistbox_->clearSelection();
+    }
     allSw_ = !allSw_;
     allbtn_->setText(shell::FromCp1252(allSw_ ? kPickAllText : kPickNoneText));
   }
@@ -152,9 +156,8 @@ bool QtPickWindow::Run(const PickWindowRequest& request, std::vector<bool>& sele
   form.SetStatus();
   const bool ok = form.exec() == QDialog::Accepted;
   selected.assign(request.lines.size(), false);
-  QListWidget* list = form.EPickListBox();
-  for (int i = 0; i < list->count() && size_t(i) < selected.size(); ++i) {
-    selected[size_t(i)] = list->item(i)->isSelected();
+  for (const QModelIndex& index : form.EPickListBox()->selectionModel()->selectedIndexes()) {
+    if (size_t(index.row()) < selected.size()) selected[size_t(index.row())] = true;
   }
   return ok;
 }

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QKeyEvent>
 
@@ -26,7 +27,15 @@ struct CounterState {
   int level = 0;
   std::array<QPointer<TCountForm>, kMaxLevel> windows{};
   bool abort = false;
+  // Since the events were last let through.
+  QElapsedTimer since_events;
 };
+
+// The events (the window's painting, its cancel button) are let through at
+// most this often: a counter line set per record would otherwise paint the
+// window thousands of times a second, which takes far longer than the work
+// it counts.
+constexpr qint64 kEventIntervalMs = 40;
 
 CounterState& State() {
   static CounterState state;
@@ -108,6 +117,7 @@ void TCountForm::cancelbtnClick() {
 void OpenCounter(QWidget* owner, bool cancellable, int lines, std::string_view caption) {
   CounterState& s = State();
   ++s.level;
+  s.since_events.invalidate();  // the first line is shown at once
   int shown = std::min(lines - 2, TCountForm::kMaxLines);
   if (s.level > kMaxLevel) return;
   s.windows[s.level - 1] = nullptr;
@@ -142,7 +152,10 @@ void SetCounterLine(int line, std::string_view text) {
       form->countW(k + 1)->showMessage(shell::FromCp1252(shown));
     }
   }
-  QCoreApplication::processEvents();
+  if (!s.since_events.isValid() || s.since_events.elapsed() >= kEventIntervalMs) {
+    QCoreApplication::processEvents();
+    s.since_events.start();
+  }
 }
 
 void CloseCounter() {

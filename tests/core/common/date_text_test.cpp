@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "core/platform/codepage.h"
 
 namespace kv::common {
@@ -119,6 +128,132 @@ TEST(NumberFormatTest, RealFormats) {
   };
   for (const Case& c : amount) {
     EXPECT_EQ(FormatAmount(c.v, c.width), c.want) << c.v << "/" << c.width;
+  }
+}
+
+// The amount as it was first written: the value's full decimal expansion
+// printed by the C library, cut after `decimals` places and rounded up when
+// the next digit is 5 or more. Slow, but plainly exact: the reference for the
+// integer formatting.
+std::string ExpansionAmount(double v, int decimals, int width) {
+  std::vector<char> buf(1500);
+  std::snprintf(buf.data(), buf.size(), "%.1074f", std::fabs(v));
+  std::string exact(buf.data());
+  size_t point = exact.find('.');
+  std::string kept = exact.substr(0, point) + exact.substr(point + 1, size_t(decimals));
+  if (exact[point + 1 + size_t(decimals)] >= '5') {
+    int i = int(kept.size()) - 1;
+    while (i >= 0 && kept[size_t(i)] == '9') kept[size_t(i--)] = '0';
+    if (i < 0) {
+      kept.insert(kept.begin(), '1');
+    } else {
+      ++kept[size_t(i)];
+    }
+  }
+  if (decimals > 0) kept.insert(kept.size() - size_t(decimals), 1, '.');
+  std::string pad;
+  int k = width - int(kept.size());
+  if (k > 0) {
+    pad.assign(size_t(k), decimals > 0 ? ' ' : '0');
+    if (v < 0) pad[0] = '-';
+  } else if (v < 0) {
+    pad = "-";
+  }
+  return pad + kept;
+}
+
+void ExpectAsExpansion(double v) {
+  ASSERT_EQ(FormatAmount(v, 9), ExpansionAmount(v, 2, 9)) << std::hexfloat << v;
+  ASSERT_EQ(ZeroPadReal(v, 3), ExpansionAmount(v, 0, 3)) << std::hexfloat << v;
+}
+
+TEST(NumberFormatTest, RealFormatsAtTheEdges) {
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  const double cases[] = {
+      0.0,
+      -0.0,
+      0.005,
+      0.015,
+      0.025,
+      0.045,
+      0.125,
+      0.375,
+      0.625,
+      0.875,
+      2.5,
+      3.5,
+      -2.5,
+      0.49999999999999994,
+      0.5,
+      1.0 / 3,
+      2.0 / 3,
+      0.995,
+      0.9950000000000001,
+      99.995,
+      4503599627370495.5,
+      4503599627370496.0,
+      9007199254740991.0,
+      9223372036854775808.0,
+      1.8446744073709552e19,
+      1.7e38,
+      -1.7e38,
+      std::ldexp(1.0, 127),
+      std::ldexp(1.0, -128),
+      std::ldexp(1.0, -7),
+      std::ldexp(1.0, -8),
+      std::ldexp(3.0, -9),
+      1e-300,
+      tiny,
+      -tiny,
+      std::numeric_limits<double>::min(),
+      std::numeric_limits<double>::max(),
+      -std::numeric_limits<double>::max(),
+      0.0050000000000000001,
+      1234567.891,
+      1e15 + 0.5,
+      std::nextafter(0.005, 0.0),
+      std::nextafter(0.005, 1.0),
+      std::nextafter(0.5, 0.0),
+  };
+  for (double v : cases) ExpectAsExpansion(v);
+  EXPECT_EQ(FormatAmount(std::numeric_limits<double>::max(), 0).size(), 309u + 3u);
+}
+
+// Random values of three kinds: six-byte reals (40 significant bits, binary
+// exponents -128..126, as every stored amount is), whole öre and half öre
+// over the amounts' range, and any bit pattern of a finite double.
+TEST(NumberFormatTest, RealFormatsMatchTheFullExpansion) {
+  std::mt19937_64 rng(20261215);
+  for (int i = 0; i < 40000; ++i) {
+    double v = 0;
+    switch (i % 4) {
+      case 0: {
+        uint64_t fraction = rng() & ((uint64_t(1) << 39) - 1);
+        int exp = int(rng() % 255) - 128;
+        v = std::ldexp(double((uint64_t(1) << 39) | fraction), exp - 39);
+        break;
+      }
+      case 1: {
+        // Amounts up to 10^10 kronor in whole öre, as a computation leaves them.
+        int64_t ore = int64_t(rng() % 1000000000000ULL);
+        v = double(ore) / 100;
+        break;
+      }
+      case 2: {
+        // Half öre, the boundary of the rounding, and half kronor.
+        int64_t halves = int64_t(rng() % 20000000);
+        v = (i & 8) ? (double(halves) + 0.5) / 100 : double(halves) + 0.5;
+        break;
+      }
+      default: {
+        uint64_t bits = rng();
+        std::memcpy(&v, &bits, sizeof v);
+        if (!std::isfinite(v)) continue;
+        break;
+      }
+    }
+    if (i & 1) v = -v;
+    ExpectAsExpansion(v);
   }
 }
 

@@ -17,7 +17,9 @@
 #include "core/engine/integrity.h"
 #include "core/engine/status.h"
 #include "core/platform/codepage.h"
+#include "core/platform/file_env.h"
 #include "core/platform/memory.h"
+#include "support/fault_env.h"
 #include "support/scripted_user_interaction.h"
 
 namespace kv::data {
@@ -335,6 +337,31 @@ TEST_F(CompanyFilesTest, MenuRefreshWritesTheCurrentCompanyBackAndKeepsItsRecord
   EXPECT_EQ(session_->state().curCompany, 0);
 
   EXPECT_EQ(ReadInfoFromDisk(1).Company(), "Ett AB");
+}
+
+// Closing a company writes its record back only when it differs from the
+// disk: a switch of company or year then waits for no flush.
+TEST_F(CompanyFilesTest, UnchangedCompanyIsNotWrittenBack) {
+  Start();
+  session_->CreateInfoBase();
+  AddCompany("Ett AB");
+  AddCompany(W("Två AB"));
+  SelectCompany(1);
+  test::FaultEnv counting;
+  platform::SetCurrentEnv(&counting);
+  counting.ResetCounts();
+  session_->CloseCompany();
+  EXPECT_EQ(counting.count(test::IoKind::kWrite), 0);
+  EXPECT_EQ(counting.count(test::IoKind::kFlush), 0);
+
+  session_->ReopenCompany(1);
+  session_->info().set_fnr(77);
+  counting.ResetCounts();
+  session_->CloseCompany();
+  EXPECT_GT(counting.count(test::IoKind::kWrite), 0);
+  platform::SetCurrentEnv(nullptr);
+  EXPECT_EQ(ReadInfoFromDisk(1).fnr(), 77);
+  EXPECT_EQ(ReadInfoFromDisk(2).Company(), W("Två AB"));
 }
 
 TEST_F(CompanyFilesTest, SavedCompanyThatDoesNotExistIsResetAtStart) {
