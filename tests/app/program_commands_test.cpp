@@ -4,7 +4,6 @@
 // pick list with their caption and print nothing when it is cancelled.
 #include <QDialog>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,30 +12,21 @@
 #include "core/data/register_ops.h"
 #include "core/registers/pick_list.h"
 #include "core/settings/settings_store.h"
+#include "gui/giro/giro_register_form.h"
 #include "gui/registers/sie_export_command.h"
 #include "gui/shell/company_dialog.h"
 #include "gui/shell/main_form.h"
 #include "gui/shell/store_settings.h"
+#include "support/modal_window.h"
 #include "support/offscreen_main.h"
 #include "support/scripted_user_interaction.h"
 #include "support/shell_fakes.h"
 
 using namespace kv;
 using namespace kv::shell;
+using kv::testing::WhenModal;
 
 namespace {
-
-template <typename Fn>
-void WhenModalDialog(Fn action) {
-  QTimer::singleShot(0, [action] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (!w) {
-      WhenModalDialog(action);
-      return;
-    }
-    action(w);
-  });
-}
 
 // A pick window that records what it was asked and answers Cancel.
 class CancellingPickWindow : public registers::PickWindow {
@@ -89,8 +79,7 @@ class ProgramCommandsTest : public QObject {
     data_ = std::make_unique<CompanySession>(store);
     form_ = std::make_unique<TMainForm>(*data_, *settings_, ProgramCommands(*data_));
     form_->createNewFilesAction->trigger();
-    WhenModalDialog([](QWidget* w) {
-      auto* dlg = qobject_cast<TInfoDlgForm*>(w);
+    WhenModal<TInfoDlgForm>([](TInfoDlgForm* dlg) {
       dlg->edklubb->setText("Berg AB");
       dlg->okButton->click();
     });
@@ -154,12 +143,9 @@ class ProgramCommandsTest : public QObject {
     QFETCH(QString, command);
     QFETCH(QString, window);
     QString seen;
-    WhenModalDialog([&seen](QWidget* w) {
+    WhenModal<QWidget>([&seen](QWidget* w) {
       seen = w->metaObject()->className();
-      if (auto* d = qobject_cast<QDialog*>(w))
-        d->reject();
-      else
-        w->close();
+      kv::testing::DismissModal(w);
     });
     if (command == "buttonKonfig")
       form_->buttonKonfig->click();
@@ -172,7 +158,8 @@ class ProgramCommandsTest : public QObject {
 
   void giroRegistersUseTheirKindsFiles() {
     const QString dir = QString::fromStdString(settings_->data_dir());
-    WhenModalDialog([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    WhenModal<framework::giro::TEGiroRegForm>(
+        [](framework::giro::TEGiroRegForm* w) { w->reject(); });
     form_->bankgiroMenu->trigger();
     QVERIFY(QFile::exists(dir + "/giroB.DAT") || QFile::exists(dir + "/giroB.Dat"));
   }

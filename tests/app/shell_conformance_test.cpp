@@ -13,7 +13,6 @@
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include "app/program_commands.h"
 #include "core/common/date_text.h"
@@ -24,30 +23,19 @@
 #include "gui/shell/store_settings.h"
 #include "gui/widgets/data_dir_dialog.h"
 #include "gui/widgets/qt_user_interaction.h"
+#include "support/modal_window.h"
 #include "support/offscreen_main.h"
 #include "support/scripted_user_interaction.h"
 #include "support/shell_fakes.h"
 
 using namespace kv;
 using namespace kv::shell;
+using kv::testing::WhenModal;
 
 namespace {
 
 QString U(const char* utf8) {
   return QString::fromUtf8(utf8);
-}
-
-// Runs `action` on the modal dialog once it is shown.
-template <typename Fn>
-void WhenModalDialog(Fn action) {
-  QTimer::singleShot(0, [action] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (!w) {
-      WhenModalDialog(action);
-      return;
-    }
-    action(w);
-  });
 }
 
 // The program over a settings store and the company file set in a home
@@ -63,8 +51,7 @@ struct Program {
 
   // Adds a company through "&ny" and the company dialog.
   void AddCompany(const char* name) {
-    WhenModalDialog([name](QWidget* w) {
-      auto* dlg = qobject_cast<TInfoDlgForm*>(w);
+    WhenModal<TInfoDlgForm>([name](TInfoDlgForm* dlg) {
       dlg->edklubb->setText(name);
       dlg->okButton->click();
     });
@@ -94,6 +81,17 @@ class CommaLocale {
   std::string saved_;
   bool active_ = false;
 };
+
+// Skips the test when no locale with a decimal comma is installed; under
+// scripts/test, whose setup installs one, that fails the test instead.
+#define REQUIRE_COMMA_LOCALE(comma)                                                     \
+  do {                                                                                  \
+    if (!(comma).active()) {                                                            \
+      if (qEnvironmentVariableIsSet("KV_REQUIRE_TEST_LOCALES"))                         \
+        QFAIL("no locale with a decimal comma is installed (scripts/setup makes one)"); \
+      QSKIP("no locale with a decimal comma is installed");                             \
+    }                                                                                   \
+  } while (0)
 
 }  // namespace
 
@@ -184,8 +182,7 @@ class ShellConformanceTest : public QObject {
     p.form->yearActions[1]->trigger();
     const QString open = U("Företag: Alfa År:  2 <inga kunder inmatade>");
     QCOMPARE(p.Status(), open);
-    WhenModalDialog([](QWidget* w) {
-      auto* dlg = qobject_cast<TInfoDlgForm*>(w);
+    WhenModal<TInfoDlgForm>([](TInfoDlgForm* dlg) {
       QCOMPARE(dlg->edklubb->text(), QString());
       dlg->edklubb->setText("Beta");
       dlg->cancelButton->click();
@@ -229,8 +226,7 @@ class ShellConformanceTest : public QObject {
     common::SetUserInteraction(&ui);
     Qt::TextFormat format = Qt::AutoText;
     QString text;
-    WhenModalDialog([&](QWidget* w) {
-      auto* box = qobject_cast<QMessageBox*>(w);
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
       format = box->textFormat();
       text = box->text();
       box->button(QMessageBox::No)->click();
@@ -248,8 +244,7 @@ class ShellConformanceTest : public QObject {
     QDir(tmp.path()).mkpath("sub/inner");
     const QString root = QDir(tmp.path()).canonicalPath();
     QString chosen;
-    WhenModalDialog([&](QWidget* w) {
-      auto* d = qobject_cast<Tedatadir*>(w);
+    WhenModal<Tedatadir>([&](Tedatadir* d) {
       for (const char* name : {"sub", "inner"}) {
         QList<QListWidgetItem*> hits =
             d->directoryList->findItems(name, Qt::MatchEndsWith | Qt::MatchExactly);
@@ -271,7 +266,7 @@ class ShellConformanceTest : public QObject {
   // also on a desktop whose numeric locale writes a decimal comma.
   void amountsAfterStartWhateverTheLocale() {
     CommaLocale comma;
-    if (!comma.active()) QSKIP("no locale with a decimal comma is installed");
+    REQUIRE_COMMA_LOCALE(comma);
     Program p;
     QCOMPARE(common::FormatAmount(1234.5, 10), std::string("   1234.50"));
     QCOMPARE(common::ZeroPadReal(12.5, 0), std::string("13"));
@@ -299,7 +294,7 @@ class ShellConformanceTest : public QObject {
     data.OpenInfoBase();
     data.ReopenCompany(1);
     CommaLocale comma;
-    if (!comma.active()) QSKIP("no locale with a decimal comma is installed");
+    REQUIRE_COMMA_LOCALE(comma);
     TInfoDlgForm dlg(nullptr, false, data);
     dlg.edMoms->setText(typed);
     dlg.okButton->click();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -245,13 +246,24 @@ std::vector<std::vector<uint8_t>>& SpareStorage() {
 }
 constexpr size_t kMostSpareStorage = 4;
 
+// What the MemoryFiles of one build share: whether their flushes reach the
+// disk yet, and the files written out since their last flush that did (a
+// file may be closed and opened again in between).
+struct BuildSync {
+  bool sync = false;
+  std::set<std::string> unsynced;
+};
+
 // A file read whole at its first use and then served from memory; writes
 // stay in memory and go to the file as one write when it is flushed or
-// closed. Its flushes reach the disk only once `*sync` is set: until then
-// the file is being built and a crash is mended from the temporary files.
+// closed. Its flushes reach the disk only once `sync->sync` is set: until
+// then the file is being built and a crash is mended from the temporary
+// files. From then on a close flushes too (the engine closes a journal
+// without flushing it): the temporary files go only after the new files
+// are all on the disk.
 class MemoryFile : public platform::File {
  public:
-  MemoryFile(std::unique_ptr<platform::File> file, std::shared_ptr<const bool> sync)
+  MemoryFile(std::unique_ptr<platform::File> file, std::shared_ptr<BuildSync> sync)
       : file_(std::move(file)), sync_(std::move(sync)) {
     std::vector<std::vector<uint8_t>>& spare = SpareStorage();
     auto largest = std::max_element(spare.begin(), spare.end(), [](const auto& a, const auto& b) {
@@ -303,10 +315,11 @@ class MemoryFile : public platform::File {
   }
   uint32_t Flush() override {
     if (uint32_t code = WriteOut()) return code;
-    return *sync_ ? file_->Flush() : 0;
+    return sync_->sync ? Sync() : 0;
   }
   uint32_t Close() override {
     uint32_t code = WriteOut();
+    if (!code && sync_->sync && sync_->unsynced.count(path())) code = Sync();
     uint32_t closed = file_->Close();
     return code ? code : closed;
   }
@@ -325,6 +338,7 @@ class MemoryFile : public platform::File {
     return 0;
   }
   uint32_t WriteOut() {
+    if (truncated_ || dirty_from_ < dirty_to_) sync_->unsynced.insert(path());
     if (truncated_) {
       if (uint32_t code = file_->Truncate(data_.size())) return code;
       truncated_ = false;
@@ -339,9 +353,14 @@ class MemoryFile : public platform::File {
     dirty_to_ = 0;
     return 0;
   }
+  uint32_t Sync() {
+    uint32_t code = file_->Flush();
+    if (!code) sync_->unsynced.erase(path());
+    return code;
+  }
 
   std::unique_ptr<platform::File> file_;
-  std::shared_ptr<const bool> sync_;
+  std::shared_ptr<BuildSync> sync_;
   std::vector<uint8_t> data_;
   bool loaded_ = false;
   bool truncated_ = false;
@@ -357,7 +376,7 @@ bool SameName(const std::string& a, const std::string& b) {
 // files of the named fileblocks as MemoryFiles.
 class BuildEnv : public platform::EnvWrapper {
  public:
-  BuildEnv(std::initializer_list<std::string> fileblocks, std::shared_ptr<const bool> sync)
+  BuildEnv(std::initializer_list<std::string> fileblocks, std::shared_ptr<BuildSync> sync)
       : EnvWrapper(platform::CurrentEnv()), sync_(std::move(sync)) {
     for (const std::string& block : fileblocks) {
       engine::FileBlockNames n = engine::NamesOf(block);
@@ -381,7 +400,7 @@ class BuildEnv : public platform::EnvWrapper {
   }
 
  private:
-  std::shared_ptr<const bool> sync_;
+  std::shared_ptr<BuildSync> sync_;
   std::vector<std::string> names_;
 };
 
@@ -475,7 +494,7 @@ template <class Rec>
 bool BuildFromTemp(DataSession& s, MaintenanceUi& ui, const std::string& name,
                    std::vector<int32_t>* map) {
   const std::string path = s.PathOf(name);
-  auto sync = std::make_shared<bool>(false);
+  auto sync = std::make_shared<BuildSync>();
   BuildEnv memory({s.PathOf(kTempBlock), path}, sync);
   engine::FileBlock* temp = nullptr;
   OpenFileBlock(temp, s.PathOf(kTempBlock));
@@ -509,7 +528,7 @@ bool BuildFromTemp(DataSession& s, MaintenanceUi& ui, const std::string& name,
   Failure failure = LatestFailure();
   if (out != nullptr) {
     // The one write and flush of each of the new files.
-    *sync = true;
+    sync->sync = true;
     CloseFileBlock(out);
     if (ok && !engine::IsamSucceeded()) {
       ok = false;
@@ -535,7 +554,7 @@ bool RelinkInvoices(DataSession& s, int c, const std::vector<int32_t>& map) {
     engine::OpenOptions options;
     options.read_only = true;
     {
-      BuildEnv memory({path}, std::make_shared<bool>(true));
+      BuildEnv memory({path}, std::make_shared<BuildSync>(BuildSync{true, {}}));
       OpenFileBlock(fb, path, options);
     }
     if (!engine::IsamSucceeded()) return false;

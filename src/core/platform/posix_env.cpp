@@ -314,9 +314,26 @@ class PosixEnv : public Env {
         ::close(fd);
         return winerr::kSharingViolation;
       }
-      if (exclusive) g_exclusive.insert(id);
+      try {
+        if (exclusive) g_exclusive.insert(id);
+      } catch (...) {
+        ::close(fd);
+        throw;
+      }
     }
-    auto file = std::make_unique<PosixFile>(fd, path, exclusive, st.st_dev, st.st_ino);
+    // Memory running out here must not leave the file locked and its
+    // descriptor open for the rest of the process.
+    std::unique_ptr<PosixFile> file;
+    try {
+      file = std::make_unique<PosixFile>(fd, path, exclusive, st.st_dev, st.st_ino);
+    } catch (...) {
+      {
+        std::lock_guard<std::mutex> guard(g_lock_mutex);
+        if (exclusive) g_exclusive.erase(std::make_pair(st.st_dev, st.st_ino));
+      }
+      ::close(fd);
+      throw;
+    }
     if (mode == OpenMode::kCreate) {
       if (uint32_t code = file->Truncate(0)) return code;  // closes the file
     }

@@ -33,9 +33,21 @@ void Beep() {
   common::CurrentUserInteraction().Beep(440, 100);
 }
 
+// A line total of a line with a text is drawn on the info colour: its cell
+// carries that colour as its background.
+void MarkTotal(QTableWidget* grid, int row) {
+  QTableWidgetItem* total = grid->item(row, kColTotal);
+  if (!total || row < 1 || row > kItemLines) return;
+  const QTableWidgetItem* text = grid->item(row, kColText);
+  const bool info = text && !text->text().isEmpty();
+  total->setData(Qt::BackgroundRole,
+                 info ? QVariant(grid->palette().brush(QPalette::ToolTipBase)) : QVariant());
+}
+
 // The grid's cell editor and cell drawing: the editor starts with the
 // cell's edit text and hands every change of its text to the dialog; a line
-// total of a line with a text is drawn on the info colour.
+// total on the info colour is drawn in the tooltip's colours, unless it is
+// selected or has the focus.
 class GridDelegate : public QStyledItemDelegate {
  public:
   explicit GridDelegate(TFakturaDlgForm* form) : QStyledItemDelegate(form), form_(form) {}
@@ -60,18 +72,25 @@ class GridDelegate : public QStyledItemDelegate {
   // The typed text was stored as it was typed; the cell shows the stored value.
   void setModelData(QWidget*, QAbstractItemModel* model, const QModelIndex& index) const override {
     model->setData(index, form_->StringGrid1CellText(index.column(), index.row()));
+    if (index.column() == kColText) MarkTotal(form_->itemGrid, index.row());
   }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
-    const int row = index.row();
     const bool marked = option.state & (QStyle::State_Selected | QStyle::State_HasFocus);
-    const QTableWidget* grid = form_->itemGrid;
-    const QTableWidgetItem* text = grid->item(row, kColText);
-    if (index.column() == kColTotal && row >= 1 && row <= kItemLines && text &&
-        !text->text().isEmpty() && !marked) {
+    const QVariant background = index.data(Qt::BackgroundRole);
+    if (index.column() == kColTotal && background.isValid()) {
+      if (marked) {
+        // Drawn as the grid draws a marked cell, without the info colour.
+        QStyleOptionViewItem plain(option);
+        initStyleOption(&plain, index);
+        plain.backgroundBrush = QBrush();
+        const QWidget* grid = form_->itemGrid;
+        grid->style()->drawControl(QStyle::CE_ItemViewItem, &plain, painter, grid);
+        return;
+      }
       painter->save();
-      painter->fillRect(option.rect, option.palette.color(QPalette::ToolTipBase));
+      painter->fillRect(option.rect, background.value<QBrush>());
       painter->setPen(option.palette.color(QPalette::ToolTipText));
       painter->drawText(option.rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
                         index.data().toString());
@@ -268,6 +287,7 @@ void TFakturaDlgForm::SetUpGrid(const QFont& design_font) {
       if (r >= 1 && c == 0) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
       g->setItem(r, c, item);
     }
+    MarkTotal(g, r);
   }
   // All thirteen lines in view.
   int height = 2 * g->frameWidth();
@@ -287,6 +307,7 @@ void TFakturaDlgForm::ShowCell(int row, int col) {
   if (QTableWidgetItem* item = itemGrid->item(row, col)) {
     item->setText(FromCp1252(editor_.CellText(row, col)));
   }
+  if (col == kColText) MarkTotal(itemGrid, row);
 }
 
 void TFakturaDlgForm::TakeFields() {

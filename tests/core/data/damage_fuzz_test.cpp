@@ -903,17 +903,25 @@ TEST_F(DamageFuzz, SoundFilesPassEverything) {
   std::snprintf(g_case, sizeof g_case, "the undamaged copy");
   g_reached = {};
   EXPECT_EQ(RunEverything(root, true), 0);
-  // Company 1 lists its six customers but one in both years and again after
-  // the rebuild, company 2 its one; invoices: 8 + 8 + 5 + 5, and company 1's
-  // second year again. Only company 1 is left for kvx.
-  EXPECT_GE(g_reached.customers, 5 * 3 + 1 * 2);
-  EXPECT_GE(g_reached.invoices, 8 * 3 + 5 * 2);
+  // Every listing of the fixture, whole: company 1 lists its 146 customers
+  // but one in both years and again after the rebuild, company 2 its two but
+  // one in both years; invoices: company 1's 130 and 9 but one each, company
+  // 2's 6 but one in both years, and company 1's second year again. Only
+  // company 1 is left for kvx.
+  constexpr int kListedCustomers = 145 * 3 + 1 * 2;
+  constexpr int kListedInvoices = 129 + 8 + 5 + 5 + 8;
+  EXPECT_EQ(g_reached.customers, kListedCustomers);
+  EXPECT_EQ(g_reached.invoices, kListedInvoices);
   EXPECT_EQ(g_reached.exported, 1);
 
   // The same after an interrupted rebuild, which the start restores.
   root = FreshCopy();
   MakeInterruptedRebuild(root / "data");
+  g_reached = {};
   EXPECT_EQ(RunEverything(root, true), 0);
+  EXPECT_EQ(g_reached.customers, kListedCustomers);
+  EXPECT_EQ(g_reached.invoices, kListedInvoices);
+  EXPECT_EQ(g_reached.exported, 1);
   EXPECT_FALSE(fs::exists(root / "data" / "filetmp.dat"));
   EXPECT_FALSE(fs::exists(root / "data" / "filetmp.Kund01"));
 }

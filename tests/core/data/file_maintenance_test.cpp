@@ -19,6 +19,7 @@
 #include "support/data_dir_fixture.h"
 #include "support/dying_env.h"
 #include "support/fault_env.h"
+#include "support/power_loss_env.h"
 
 namespace kv::data::test {
 namespace {
@@ -171,6 +172,12 @@ class FileMaintenanceTest : public DataDirTest {
     return snap;
   }
 
+  std::string Listing() const {
+    std::string out;
+    for (const auto& e : fs::directory_iterator(dir_))
+      out += e.path().filename().string() + " " + std::to_string(e.file_size()) + "\n";
+    return out;
+  }
   bool AnyTempLeft() const {
     for (const auto& e : fs::directory_iterator(dir_)) {
       if (e.path().filename().string().rfind("filetmp", 0) == 0) return true;
@@ -185,6 +192,23 @@ class FileMaintenanceTest : public DataDirTest {
     platform::SetCurrentEnv(&no_flush_);
     NewSession();
     Start();
+  }
+
+  // Ends the session and leaves the state a rebuild leaves when it dies while
+  // building the new customer file: the marker, the originals under the
+  // temporary names, a half-built Kund01. A new session has started the
+  // engine, nothing more.
+  void LeaveInterruptedRebuild() {
+    Stop();
+    std::ofstream(dir_ + "/filetmp.Kund01");
+    for (const char* ext : {"IX", "DAT", "DIA"}) {
+      std::string lower = ext;
+      for (char& c : lower) c = char(std::tolower(uint8_t(c)));
+      fs::rename(dir_ + "/Kund01." + ext, dir_ + "/filetmp." + lower);
+    }
+    NewSession();
+    s().DataInit();
+    CreateFileBlock(Path("Kund01"), 480, 1, s().kund_keys());
   }
 
   std::string target_;
@@ -553,18 +577,7 @@ TEST_F(FileMaintenanceTest, InterruptedRebuildIsRestoredAtAnyPoint) {
 TEST_F(FileMaintenanceTest, StartRestoresAndSaysSo) {
   FillCompany(4, 2);
   Snapshot before = Take();
-  Stop();
-  // The state a rebuild leaves when it dies while building the new file: the
-  // originals under the temporary names, a half-built Kund01.
-  std::ofstream(dir_ + "/filetmp.Kund01");
-  for (const char* ext : {"IX", "DAT", "DIA"}) {
-    std::string lower = ext;
-    for (char& c : lower) c = char(std::tolower(uint8_t(c)));
-    fs::rename(dir_ + "/Kund01." + ext, dir_ + "/filetmp." + lower);
-  }
-  NewSession();
-  s().DataInit();
-  CreateFileBlock(Path("Kund01"), 480, 1, s().kund_keys());
+  LeaveInterruptedRebuild();
   EXPECT_TRUE(RestoreInterruptedRebuild(s()));
   EXPECT_EQ(common::MyMsg().str(),
             W("Avbrutet indexbygge: \"Kund01\" återställd från \"filetmp\"."));
@@ -572,6 +585,171 @@ TEST_F(FileMaintenanceTest, StartRestoresAndSaysSo) {
   s().SelectSavedCompany();
   EXPECT_EQ(Take(), before);
   EXPECT_FALSE(AnyTempLeft());
+}
+
+// Temporary files without a marker name no fileblock: the start says so and
+// leaves them; without the data among them they are leftovers and go.
+TEST_F(FileMaintenanceTest, TemporaryFilesWithoutAMarkerAreLeftAndNamed) {
+  FillCompany(3, 2);
+  Stop();
+  std::ofstream(dir_ + "/filetmp.dat") << "x";
+  std::ofstream(dir_ + "/filetmp.dia") << "x";
+  NewSession();
+  s().DataInit();
+  EXPECT_FALSE(RestoreInterruptedRebuild(s()));
+  EXPECT_EQ(common::MyMsg().str(),
+            W("Filerna \"filetmp\" finns kvar från ett avbrutet indexbygge; okänt för vilken "
+              "fil."));
+  EXPECT_TRUE(fs::exists(dir_ + "/filetmp.dat"));
+  EXPECT_TRUE(fs::exists(dir_ + "/filetmp.dia"));
+  EXPECT_TRUE(InterruptedRebuildRemains(s()));
+
+  fs::remove(dir_ + "/filetmp.dat");
+  std::ofstream(dir_ + "/filetmp.lnk") << "Fakt0101 1 1\n";
+  common::MyMsg().Assign("");
+  EXPECT_FALSE(RestoreInterruptedRebuild(s()));
+  EXPECT_EQ(common::MyMsg().str(), "");
+  EXPECT_FALSE(AnyTempLeft());
+  s().OpenInfoBase();
+  s().SelectSavedCompany();
+  EXPECT_TRUE(s().state().kundOpen);
+}
+
+// A restore that cannot finish (the data file cannot get its name back) says
+// so and keeps the marker and the rest of the temporary files; the next start
+// finishes it.
+TEST_F(FileMaintenanceTest, RestoreThatFailsIsFinishedByTheNextStart) {
+  FillCompany(6, 3);
+  const Snapshot before = Take();
+  LeaveInterruptedRebuild();
+  class RefusingEnv : public platform::EnvWrapper {
+   public:
+    using EnvWrapper::EnvWrapper;
+    uint32_t RenameFile(const std::string& from, const std::string& to) override {
+      if (from.size() >= 11 && from.compare(from.size() - 11, 11, "filetmp.dat") == 0)
+        return platform::winerr::kSharingViolation;
+      return target()->RenameFile(from, to);
+    }
+  } refusing(&no_flush_);
+  platform::SetCurrentEnv(&refusing);
+  EXPECT_FALSE(RestoreInterruptedRebuild(s()));
+  platform::SetCurrentEnv(&no_flush_);
+  EXPECT_EQ(common::MyMsg().str(),
+            W("Avbrutet indexbygge av \"Kund01\" kunde inte återställas; filerna \"filetmp\" "
+              "finns kvar."));
+  EXPECT_TRUE(fs::exists(dir_ + "/filetmp.dat"));
+  EXPECT_TRUE(fs::exists(dir_ + "/filetmp.Kund01"));
+
+  EXPECT_TRUE(RestoreInterruptedRebuild(s()));
+  s().OpenInfoBase();
+  s().SelectSavedCompany();
+  EXPECT_EQ(Take(), before);
+  EXPECT_FALSE(AnyTempLeft());
+}
+
+// The link file's last line, cut off by an interruption, was written before
+// its change was made: the restore undoes the complete lines only.
+TEST_F(FileMaintenanceTest, RestoreIgnoresACutOffLastLinkLine) {
+  FillCompany(25, 4);
+  const Snapshot before = Take();
+  // Invoices 1 and 3 of year 1 name customers 1 and 11 (FillCompany).
+  int32_t first = 0, second = 0;
+  {
+    int32_t rc = 0;
+    bool exists = false, end = false;
+    FaktSelect(s(), RcRtn, "", rc = 1, exists, end);
+    first = s().faktura().kundrec();
+    FaktSelect(s(), RcRtn, "", rc = 3, exists, end);
+    second = s().faktura().kundrec();
+  }
+  ASSERT_LT(first, 10);
+  ASSERT_GE(second, 10);
+  LeaveInterruptedRebuild();
+  // The relinking had changed invoice 1 and logged it; the line of invoice 3
+  // was being written when the rebuild died.
+  engine::FileBlock* fb = nullptr;
+  OpenFileBlock(fb, Path("Fakt0101"));
+  ASSERT_TRUE(engine::IsamSucceeded());
+  FakturaRec f;
+  GetRec(fb, 1, f);
+  f.set_kundrec(first + 1);
+  PutRec(fb, 1, f);
+  CloseFileBlock(fb);
+  std::ofstream(dir_ + "/filetmp.lnk")
+      << "Fakt0101 1 " << first << "\nFakt0101 3 " << std::to_string(second).substr(0, 1);
+
+  EXPECT_TRUE(RestoreInterruptedRebuild(s()));
+  s().OpenInfoBase();
+  s().SelectSavedCompany();
+  EXPECT_EQ(Take(), before);
+  EXPECT_FALSE(AnyTempLeft());
+}
+
+// The power fails at each flush of a rebuild in turn, dropping, keeping or
+// tearing what was not flushed; the next start finds the company as it was,
+// or rebuilt, and no temporary file left.
+TEST_F(FileMaintenanceTest, PowerLossDuringTheRebuildIsMendedByTheNextStart) {
+  FillCompany(25, 15);
+  for (int32_t k : {3, 11}) KundDelete(s(), RcRtn, "", k, true);
+  const Snapshot before = Take();
+  Stop();
+  session_.reset();
+  const std::string saved = dir_ + "-saved";
+  fs::remove_all(saved);
+  fs::copy(dir_, saved);
+
+  kv::test::PowerLossEnv power(&no_flush_);
+  platform::SetCurrentEnv(&power);
+  NewSession();
+  Start();
+  power.ResetFlushCount();
+  RebuildIndexes(s(), mui_);
+  const int flushes = power.flushes();
+  Stop();
+  session_.reset();
+  ASSERT_GT(flushes, 5);
+
+  using Tear = kv::test::PowerLossEnv::Tear;
+  for (int n = 1; n <= flushes && !HasFailure(); ++n) {
+    for (Tear tear : {Tear::kDropAll, Tear::kTorn, Tear::kKeepAll}) {
+      SCOPED_TRACE("flush " + std::to_string(n) + " tear " + std::to_string(int(tear)));
+      // The Env forgets the files of the last round, then they are replaced.
+      power.Crash(Tear::kDropAll);
+      power.Reboot();
+      fs::remove_all(dir_);
+      fs::copy(saved, dir_);
+      NewSession();
+      Start();
+      power.ResetFlushCount();
+      power.CrashAtFlush(n, tear, uint32_t(n));
+      RebuildIndexes(s(), mui_);
+      ASSERT_TRUE(power.crashed());
+      // The program died with the power: what it still holds open goes
+      // without reaching the disk.
+      Stop();
+      if (engine::IsamInitialized()) engine::ExitIsam();
+      session_.reset();
+      power.Reboot();
+
+      NewSession();
+      s().DataInit();
+      RestoreInterruptedRebuild(s());
+      s().OpenInfoBase();
+      s().SelectSavedCompany();
+      if (!s().state().kundOpen) SelectCompany(1);
+      ASSERT_TRUE(s().state().kundOpen) << Listing() << common::MyMsg().str();
+      EXPECT_EQ(Take(), before);
+      EXPECT_FALSE(AnyTempLeft());
+      Stop();
+      CheckDirectory();
+      session_.reset();
+      if (HasFailure()) break;
+    }
+  }
+  platform::SetCurrentEnv(&no_flush_);
+  fs::remove_all(saved);
+  NewSession();
+  Start();
 }
 
 // --- New files and deleted companies ----------------------------------------
@@ -632,6 +810,43 @@ TEST_F(FileMaintenanceTest, DeletingAnotherCompanyKeepsTheCurrentOne) {
   EXPECT_FALSE(del[2].enabled);
   EXPECT_EQ(select[1].caption, "Tva AB");
   EXPECT_TRUE(select[1].checked);
+}
+
+// A company whose files cannot all be removed goes all the same: the message
+// line names the files deleted and those left, and its record is deleted.
+TEST_F(FileMaintenanceTest, CompanyGoesEvenWhenAFileCannotBeDeleted) {
+  StartWithCompany("Ett AB", 1);
+  AddCompany("Tva AB");
+  AddCompany("Tre AB");
+  SelectYear(2);
+  SelectYear(5);
+  SelectCompany(1);
+  const int32_t used = s().state().infoUsedRecs;
+  // The data file of the year-5 invoices is held by another program.
+  class HeldEnv : public platform::EnvWrapper {
+   public:
+    HeldEnv(platform::Env* target, std::string held) : EnvWrapper(target), held_(held) {}
+    uint32_t DeleteFile(const std::string& path) override {
+      return path == held_ ? platform::winerr::kAccessDenied : target()->DeleteFile(path);
+    }
+
+   private:
+    std::string held_;
+  } held(&no_flush_, engine::NamesOf(Path("Fakt0503")).data);
+  platform::SetCurrentEnv(&held);
+  ui_.AnswerBoxes({common::IDYES});
+  DeleteCompany(s(), 3);
+  platform::SetCurrentEnv(&no_flush_);
+  EXPECT_EQ(common::MyMsg().str(),
+            "\"Kund03\" \"Fakt0203\" Filerna \"Fakt0503\" kunde inta raderas!");
+  EXPECT_EQ(s().state().infoUsedRecs, used - 1);
+  EXPECT_EQ(s().state().curCompany, 1);
+  CompanyMenu select, del;
+  s().FillCompanyMenus(select, del);
+  EXPECT_EQ(select[2].caption, "raderad");
+  EXPECT_FALSE(DataFileExists("Kund03"));
+  EXPECT_TRUE(DataFileExists("Fakt0503"));
+  fs::remove(engine::NamesOf(Path("Fakt0503")).data);
 }
 
 // KundVX64.ini goes with the company's files: into the backup, out with a

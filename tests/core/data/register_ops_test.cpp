@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/data_dir_fixture.h"
 
 namespace kv::data::test {
@@ -71,41 +73,63 @@ TEST_F(RegisterOpsTest, NewCustomerNumberIsTheFileLength) {
   EXPECT_EQ(s().state().curKund, 0);
 }
 
-TEST_F(RegisterOpsTest, CustomerFileHoldsAtMost1399) {
-  StartWithCompany();
-  for (int i = 1; i <= 1398; ++i) AddCustomer("K" + std::to_string(i));
-  EXPECT_FALSE(PrepareNewKund(s()));
-  int32_t last = AddCustomer("K1399");
-  EXPECT_EQ(last, 1399);
-  EXPECT_TRUE(PrepareNewKund(s()));
-  s().kund().set_Company("K1400");
-  int32_t rec = 77;
-  KundAdd(s(), true, rec);
-  EXPECT_FALSE(engine::IsamSucceeded());
-  EXPECT_EQ(rec, 0);
-  EXPECT_EQ(common::MyMsg().str(), W("Maxantalet [1400] uppnått. Kan ej addera!"));
-  EXPECT_EQ(s().CustomerCount(), 1399);
-  // The refused customer left no key.
-  int32_t found = 0;
-  bool exists = true, end = false;
-  KundSelect(s(), FindRtn, "K1400", found, exists, end);
-  EXPECT_FALSE(exists);
-}
-
-TEST_F(RegisterOpsTest, InvoiceFileHoldsAtMost1999) {
-  StartWithCompany();
-  for (int i = 1; i <= 1998; ++i) AddInvoice(0, 1);
-  EXPECT_FALSE(PrepareNewFaktura(s()));
-  AddInvoice(0, 1);
-  EXPECT_TRUE(PrepareNewFaktura(s()));
-  int16_t counter = s().info().fnr();
-  int32_t rec = 5;
-  FaktAdd(s(), true, rec);
-  EXPECT_FALSE(engine::IsamSucceeded());
-  EXPECT_EQ(rec, 0);
-  EXPECT_EQ(common::MyMsg().str(), W("Maxantalet [2000] uppnått. Kan ej addera!"));
-  EXPECT_EQ(s().InvoiceCount(), 1999);
-  EXPECT_EQ(s().info().fnr(), counter);
+// The customer file holds at most 1399 customers, an invoice file at most
+// 1999 invoices: preparing a new one says when the file is full, and an add
+// beyond the limit is refused with the message, leaving no record and no key
+// behind and the invoice counter where it was.
+TEST_F(RegisterOpsTest, FilesHoldAtMostTheirLimit) {
+  struct Register {
+    const char* name;
+    int32_t limit;
+    std::function<int32_t(DataSession&, int)> add_one;  // the i-th record, from 1
+    std::function<bool(DataSession&)> prepare;
+    std::function<void(DataSession&, int32_t&)> add;
+    std::function<int32_t(DataSession&)> count;
+    const char* message;
+  };
+  const Register registers[] = {
+      {"customers", 1399,
+       [this](DataSession&, int i) { return AddCustomer("K" + std::to_string(i)); },
+       [](DataSession& s) { return PrepareNewKund(s); },
+       [](DataSession& s, int32_t& rec) {
+         s.kund().set_Company("K1400");
+         KundAdd(s, true, rec);
+       },
+       [](DataSession& s) { return s.CustomerCount(); },
+       "Maxantalet [1400] uppnått. Kan ej addera!"},
+      {"invoices", 1999, [this](DataSession&, int) { return AddInvoice(0, 1); },
+       [](DataSession& s) { return PrepareNewFaktura(s); },
+       [](DataSession& s, int32_t& rec) { FaktAdd(s, true, rec); },
+       [](DataSession& s) { return s.InvoiceCount(); },
+       "Maxantalet [2000] uppnått. Kan ej addera!"},
+  };
+  for (const Register& r : registers) {
+    SCOPED_TRACE(r.name);
+    StartWithCompany();
+    for (int i = 1; i < r.limit; ++i) r.add_one(s(), i);
+    EXPECT_FALSE(r.prepare(s()));
+    EXPECT_EQ(r.add_one(s(), r.limit), r.limit);
+    EXPECT_TRUE(r.prepare(s()));
+    const int16_t counter = s().info().fnr();
+    int32_t rec = 77;
+    r.add(s(), rec);
+    EXPECT_FALSE(engine::IsamSucceeded());
+    EXPECT_EQ(rec, 0);
+    EXPECT_EQ(common::MyMsg().str(), W(r.message));
+    EXPECT_EQ(r.count(s()), r.limit);
+    EXPECT_EQ(s().info().fnr(), counter);
+    // The refused customer left no key.
+    int32_t found = 0;
+    bool exists = true, end = false;
+    KundSelect(s(), FindRtn, "K1400", found, exists, end);
+    EXPECT_FALSE(exists);
+    // The next register starts in an empty directory.
+    Stop();
+    CheckDirectory();
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    NewSession();
+  }
 }
 
 TEST_F(RegisterOpsTest, SelectWalksKeysFindsAndSearches) {

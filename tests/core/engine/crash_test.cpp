@@ -1,10 +1,11 @@
 // Crash tests. A child process adds and deletes records with their keys at
 // random and reports each finished operation through a pipe; it is killed
-// with SIGKILL at a random moment. The same work then runs under the
+// with SIGKILL at a random moment, or at a file call chosen from the seed (a
+// round that can be replayed). The same work then runs under the
 // simulated power loss of the file-access layer, which loses, keeps or tears
 // what was not flushed. Each time, the reopened fileblock (journal replayed)
-// passes the integrity check and holds every operation reported done; only
-// the one operation under way may be half done.
+// passes the integrity check and holds every operation reported done, in
+// both indexes; only the one operation under way may be half done.
 //
 //   engine_crash_tests [--rounds N] [gtest flags]
 //
@@ -33,6 +34,7 @@
 #include "core/engine/status.h"
 #include "core/platform/byte_order.h"
 #include "core/platform/file_env.h"
+#include "support/dying_env.h"
 #include "support/power_loss_env.h"
 
 namespace kv::engine {
@@ -224,6 +226,25 @@ class CrashTest : public ::testing::Test {
         EXPECT_EQ(in_flight, "a") << "record " << n << " appeared";
       }
     }
+    // Index 2 (duplicates) holds each record of the model once, under its
+    // group; besides them only the record under way may be there.
+    std::map<int32_t, int> in_index2;
+    IsamKeyStr group;
+    int32_t ref = 0;
+    ClearKey(fb, 2);
+    for (NextKey(fb, 2, ref, group); IsamSucceeded(); NextKey(fb, 2, ref, group)) {
+      ++in_index2[ref];
+      auto it = model.find(ref);
+      if (it == model.end()) {
+        EXPECT_EQ(in_flight, "a") << "index 2 names record " << ref;
+      } else {
+        EXPECT_EQ(group.str(), it->second.group) << "index 2, record " << ref;
+      }
+    }
+    for (const auto& [n, r] : model) {
+      if (deleting && *deleting == n) continue;
+      EXPECT_EQ(in_index2[n], 1) << "record " << n << " in index 2";
+    }
 
     // Undo a half add, finish a half delete: every record that is not in the
     // model leaves both indexes and the data file.
@@ -284,14 +305,19 @@ class CrashTest : public ::testing::Test {
     ExitIsam();
   }
 
+  int KillRound(Model& model, uint32_t seed, int buffers, int die_at, useconds_t sleep_us);
+
   std::string dir_;
   std::string name_;
 };
 
-// The child: works until it is killed, reporting through `fd`.
-[[noreturn]] void Child(const std::string& name, int fd, uint32_t seed, int buffers) {
+// The child: works until it is killed, reporting through `fd`; with
+// `die_at` > 0 it kills itself at that call that changes a file.
+[[noreturn]] void Child(const std::string& name, int fd, uint32_t seed, int buffers, int die_at) {
   testing::NoSyncEnv no_sync;  // a killed process loses nothing the kernel holds
-  platform::SetCurrentEnv(&no_sync);
+  test::DyingEnv dying(&no_sync);
+  dying.die_at = die_at;
+  platform::SetCurrentEnv(&dying);
   auto say = [fd](const std::string& line) {
     std::string l = line + "\n";
     if (::write(fd, l.data(), l.size()) != ssize_t(l.size())) ::_exit(4);
@@ -310,64 +336,91 @@ class CrashTest : public ::testing::Test {
   ::_exit(0);
 }
 
+// One round: a child works on the fileblock and is killed, after `sleep_us`
+// or (die_at > 0) at its die_at-th file call; then the fileblock is settled
+// against the model. Returns the operations the child reported done.
+int CrashTest::KillRound(Model& model, uint32_t seed, int buffers, int die_at,
+                         useconds_t sleep_us) {
+  int fds[2];
+  EXPECT_EQ(::pipe(fds), 0);
+  pid_t pid = ::fork();
+  EXPECT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(fds[0]);
+    Child(name_, fds[1], seed, buffers, die_at);
+  }
+  ::close(fds[1]);
+  if (die_at == 0) {
+    ::usleep(sleep_us);
+    ::kill(pid, SIGKILL);
+  }
+  std::string out;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+      << "the child ended otherwise: " << out.substr(0, 200);
+  if (HasFailure()) return 0;
+
+  // Every complete line is a report; what follows the last "a"/"d" without
+  // its "A"/"D" was under way.
+  std::istringstream lines(out);
+  std::string line, in_flight;
+  int done = 0;
+  while (std::getline(lines, line)) {
+    if (lines.eof()) break;  // cut off by the kill
+    std::istringstream f(line);
+    std::string op;
+    f >> op;
+    EXPECT_NE(op, "E") << line;
+    if (op == "a" || op == "d") {
+      in_flight = line;
+    } else if (op == "A") {
+      int32_t n;
+      std::string name, group;
+      f >> n >> name >> group;
+      model[n] = Rec{Unhex(name), Unhex(group)};
+      in_flight.clear();
+      ++done;
+    } else if (op == "D") {
+      int32_t n;
+      f >> n;
+      model.erase(n);
+      in_flight.clear();
+      ++done;
+    }
+  }
+  Settle(model, in_flight);
+  return done;
+}
+
 TEST_F(CrashTest, KilledProcessLosesNoFinishedOperation) {
   Model model;
   std::mt19937 rng(1234);
   int total_done = 0;
-  for (int round = 0; round < g_rounds; ++round) {
+  for (int round = 0; round < g_rounds && !HasFailure(); ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
     uint32_t seed = rng();
-    int buffers = round % 2 ? 8 : 200;
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(fds[0]);
-      Child(name_, fds[1], seed, buffers);
-    }
-    ::close(fds[1]);
-    ::usleep(useconds_t(2000 + rng() % 40000));
-    ::kill(pid, SIGKILL);
-    std::string out;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended on its own: " << out.substr(0, 200);
+    total_done += KillRound(model, seed, round % 2 ? 8 : 200, 0, useconds_t(2000 + rng() % 40000));
+  }
+  std::printf("%d rounds, %d operations reported done, %zu records at the end\n", g_rounds,
+              total_done, model.size());
+}
 
-    // Every complete line is a report; what follows the last "a"/"d" without
-    // its "A"/"D" was under way.
-    std::istringstream lines(out);
-    std::string line, in_flight;
-    int done = 0;
-    while (std::getline(lines, line)) {
-      if (lines.eof()) break;  // cut off by the kill
-      std::istringstream f(line);
-      std::string op;
-      f >> op;
-      ASSERT_NE(op, "E") << line;
-      if (op == "a" || op == "d") {
-        in_flight = line;
-      } else if (op == "A") {
-        int32_t n;
-        std::string name, group;
-        f >> n >> name >> group;
-        model[n] = Rec{Unhex(name), Unhex(group)};
-        in_flight.clear();
-        ++done;
-      } else if (op == "D") {
-        int32_t n;
-        f >> n;
-        model.erase(n);
-        in_flight.clear();
-        ++done;
-      }
-    }
-    total_done += done;
-    Settle(model, in_flight);
-    if (HasFatalFailure()) return;
+// As above, but each child dies at a file call that the seed chooses, so that
+// a failing round comes back the same when the test runs again.
+TEST_F(CrashTest, KilledAtAFileCallLosesNoFinishedOperation) {
+  Model model;
+  std::mt19937 rng(4321);
+  int total_done = 0;
+  for (int round = 0; round < g_rounds && !HasFailure(); ++round) {
+    uint32_t seed = rng();
+    int die_at = 1 + int(rng() % 3000);
+    SCOPED_TRACE("round " + std::to_string(round) + ", dying at file call " +
+                 std::to_string(die_at));
+    total_done += KillRound(model, seed, round % 2 ? 8 : 200, die_at, 0);
   }
   std::printf("%d rounds, %d operations reported done, %zu records at the end\n", g_rounds,
               total_done, model.size());

@@ -310,11 +310,14 @@ TEST_F(InvoiceFormTest, TermsInterestAndReferenceFollowTheRecords) {
     int16_t terms, interest;
     const char* reference;
     const char* due;
-    bool terms_line, interest_line;
+    const char* terms_line;     // "" none
+    const char* interest_line;  // "" none
   } cases[] = {
-      {30, 16, "Kalle", "2024-05-16", true, true},
-      {0, 0, "", "2024-04-16", false, false},
-      {5, 8, "", "2024-04-21", true, true},
+      {30, 16, "Kalle", "2024-05-16", "30 dagar netto",
+       "Efter f\xF6rfallodagen debiteras r\xE4nta med 16.00%"},
+      {0, 0, "", "2024-04-16", "", ""},
+      {5, 8, "", "2024-04-21", " 5 dagar netto",
+       "Efter f\xF6rfallodagen debiteras r\xE4nta med  8.00%"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.terms);
@@ -325,10 +328,20 @@ TEST_F(InvoiceFormTest, TermsInterestAndReferenceFollowTheRecords) {
     Print();
     EXPECT_EQ(faktura.fDatum(), c.due);
     EXPECT_NE(b.Find("F\xF6rfallodag: " + std::string(c.due)), nullptr);
-    EXPECT_EQ(b.Find(common::RightInt(c.terms, 2) + " dagar netto") != nullptr, c.terms_line);
-    EXPECT_EQ(b.Find("Efter f\xF6rfallodagen debiteras r\xE4nta med " +
-                     common::FormatAmount(c.interest, 5) + "%") != nullptr,
-              c.interest_line);
+    if (*c.terms_line) {
+      EXPECT_NE(b.Find(c.terms_line), nullptr);
+    }
+    if (*c.interest_line) {
+      EXPECT_NE(b.Find(c.interest_line), nullptr);
+    }
+    for (const DrawOp& op : b.canvas.Texts()) {
+      if (!*c.terms_line) {
+        EXPECT_FALSE(op.text.ends_with("dagar netto")) << op.text;
+      }
+      if (!*c.interest_line) {
+        EXPECT_FALSE(op.text.starts_with("Efter f\xF6rfallodagen")) << op.text;
+      }
+    }
     bool reference_line = false;
     for (const DrawOp& op : b.canvas.Texts())
       reference_line = reference_line || op.text.starts_with("er referens: ");
@@ -615,10 +628,11 @@ TEST_F(InvoicePrintoutTest, EachPickedInvoiceInTheCompanysNumberOfCopies) {
   struct Case {
     uint8_t copies;
     std::vector<std::string> marks;
+    const char* status;
   } cases[] = {
-      {0, {"Original"}},
-      {1, {"Original"}},
-      {3, {"Original", "Kopia 1", "Kopia 2"}},
+      {0, {"Original"}, "cpy:  1 [  0]"},
+      {1, {"Original"}, "cpy:  1 [  1]"},
+      {3, {"Original", "Kopia 1", "Kopia 2"}, "cpy:  3 [  3]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.copies));
@@ -631,8 +645,7 @@ TEST_F(InvoicePrintoutTest, EachPickedInvoiceInTheCompanysNumberOfCopies) {
         if (op.text == "Original" || op.text.starts_with("Kopia ")) marks.push_back(op.text);
     }
     EXPECT_EQ(marks, c.marks);
-    EXPECT_EQ(b.view.status[2], "cpy:" + common::RightInt(int(c.marks.size()), 3) + " [" +
-                                    common::RightInt(c.copies, 3) + "]");
+    EXPECT_EQ(b.view.status[2], c.status);
   }
   EXPECT_EQ(b.view.status[1], "fakturor");
   EXPECT_EQ(b.view.status[3], "\"Berg AB\"");

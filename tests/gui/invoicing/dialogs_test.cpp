@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 
@@ -22,6 +21,7 @@
 #include "gui/invoicing/customer_dialog.h"
 #include "gui/invoicing/invoice_dialog.h"
 #include "gui/widgets/address_dialog.h"
+#include "support/modal_window.h"
 #include "support/no_flush_env.h"
 #include "support/offscreen_main.h"
 #include "support/one_company.h"
@@ -29,6 +29,7 @@
 
 using namespace kv;
 using namespace kv::invoicing;
+using kv::testing::WhenModal;
 
 namespace {
 
@@ -38,19 +39,6 @@ QString U(const char* utf8) {
 // Texts as the records hold them: Windows-1252.
 std::string W(const char* utf8) {
   return platform::Utf8ToCp1252(utf8);
-}
-
-// Runs `action` on the modal window once it is shown.
-template <typename Fn>
-void WhenModal(Fn action) {
-  QTimer::singleShot(0, [action] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (!w) {
-      WhenModal(action);
-      return;
-    }
-    action(w);
-  });
 }
 
 using NoFlushEnv = kv::test::NoFlushEnv;
@@ -284,8 +272,9 @@ class InvoicingDialogsTest : public QObject {
     QCOMPARE(d.itemGrid->item(5, kColTotal)->text(), QString("10.00"));
   }
 
-  // The total of a line with a text is drawn on the info colour; a line
-  // without a text, and the selected cell, are drawn as the grid draws them.
+  // The total of a line with a text is drawn on the info colour: its cell
+  // has that background, a line without a text none; a text typed into a
+  // line, or taken out of it, gives or takes the colour.
   void totalsOfLinesWithTextOnTheInfoColour() {
     data::PrepareNewFaktura(s());
     data::FakturaSumRec line;
@@ -294,17 +283,20 @@ class InvoicingDialogsTest : public QObject {
     TFakturaDlgForm d(nullptr, true, s());
     d.show();
     QTableWidget* g = d.itemGrid;
-    g->setCurrentCell(3, kColText);
     const QColor info = g->palette().color(QPalette::ToolTipBase);
-    auto colour_at = [&](int row) {
-      QRect cell = g->visualRect(g->model()->index(row, kColTotal));
-      QImage image = g->viewport()->grab().toImage();
-      return image.pixelColor(cell.right() - 3, cell.bottom() - 3);
-    };
-    QCOMPARE(colour_at(2), info);
-    QVERIFY(colour_at(1) != info);
-    g->setCurrentCell(2, kColTotal);
-    QVERIFY(colour_at(2) != info);
+    auto background = [&](int row) { return g->item(row, kColTotal)->data(Qt::BackgroundRole); };
+    QCOMPARE(background(2).value<QBrush>().color(), info);
+    QVERIFY(!background(1).isValid());
+    QVERIFY(!background(3).isValid());
+    QVERIFY(TypeCell(d, 3, kColText, "Resa"));
+    CloseCell(d);
+    QCOMPARE(background(3).value<QBrush>().color(), info);
+    QLineEdit* e = TypeCell(d, 2, kColText, "");
+    QVERIFY(e);
+    QTest::keyClick(e, Qt::Key_Backspace);  // the whole text was selected
+    CloseCell(d);
+    QCOMPARE(s().faktura().fsum(2).txt(), std::string());
+    QVERIFY(!background(2).isValid());
   }
 
   // The freight field is checked at every keystroke: a text that does not
@@ -545,9 +537,7 @@ class InvoicingDialogsTest : public QObject {
   // The registers' runners show the dialogs modally and answer OK or not.
   void runnersAnswerTheResult() {
     data::PrepareNewKund(s());
-    WhenModal([](QWidget* w) {
-      auto* d = qobject_cast<TKundDlgForm*>(w);
-      QVERIFY(d);
+    WhenModal<TKundDlgForm>([](TKundDlgForm* d) {
       d->edklubb->setText("Berg AB");
       d->okButton->click();
     });
@@ -555,11 +545,7 @@ class InvoicingDialogsTest : public QObject {
     QCOMPARE(s().kund().Company(), std::string("Berg AB"));
 
     data::PrepareNewFaktura(s());
-    WhenModal([](QWidget* w) {
-      auto* d = qobject_cast<TFakturaDlgForm*>(w);
-      QVERIFY(d);
-      d->cancelButton->click();
-    });
+    WhenModal<TFakturaDlgForm>([](TFakturaDlgForm* d) { d->cancelButton->click(); });
     QVERIFY(!RunFakturaDialog(nullptr, true, s()));
   }
 
@@ -575,9 +561,7 @@ class InvoicingDialogsTest : public QObject {
     d.show();
     QCOMPARE(d.edAdress1->text(), QString("Storgatan 1"));
     QCOMPARE(d.edDebet->text(), QString("0"));
-    WhenModal([](QWidget* w) {
-      auto* dlg = qobject_cast<shell::TadressDlg*>(w);
-      QVERIFY(dlg);
+    WhenModal<shell::TadressDlg>([](shell::TadressDlg* dlg) {
       dlg->adressMemo->setPlainText("Torget 2\nLund");
       dlg->okButton->click();
     });

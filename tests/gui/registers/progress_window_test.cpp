@@ -85,10 +85,14 @@ class ProgressWindowTest : public QObject {
   }
 
   void nestingShiftsAndFifthLevelHasNoWindow() {
+    owner_.setGeometry(100, 200, 800, 600);
     for (int i = 1; i <= 4; ++i) OpenCounterNoCancel(&owner_, 3, "level");
-    for (int i = 1; i <= 4; ++i) QVERIFY(CounterWindow(i));
-    // Each window sits d = 32 right of and below its centred place.
-    QCOMPARE(CounterWindow(2)->pos(), CounterWindow(1)->pos());
+    // Each window sits d = 32 right of and below its place centred on the
+    // owner: the owner's centre (499, 499) less half of 509 x 300, plus 32.
+    for (int i = 1; i <= 4; ++i) {
+      QVERIFY(CounterWindow(i));
+      QCOMPARE(CounterWindow(i)->pos(), QPoint(277, 381));
+    }
     QVERIFY(!owner_.isEnabled());
 
     OpenCounterNoCancel(&owner_, 3, "fifth");

@@ -212,9 +212,9 @@ class RegisterFormTest : public QObject {
   void windowScalesByFormScale() {
     shell::FormScale = 150;
     auto form = Open();
-    QCOMPARE(form->width(), shell::ScaleValue(483, 150));
-    QCOMPARE(List(form.get())->geometry(),
-             QRect(36, 36, shell::ScaleValue(457, 150), shell::ScaleValue(345, 150)));
+    // 483, 457 and 345 at 150 %, halves rounded to the even neighbour.
+    QCOMPARE(form->width(), 724);
+    QCOMPARE(List(form.get())->geometry(), QRect(36, 36, 686, 518));
     QCOMPARE(Button(form.get(), "closebtn")->x(), 576);
   }
 };

@@ -9,7 +9,6 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include "core/common/messages.h"
 #include "core/common/version.h"
@@ -22,6 +21,7 @@
 #include "gui/widgets/data_dir_dialog.h"
 #include "gui/widgets/links.h"
 #include "gui/widgets/qt_user_interaction.h"
+#include "support/modal_window.h"
 #include "support/offscreen_main.h"
 #include "support/scripted_user_interaction.h"
 #include "support/shell_fakes.h"
@@ -30,24 +30,12 @@ using namespace kv;
 using namespace kv::shell;
 using kv::testing::CallLog;
 using kv::testing::FakeDataSession;
+using kv::testing::WhenModal;
 
 namespace {
 
 QString U(const char* utf8) {
   return QString::fromUtf8(utf8);
-}
-
-// Runs `action` on the modal window once it is shown.
-template <typename Fn>
-void WhenModal(Fn action) {
-  QTimer::singleShot(0, [action] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (!w) {
-      WhenModal(action);
-      return;
-    }
-    action(w);
-  });
 }
 
 data::TAdress Address(std::initializer_list<const char*> lines) {
@@ -61,16 +49,26 @@ data::TAdress Address(std::initializer_list<const char*> lines) {
 
 class DialogsTest : public QObject {
   Q_OBJECT
+ private:
+  QString working_dir_;
+
  private slots:
+  // Every test leaves the working directory where it found it: the later
+  // ones must not run in a folder that a finished test has removed.
+  void init() { working_dir_ = QDir::currentPath(); }
+  void cleanup() {
+    const QString left = QDir::currentPath();
+    QDir::setCurrent(working_dir_);
+    QCOMPARE(left, working_dir_);
+  }
+
   // GetNumber through the Qt interaction: Enter takes the typed number,
   // Escape gives back the default.
   void getNumberWithEnterAndEscape() {
     QtUserInteraction ui;
     common::SetUserInteraction(&ui);
     QString prompt;
-    WhenModal([&](QWidget* w) {
-      auto* dlg = qobject_cast<TGetNumberDlg*>(w);
-      QVERIFY(dlg);
+    WhenModal<TGetNumberDlg>([&](TGetNumberDlg* dlg) {
       prompt = dlg->prompt()->text();
       QCOMPARE(dlg->number()->text(), QString("1"));
       QCOMPARE(dlg->number()->maxLength(), 5);
@@ -81,8 +79,7 @@ class DialogsTest : public QObject {
     QCOMPARE(common::GetNumber(nullptr, 1, ""), 12);
     QCOMPARE(prompt, QString("Ange ett tal:"));
 
-    WhenModal([&](QWidget* w) {
-      auto* dlg = qobject_cast<TGetNumberDlg*>(w);
+    WhenModal<TGetNumberDlg>([&](TGetNumberDlg* dlg) {
       prompt = dlg->prompt()->text();
       QTest::keyClicks(dlg->number(), "99");
       QTest::keyClick(dlg->number(), Qt::Key_Escape);
@@ -96,8 +93,7 @@ class DialogsTest : public QObject {
     QtUserInteraction ui;
     common::SetUserInteraction(&ui);
     QString caption, text;
-    WhenModal([&](QWidget* w) {
-      auto* box = qobject_cast<QMessageBox*>(w);
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
       caption = box->windowTitle();
       text = box->text();
       box->button(QMessageBox::No)->click();
@@ -198,9 +194,7 @@ class DialogsTest : public QObject {
       TInfoDlgForm dlg(nullptr, false, data);
       dlg.edBankgiro->setText("5050-1055");
       QString note;
-      WhenModal([&](QWidget* w) {
-        auto* pay = qobject_cast<TBetalningDlg*>(w);
-        QVERIFY(pay != nullptr);
+      WhenModal<TBetalningDlg>([&](TBetalningDlg* pay) {
         QVERIFY(pay->findChild<QRadioButton*>("rbOcrKontroll")->isChecked());
         QVERIFY(pay->findChild<QRadioButton*>("rbQrBank")->isChecked());
         QVERIFY(pay->findChild<QRadioButton*>("rbBankgiro")->isChecked());
@@ -237,8 +231,7 @@ class DialogsTest : public QObject {
     data.ReopenCompany(2);
     QVERIFY(data.kundOpen());
     log.clear();
-    WhenModal([&](QWidget* w) {
-      auto* dlg = qobject_cast<TInfoDlgForm*>(w);
+    WhenModal<TInfoDlgForm>([&](TInfoDlgForm* dlg) {
       QCOMPARE(dlg->edklubb->text(), QString());  // a new record
       dlg->edklubb->setText("Tre");
       dlg->okButton->click();
@@ -335,16 +328,14 @@ class DialogsTest : public QObject {
     QCOMPARE(dlg.adressMemo->toPlainText().size(), qsizetype(114));
 
     data::TAdress b = a;
-    WhenModal([](QWidget* w) {
-      auto* d = qobject_cast<TadressDlg*>(w);
+    WhenModal<TadressDlg>([](TadressDlg* d) {
       d->adressMemo->setPlainText("annat");
       d->cancelButton->click();
     });
     EditAddress(nullptr, b);
     QVERIFY(b == a);
 
-    WhenModal([](QWidget* w) {
-      auto* d = qobject_cast<TadressDlg*>(w);
+    WhenModal<TadressDlg>([](TadressDlg* d) {
       d->adressMemo->setPlainText("ny rad");
       d->okButton->click();
     });
@@ -360,18 +351,17 @@ class DialogsTest : public QObject {
     const std::string start = ToCp1252(root);
 
     // Enter right after opening returns the given directory.
-    WhenModal([](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); });
+    WhenModal<Tedatadir>([](Tedatadir* d) { QTest::keyClick(d, Qt::Key_Return); });
     QCOMPARE(ChooseDirectory(nullptr, "V\xe4lj bibliotek", start), start);
     QCOMPARE(QDir::currentPath(), root);
 
     // Moving the list and cancelling returns nothing but leaves the working
     // directory where the list went.
     QString caption;
-    WhenModal([&](QWidget* w) {
-      auto* d = qobject_cast<Tedatadir*>(w);
+    WhenModal<Tedatadir>([&](Tedatadir* d) {
       caption = d->windowTitle();
       QVERIFY(d->MoveList(root + "/sub"));
-      QTest::keyClick(w, Qt::Key_Escape);
+      QTest::keyClick(d, Qt::Key_Escape);
     });
     QCOMPARE(ChooseDirectory(nullptr, "kopiera till..", start), std::string());
     QCOMPARE(caption, QString("kopiera till.."));
@@ -405,6 +395,8 @@ class DialogsTest : public QObject {
     }
     QVERIFY(!Tedatadir::UnstorableReason(QString(1025, 'a')).isEmpty());
     QVERIFY(Tedatadir::UnstorableReason(QString(1024, 'a')).isEmpty());
+    // The dialogs moved the working directory into the temporary folder.
+    QVERIFY(QDir::setCurrent(working_dir_));
   }
 
   void memoryReport() {

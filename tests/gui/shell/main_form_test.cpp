@@ -21,6 +21,7 @@
 #include "gui/widgets/data_dir_dialog.h"
 #include "gui/widgets/form_scale.h"
 #include "gui/widgets/qt_user_interaction.h"
+#include "support/modal_window.h"
 #include "support/offscreen_main.h"
 #include "support/scripted_user_interaction.h"
 #include "support/shell_fakes.h"
@@ -30,6 +31,7 @@ using namespace kv::shell;
 using kv::testing::CallLog;
 using kv::testing::FakeDataSession;
 using kv::testing::FakeDirectory;
+using kv::testing::WhenModal;
 
 namespace {
 
@@ -48,19 +50,6 @@ class ScriptedStarter : public ProgramStarter {
     return r;
   }
 };
-
-// Runs `action` on the modal dialog once it is shown.
-template <typename Fn>
-void WhenModalDialog(Fn action) {
-  QTimer::singleShot(0, [action] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (!w) {
-      WhenModalDialog(action);
-      return;
-    }
-    action(w);
-  });
-}
 
 }  // namespace
 
@@ -154,24 +143,28 @@ class MainFormTest : public QObject {
     QVERIFY(!MainWindow());
   }
 
+  // The client area (545 x 312 at 100 %) and the button row: its top is the
+  // client height less one and a half 19-pixel rows and a 28-pixel button,
+  // each scaled and halves rounded to the even neighbour.
   void storedScaleDecidesWhenInRange_data() {
     QTest::addColumn<int>("stored");
     QTest::addColumn<int>("scale");
-    QTest::newRow("99 ignored") << 99 << 100;
-    QTest::newRow("150 used") << 150 << 150;
-    QTest::newRow("310 ignored") << 310 << 100;
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<QPoint>("quit");
+    QTest::newRow("99 ignored") << 99 << 100 << QSize(545, 312) << QPoint(450, 256);
+    QTest::newRow("150 used") << 150 << 150 << QSize(818, 468) << QPoint(675, 384);
+    QTest::newRow("310 ignored") << 310 << 100 << QSize(545, 312) << QPoint(450, 256);
   }
   void storedScaleDecidesWhenInRange() {
     QFETCH(int, stored);
     QFETCH(int, scale);
+    QFETCH(QSize, client);
+    QFETCH(QPoint, quit);
     settings_->stored_scale = int16_t(stored);
     TMainForm& f = Start();
     QCOMPARE(int(FormScale), scale);
-    const int client_h = ScaleValue(312, scale);
-    QCOMPARE(f.client()->size(), QSize(ScaleValue(545, scale), client_h));
-    QCOMPARE(f.quitbutton->x(), ScaleValue(450, scale));
-    const int row_top = client_h - (3 * ScaleValue(19, scale) / 2 + ScaleValue(28, scale));
-    QCOMPARE(f.quitbutton->y(), row_top);
+    QCOMPARE(f.client()->size(), client);
+    QCOMPARE(f.quitbutton->pos(), quit);
     QCOMPARE(f.formScaleEdit->text(), QString::number(scale));
   }
 
@@ -270,7 +263,7 @@ class MainFormTest : public QObject {
     ui_->AnswerBoxes({common::IDYES});
     log_.clear();
     f.deleteCompanyActions[1]->trigger();
-    QCOMPARE(ui_->boxes.back().text, std::string("QvDataBas: Beta & Co raderas "));
+    QVERIFY(std::find(log_.begin(), log_.end(), "EraseCompany(2)") != log_.end());
     QVERIFY(std::find(log_.begin(), log_.end(), "ReopenCompany(1)") != log_.end());
     QCOMPARE(data_->curCompany(), 1);
     QCOMPARE(f.selectCompanyActions[1]->text(), QString("raderad"));
@@ -418,8 +411,7 @@ class MainFormTest : public QObject {
       form->createNewFilesAction->trigger();  // no company yet: nothing is asked
       QVERIFY(ui_->boxes.empty());
       QCOMPARE(form->datastatusbar->panelText(1), U("<företag ej vald/inmatad>"));
-      WhenModalDialog([&](QWidget* w) {
-        auto* dlg = qobject_cast<TInfoDlgForm*>(w);
+      WhenModal<TInfoDlgForm>([&](TInfoDlgForm* dlg) {
         dlg->edklubb->setText("Berg AB");
         dlg->okButton->click();
       });
@@ -437,8 +429,7 @@ class MainFormTest : public QObject {
       QCOMPARE(data.files().faktura().fnr(), std::string("FKT93-0001"));
 
       bool counter_seen = false;
-      WhenModalDialog([&](QWidget* w) {
-        auto* d = qobject_cast<Tedatadir*>(w);
+      WhenModal<Tedatadir>([&](Tedatadir* d) {
         QCOMPARE(d->windowTitle(), QString("kopiera till.."));
         QVERIFY(d->MoveList(backup));
         d->okButton->click();
