@@ -6,6 +6,8 @@
 #include "core/printing/customer_lists.h"
 #include "core/printing/invoice_printout.h"
 #include "core/registers/customer_invoice_pick.h"
+#include "core/registers/overdue_pick.h"
+#include "core/registers/overdue_printout.h"
 #include "core/settings/settings_store.h"
 #include "gui/giro/giro_register_form.h"
 #include "gui/labels/label_register_form.h"
@@ -42,6 +44,7 @@ class WindowMaintenanceUi : public data::MaintenanceUi {
 // The pick lists' captions, Windows-1252.
 constexpr const char* kPickCustomersCaption = "V\xE4lj kund(er)";
 constexpr const char* kPickInvoicesCaption = "V\xE4lj faktur(a)(or)";
+constexpr const char* kPickRemindersCaption = "P\xE5minnelser: v\xE4lj faktur(a)(or)";
 
 // The records the user chose in `pick`, in the list's order; none when the
 // window was cancelled or nothing was chosen. A record that can no longer be
@@ -115,6 +118,14 @@ ShellCommands ProgramCommands(CompanySession& data) {
     if (!recs.empty()) printing::PrintCustomerLabels(files, recs, pick.Alla(), owner);
   };
   c.sie_export = [&files](QWidget* owner) { registers::RunSieExport(owner, files); };
+  c.overdue_list = [&files](QWidget* owner) { registers::PrintOverdueList(files, owner); };
+  c.reminders = [&files](QWidget* owner) {
+    const invoicing::OverdueList list = invoicing::CollectOverdue(
+        files, data::ProgramIni::Load(files.PathOf(data::kProgramIniName)));
+    registers::TOverduePick pick(files, list, owner, kPickRemindersCaption);
+    std::vector<int32_t> recs = Picked(pick);
+    if (!recs.empty()) registers::PrintReminders(files, recs, owner);
+  };
   return c;
 }
 

@@ -61,6 +61,8 @@ class ProgramCommandsTest : public QObject {
     if (name == "fakturor1") return form_->customerInvoicesAction;
     if (name == "fakturor") return form_->fakturor;
     if (name == "sieExport") return form_->sieExport;
+    if (name == "forfallna") return form_->overdueListAction;
+    if (name == "paminnelser") return form_->remindersAction;
     return nullptr;
   }
 
@@ -111,9 +113,9 @@ class ProgramCommandsTest : public QObject {
 
   void everyCommandIsEnabledWithACompanyOpen() {
     QVERIFY(form_->buttonKonfig->isEnabled());
-    for (const char* name :
-         {"plusgiroMenu", "postgiroMenu", "bankgiroMenu", "etikettMenu", "mnuRegKunder",
-          "mnuRegFakturor", "etiketter1", "lista", "fakturor1", "fakturor", "sieExport"})
+    for (const char* name : {"plusgiroMenu", "postgiroMenu", "bankgiroMenu", "etikettMenu",
+                             "mnuRegKunder", "mnuRegFakturor", "etiketter1", "lista", "fakturor1",
+                             "fakturor", "sieExport", "forfallna", "paminnelser"})
       QVERIFY2(Action(name)->isEnabled(), name);
     QVERIFY(form_->reportsMenu->menuAction()->isEnabled());
     QVERIFY(form_->tbKund->isEnabled());
@@ -202,6 +204,29 @@ class ProgramCommandsTest : public QObject {
     QVERIFY(QFile::exists(path));
     QCOMPARE(form_->emainstatusbar1->panelText(0).left(29),
              QString("SIE-fil skriven: 1 verifikati"));
+  }
+
+  // Only the overdue invoices, every one preselected; the one of today is
+  // not due.
+  void remindersPickTheOverdueInvoicesPreselected() {
+    data::DataSession& s = data_->files();
+    QVERIFY(!data::PrepareNewFaktura(s));
+    s.faktura().set_tDatum("2020-01-01");
+    s.faktura().set_totals(100.0);
+    int32_t rec = 0;
+    data::FaktAdd(s, true, rec);
+    CancellingPickWindow pick;
+    registers::SetPickWindow(&pick);
+    form_->remindersAction->trigger();
+    registers::SetPickWindow(nullptr);
+    QCOMPARE(int(pick.requests.size()), 1);
+    const registers::PickWindowRequest& r = pick.requests[0];
+    QCOMPARE(QString::fromLatin1(r.caption.c_str()),
+             QString("P\u00e5minnelser: v\u00e4lj faktur(a)(or)"));
+    QVERIFY(r.multi);
+    QCOMPARE(int(r.lines.size()), 1);
+    QVERIFY(r.preselected[0]);
+    QVERIFY(QString::fromLatin1(r.lines[0].c_str()).contains(" 2020-01-31 "));
   }
 
   void toolbarPrintRunsTheInvoicePick() {

@@ -147,6 +147,22 @@ class DataDirTest : public ::testing::Test {
     return rec;
   }
 
+  // An invoice of date `date` (and number `fnr`, unless empty), added as the
+  // invoice register adds one.
+  int32_t AddDatedInvoice(int32_t kundrec, const std::string& date, double totals,
+                          bool paid = false, const std::string& fnr = "") {
+    PrepareNewFaktura(s());
+    if (!fnr.empty()) s().faktura().set_fnr(fnr);
+    s().faktura().set_tDatum(date);
+    s().faktura().set_kundrec(kundrec);
+    s().faktura().set_totals(totals);
+    s().faktura().set_betald(paid);
+    int32_t rec = 0;
+    FaktAdd(s(), true, rec);
+    EXPECT_TRUE(engine::IsamSucceeded()) << date;
+    return rec;
+  }
+
   // Records as they lie in the open files.
   KundRec CustomerOnDisk(int32_t rec) {
     KundRec k;

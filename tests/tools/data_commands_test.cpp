@@ -251,6 +251,51 @@ TEST_F(KvxDataTest, TheOcrColumnFollowsTheCompanysPaymentOptions) {
   EXPECT_EQ(err, "kvx: KundVX64.ini är skadad: betalningsval med standardvärden\n");
 }
 
+TEST_F(KvxDataTest, ExportsTheOverdueInvoicesByDueDateWithDamagedDatesLast) {
+  MakeFixture();  // its invoices are dated today, 2024-04-16: none is due
+  Reopen(1);
+  s().info().set_frnta(16);
+  s().info().set_betvillkor(30);
+  int32_t nr = 1;
+  s().InfoAddPut(false, nr);
+
+  const int32_t damaged = AddDatedInvoice(berg_, "2026-13-45", 70.0, false);  // FKT93-0004
+  AddDatedInvoice(agren_, "2024-02-01", 100.0, false);  // FKT93-0005, due 03-02
+  const int32_t late =
+      AddDatedInvoice(agren_, "2024-01-10", 200.0, false);  // FKT93-0006, due 02-09
+  AddDatedInvoice(berg_, "2023-01-10", 300.0, true);        // paid
+  Stop();
+  std::ofstream(Path(data::kProgramIniName), std::ios::binary)
+      << "[company1]\nreminders.1.FKT93-0006=2\n";
+
+  std::string csv, err;
+  ASSERT_EQ(Export({"overdue", dir_, "--company", "1", "--year", "1"}, &csv, &err), kExitOk) << err;
+  const Table t = Parse(csv);
+  EXPECT_EQ(t.header, OverdueColumns());
+  ASSERT_EQ(t.rows.size(), 3u);
+  // 200 kr at 16 % for 67 days: 5.874 kr.
+  const std::map<std::string, std::string> first = {{"post", std::to_string(late)},
+                                                    {"fnr", "FKT93-0006"},
+                                                    {"KundNr", t.rows[0].at("KundNr")},
+                                                    {"Company", "Ågren, \"Kalle\""},
+                                                    {"tDatum", "2024-01-10"},
+                                                    {"fDatum", "2024-02-09"},
+                                                    {"days", "67"},
+                                                    {"totals", "200.00"},
+                                                    {"interest", "5.87"},
+                                                    {"reminders", "2"}};
+  EXPECT_EQ(t.rows[0], first);
+  EXPECT_EQ(t.rows[1].at("fnr"), "FKT93-0005");
+  EXPECT_EQ(t.rows[1].at("days"), "45");
+  EXPECT_EQ(t.rows[2].at("post"), std::to_string(damaged));
+  EXPECT_EQ(t.rows[2].at("fDatum"), "ogiltigt datum");
+  EXPECT_EQ(t.rows[2].at("days"), "");
+  EXPECT_EQ(t.rows[2].at("interest"), "");
+  EXPECT_EQ(t.rows[2].at("totals"), "70.00");
+  // The year is required.
+  EXPECT_EQ(Export({"overdue", dir_, "--company", "1"}, &csv, &err), kExitFailed);
+}
+
 TEST_F(KvxDataTest, RoundTripIntoAnEmptyCompanyGivesTheSameCustomers) {
   MakeFixture();
   std::string exported = ExportCustomersOf(1);
@@ -430,8 +475,8 @@ TEST_F(KvxDataTest, BadArgumentsAndMissingFilesChangeNothing) {
     std::vector<std::string> args;
     const char* err;
   } exports[] = {
-      {{}, "ange customers, invoices eller sie"},
-      {{"kunder", dir_, "--company", "1"}, "ange customers, invoices eller sie"},
+      {{}, "ange customers, invoices, overdue eller sie"},
+      {{"kunder", dir_, "--company", "1"}, "ange customers, invoices, overdue eller sie"},
       {{"customers", "--company", "1"}, "ange en datamapp"},
       {{"customers", dir_}, "--company saknas"},
       {{"customers", dir_, "--company", "9"}, "--company ska vara ett tal 1 till 8"},

@@ -22,6 +22,7 @@
 #include "core/data/register_ops.h"
 #include "core/engine/fileblock.h"
 #include "core/engine/status.h"
+#include "core/invoicing/overdue.h"
 #include "core/invoicing/sie_export.h"
 #include "core/platform/codepage.h"
 #include "core/platform/file_env.h"
@@ -684,6 +685,32 @@ int ExportInvoices(const std::string& dir, int company, int year, std::string* c
   return kExitOk;
 }
 
+std::vector<std::string> OverdueColumns() {
+  return {"post",   "fnr",  "KundNr", "Company",  "tDatum",
+          "fDatum", "days", "totals", "interest", "reminders"};
+}
+
+int ExportOverdue(const std::string& dir, int company, int year, std::string* csv,
+                  std::ostream& err) {
+  CompanyFiles files;
+  if (!files.Open(dir, company, err) || !files.OpenYear(year, err)) return kExitFailed;
+  DataSession& s = files.s();
+  const data::ProgramIni ini = data::ProgramIni::Load(s.PathOf(data::kProgramIniName));
+  const invoicing::OverdueList list = invoicing::CollectOverdue(s, ini);
+  std::string text = CsvLine(OverdueColumns());
+  for (const auto* part : {&list.overdue, &list.damaged}) {
+    for (const invoicing::OverdueInvoice& o : *part) {
+      text += CsvLine({Int(o.rec), U(o.fnr), U(o.kundnr), U(o.customer), U(o.tDatum),
+                       o.damaged ? U(invoicing::kInvalidDateText) : o.due,
+                       o.damaged ? "" : Int(o.days), invoicing::OreText(o.amount),
+                       o.damaged ? "" : invoicing::OreText(o.interest), Int(o.reminders)});
+    }
+  }
+  if (!files.Close(&err)) return kExitFailed;
+  *csv = std::move(text);
+  return kExitOk;
+}
+
 int ExportSie(const std::string& dir, int company, int year, const std::string& outfile,
               std::ostream& out, std::ostream& err) {
   std::string path = platform::Utf8ToCp1252(outfile);
@@ -824,11 +851,12 @@ bool RebuildCompanyIndexes(const std::string& dir, int company, int year, std::o
 int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   const char* command = "export";
   if (!args.empty() && args[0] == "sie") return RunExportSie(args, out, err);
-  if (args.empty() || (args[0] != "customers" && args[0] != "invoices")) {
-    err << "kvx export: ange customers, invoices eller sie (se kvx --help)\n";
+  if (args.empty() || (args[0] != "customers" && args[0] != "invoices" && args[0] != "overdue")) {
+    err << "kvx export: ange customers, invoices, overdue eller sie (se kvx --help)\n";
     return kExitFailed;
   }
-  bool invoices = args[0] == "invoices";
+  const bool overdue = args[0] == "overdue";
+  bool invoices = args[0] == "invoices" || overdue;
   Arguments parsed;
   std::vector<std::string> allowed = {"--company", "--out"};
   if (invoices) allowed.push_back("--year");
@@ -846,8 +874,9 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
   std::string csv;
   const std::string& dir = parsed.positional[0];
-  int status = invoices ? ExportInvoices(dir, *company, *year, &csv, err)
-                        : ExportCustomers(dir, *company, &csv, err);
+  int status = overdue    ? ExportOverdue(dir, *company, *year, &csv, err)
+               : invoices ? ExportInvoices(dir, *company, *year, &csv, err)
+                          : ExportCustomers(dir, *company, &csv, err);
   if (status != kExitOk) return status;
 
   auto target = parsed.options.find("--out");

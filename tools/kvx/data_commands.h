@@ -3,6 +3,7 @@
 //
 //   kvx export customers DIR --company N [--out FILE]
 //   kvx export invoices DIR --company N --year Y [--out FILE]
+//   kvx export overdue DIR --company N --year Y [--out FILE]
 //   kvx import customers FILE DIR --company N [--partial]
 //   kvx export sie DIR --company N --year Y OUTFILE
 //
@@ -18,6 +19,15 @@
 //   invoices:  post, fnr, tDatum, fDatum, then for each item line k = 1..13
 //              txtk, nnk, apricek, totpricek, then frakt, faktavg, cents,
 //              insurance, momsk, totalx, totals, kundrec, betald, ocr
+//   overdue:   post, fnr, KundNr, Company, tDatum, fDatum, days, totals,
+//              interest, reminders
+//
+// The overdue export lists what "rapporter" -> "förfallna fakturor" prints
+// (core/invoicing/overdue.h), on today's date: the overdue invoices by due
+// date (fDatum the due date the invoice printout computes, days overdue,
+// the amount to pay, the interest to today, the reminders printed), then the
+// unpaid invoices whose dates are damaged, with fDatum "ogiltigt datum" and
+// days and interest empty. It writes no total row.
 //
 // (Line slot 0 of an invoice is never filled by the program and is left out.)
 // `ocr` is the invoice's OCR reference as the company's payment options in
@@ -83,6 +93,7 @@ std::string EngineFailureText();
 // The column names of the exports (and of the import).
 std::vector<std::string> CustomerColumns();
 std::vector<std::string> InvoiceColumns();
+std::vector<std::string> OverdueColumns();
 
 // The commands, with the arguments that follow "export" or "import" (UTF-8,
 // as the shell hands them over). CSV and reports go to `out`, failures to
@@ -95,6 +106,8 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
 int ExportCustomers(const std::string& dir, int company, std::string* csv, std::ostream& err);
 int ExportInvoices(const std::string& dir, int company, int year, std::string* csv,
                    std::ostream& err);
+int ExportOverdue(const std::string& dir, int company, int year, std::string* csv,
+                  std::ostream& err);
 // `outfile` is UTF-8; the summary goes to `out`.
 int ExportSie(const std::string& dir, int company, int year, const std::string& outfile,
               std::ostream& out, std::ostream& err);

@@ -23,6 +23,7 @@
 //
 //   kvx export customers DIR --company N [--out FILE]
 //   kvx export invoices DIR --company N --year Y [--out FILE]
+//   kvx export overdue DIR --company N --year Y [--out FILE]
 //   kvx import customers FILE DIR --company N
 //   kvx export sie DIR --company N --year Y OUTFILE
 //
@@ -70,6 +71,9 @@ void PrintHelp() {
       "                           skriv företagets kunder som CSV (UTF-8), i namnordning\n"
       "  kvx export invoices DATAMAPP --company N --year ÅR [--out FIL]\n"
       "                           skriv företagets fakturor för året (1-10) som CSV\n"
+      "  kvx export overdue DATAMAPP --company N --year ÅR [--out FIL]\n"
+      "                           skriv årets förfallna fakturor med dröjsmålsränta till\n"
+      "                           i dag som CSV, i förfallodagsordning\n"
       "  kvx export sie DATAMAPP --company N --year ÅR UTFIL\n"
       "                           skriv företagets fakturor för året som SIE-fil (typ 4)\n"
       "                           till bokföringen; kontona tas ur KundVX64.ini\n"

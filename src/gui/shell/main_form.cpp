@@ -157,6 +157,8 @@ void TMainForm::BuildMenus() {
   reportsMenu->addMenu(customerReportsMenu);
   fakturor = NamedAction(reportsMenu, "fakturor", "fakturor");
   sieExport = NamedAction(reportsMenu, "sieExport", "SIE-export...");
+  overdueListAction = NamedAction(reportsMenu, "forfallna", "förfallna fakturor");
+  remindersAction = NamedAction(reportsMenu, "paminnelser", "påminnelser...");
 
   mainwmenu->addMenu(companyMenu);
   mainwmenu->addMenu(registerMenu);
@@ -187,6 +189,10 @@ void TMainForm::BuildMenus() {
   connect(fakturor, &QAction::triggered, this,
           [this] { RunWindow(commands_.invoice_printout, false); });
   connect(sieExport, &QAction::triggered, this, [this] { RunWindow(commands_.sie_export, false); });
+  connect(overdueListAction, &QAction::triggered, this,
+          [this] { RunWindow(commands_.overdue_list, false); });
+  connect(remindersAction, &QAction::triggered, this,
+          [this] { RunWindow(commands_.reminders, false); });
 }
 
 void TMainForm::BuildToolBar() {
@@ -297,6 +303,8 @@ void TMainForm::RefreshState() {
   customerInvoicesAction->setEnabled(bool(commands_.customer_invoices));
   fakturor->setEnabled(bool(commands_.invoice_printout));
   sieExport->setEnabled(Y && bool(commands_.sie_export));
+  overdueListAction->setEnabled(Y && bool(commands_.overdue_list));
+  remindersAction->setEnabled(Y && bool(commands_.reminders));
   tbFakturaUtskrift->setEnabled(Y && F >= 1 && bool(commands_.invoice_printout));
 
   datastatusbar->setPanelText(1,

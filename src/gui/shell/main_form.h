@@ -72,6 +72,8 @@ class TMainForm : public TUlvoMainForm {
   QAction* customerInvoicesAction;  // object name fakturor1, "fakturor"
   QAction* fakturor;                // the invoice printout, "fakturor"
   QAction* sieExport;               // "SIE-export..."
+  QAction* overdueListAction;       // object name forfallna, "förfallna fakturor"
+  QAction* remindersAction;         // object name paminnelser, "påminnelser..."
   QToolBar* toolBar = nullptr;      // object name ToolBar1
   QToolButton* tbKund;
   QToolButton* tbFakturor;

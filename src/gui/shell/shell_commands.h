@@ -32,6 +32,8 @@ struct ShellCommands {
   WindowFn customer_invoices;  // rapporter > kunder > fakturor
   WindowFn invoice_printout;   // rapporter > fakturor
   WindowFn sie_export;         // rapporter > SIE-export...
+  WindowFn overdue_list;       // rapporter > förfallna fakturor
+  WindowFn reminders;          // rapporter > påminnelser...
 
   // File maintenance, each a whole command with its own questions, progress
   // window and messages.

@@ -24,6 +24,7 @@
 #include "core/settings/printer_platform.h"
 #include "gui/print/qt_canvas.h"
 #include "support/pdf_printer.h"
+#include "support/run_tool.h"
 
 namespace kv::printing {
 namespace {
@@ -33,15 +34,7 @@ using data::OcrMode;
 using data::QrAccount;
 using data::QrMode;
 
-// Runs a program with its arguments (no shell); its standard output, or
-// nullopt when it could not run or failed.
-std::optional<QByteArray> RunTool(const QString& program, const QStringList& args) {
-  QProcess p;
-  p.start(program, args);
-  if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-    return std::nullopt;
-  return p.readAllStandardOutput();
-}
+using test::RunTool;
 
 class PaymentQrPdfTest : public ::testing::Test {
  protected:
