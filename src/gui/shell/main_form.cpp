@@ -157,6 +157,12 @@ void TMainForm::BuildMenus() {
   reportsMenu->addMenu(customerReportsMenu);
   fakturor = NamedAction(reportsMenu, "fakturor", "fakturor");
   sieExport = NamedAction(reportsMenu, "sieExport", "SIE-export...");
+  emailInvoices = NamedAction(reportsMenu, "epostaFaktura", "e-posta faktura...");
+  previewMenu = NamedMenu(this, "forhandsgranska", "förhandsgranska");
+  previewInvoices = NamedAction(previewMenu, "forhandsFakturor", "fakturor");
+  previewCustomers = NamedAction(previewMenu, "forhandsKundlista", "kundlista");
+  reportsMenu->addMenu(previewMenu);
+  openLastPdf = NamedAction(reportsMenu, "senastePdf", "öppna senaste PDF");
 
   mainwmenu->addMenu(companyMenu);
   mainwmenu->addMenu(registerMenu);
@@ -187,6 +193,14 @@ void TMainForm::BuildMenus() {
   connect(fakturor, &QAction::triggered, this,
           [this] { RunWindow(commands_.invoice_printout, false); });
   connect(sieExport, &QAction::triggered, this, [this] { RunWindow(commands_.sie_export, false); });
+  connect(emailInvoices, &QAction::triggered, this,
+          [this] { RunWindow(commands_.email_invoices, false); });
+  connect(previewInvoices, &QAction::triggered, this,
+          [this] { RunWindow(commands_.preview_invoices, false); });
+  connect(previewCustomers, &QAction::triggered, this,
+          [this] { RunWindow(commands_.preview_customers, false); });
+  connect(openLastPdf, &QAction::triggered, this,
+          [this] { RunWindow(commands_.open_last_pdf, false); });
 }
 
 void TMainForm::BuildToolBar() {
@@ -297,6 +311,10 @@ void TMainForm::RefreshState() {
   customerInvoicesAction->setEnabled(bool(commands_.customer_invoices));
   fakturor->setEnabled(bool(commands_.invoice_printout));
   sieExport->setEnabled(Y && bool(commands_.sie_export));
+  emailInvoices->setEnabled(Y && bool(commands_.email_invoices));
+  previewInvoices->setEnabled(Y && bool(commands_.preview_invoices));
+  previewCustomers->setEnabled(bool(commands_.preview_customers));
+  openLastPdf->setEnabled(bool(commands_.open_last_pdf));
   tbFakturaUtskrift->setEnabled(Y && F >= 1 && bool(commands_.invoice_printout));
 
   datastatusbar->setPanelText(1,

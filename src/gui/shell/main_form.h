@@ -72,6 +72,11 @@ class TMainForm : public TUlvoMainForm {
   QAction* customerInvoicesAction;  // object name fakturor1, "fakturor"
   QAction* fakturor;                // the invoice printout, "fakturor"
   QAction* sieExport;               // "SIE-export..."
+  QAction* emailInvoices;           // "e-posta faktura..."
+  QMenu* previewMenu;               // "förhandsgranska"
+  QAction* previewInvoices;         // "fakturor"
+  QAction* previewCustomers;        // "kundlista"
+  QAction* openLastPdf;             // "öppna senaste PDF"
   QToolBar* toolBar = nullptr;      // object name ToolBar1
   QToolButton* tbKund;
   QToolButton* tbFakturor;
