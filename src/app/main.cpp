@@ -23,7 +23,7 @@
 #include "core/platform/codepage.h"
 #include "core/settings/settings_store.h"
 #include "gui/print/printer_qt.h"
-#include "gui/print/qt_canvas.h"
+#include "gui/print/program_canvas.h"
 #include "gui/registers/pick_form.h"
 #include "gui/shell/first_paint_hook.h"
 #include "gui/shell/main_form.h"

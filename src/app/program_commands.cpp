@@ -11,6 +11,9 @@
 #include "core/settings/settings_store.h"
 #include "gui/giro/giro_register_form.h"
 #include "gui/labels/label_register_form.h"
+#include "gui/print/invoice_email.h"
+#include "gui/print/print_preview.h"
+#include "gui/print/program_canvas.h"
 #include "gui/registers/customer_invoice_registers.h"
 #include "gui/registers/progress_window.h"
 #include "gui/registers/sie_export_command.h"
@@ -57,6 +60,16 @@ std::vector<int32_t> Picked(registers::TEPick& pick) {
     if (rec >= 0) recs.push_back(rec);
   }
   return recs;
+}
+
+// The invoices or customers picked in the pick list for a command.
+std::vector<int32_t> PickInvoices(data::DataSession& files, QWidget* owner) {
+  registers::TFakturaPick pick(files, owner, kPickInvoicesCaption, 0, true);
+  return Picked(pick);
+}
+std::vector<int32_t> PickCustomers(data::DataSession& files, QWidget* owner) {
+  registers::TKundPick pick(files, owner, kPickCustomersCaption, 0, true);
+  return Picked(pick);
 }
 
 framework::giro::Tgirotyp GiroType(GiroKind kind) {
@@ -126,6 +139,27 @@ ShellCommands ProgramCommands(CompanySession& data) {
     std::vector<int32_t> recs = Picked(pick);
     if (!recs.empty()) registers::PrintReminders(files, recs, owner);
   };
+  c.email_invoices = [&files](QWidget* owner) {
+    std::vector<int32_t> recs = PickInvoices(files, owner);
+    if (!recs.empty()) printing::EmailInvoices(files, recs, owner);
+  };
+  c.preview_invoices = [&files](QWidget* owner) {
+    std::vector<int32_t> recs = PickInvoices(files, owner);
+    if (recs.empty()) return;
+    printing::ShowPrintPreview(
+        owner, [&files, recs](printing::PrintEngine& e, const framework::SkrivarProfil& profile) {
+          printing::PrintPickedInvoices(files, e, profile, recs, nullptr);
+        });
+  };
+  c.preview_customers = [&files](QWidget* owner) {
+    std::vector<int32_t> recs = PickCustomers(files, owner);
+    if (recs.empty()) return;
+    printing::ShowPrintPreview(
+        owner, [&files, recs](printing::PrintEngine& e, const framework::SkrivarProfil& profile) {
+          printing::PrintCustomerList(files, e, profile, recs, nullptr);
+        });
+  };
+  c.open_last_pdf = [](QWidget*) { printing::OpenLastPdf(); };
   return c;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/program_commands.h"
+#include "core/common/messages.h"
 #include "core/data/register_ops.h"
 #include "core/registers/pick_list.h"
 #include "core/settings/settings_store.h"
@@ -63,6 +64,10 @@ class ProgramCommandsTest : public QObject {
     if (name == "sieExport") return form_->sieExport;
     if (name == "forfallna") return form_->overdueListAction;
     if (name == "paminnelser") return form_->remindersAction;
+    if (name == "epostaFaktura") return form_->emailInvoices;
+    if (name == "forhandsFakturor") return form_->previewInvoices;
+    if (name == "forhandsKundlista") return form_->previewCustomers;
+    if (name == "senastePdf") return form_->openLastPdf;
     return nullptr;
   }
 
@@ -115,7 +120,8 @@ class ProgramCommandsTest : public QObject {
     QVERIFY(form_->buttonKonfig->isEnabled());
     for (const char* name : {"plusgiroMenu", "postgiroMenu", "bankgiroMenu", "etikettMenu",
                              "mnuRegKunder", "mnuRegFakturor", "etiketter1", "lista", "fakturor1",
-                             "fakturor", "sieExport", "forfallna", "paminnelser"})
+                             "fakturor", "sieExport", "epostaFaktura", "forhandsFakturor",
+                             "forhandsKundlista", "senastePdf", "forfallna", "paminnelser"})
       QVERIFY2(Action(name)->isEnabled(), name);
     QVERIFY(form_->reportsMenu->menuAction()->isEnabled());
     QVERIFY(form_->tbKund->isEnabled());
@@ -194,6 +200,16 @@ class ProgramCommandsTest : public QObject {
     QCOMPARE(int(r.lines.size()), lines);
     QCOMPARE(r.owner, static_cast<QWidget*>(form_.get()));
     QVERIFY(ui_->boxes.empty());
+  }
+
+  // Before any PDF was written there is nothing to open: a beep, and the
+  // message line says so.
+  void openLastPdfWithoutOneSaysSo() {
+    kv::common::MyMsg().Assign("");
+    form_->openLastPdf->trigger();
+    QCOMPARE(QString::fromLatin1(kv::common::MyMsg().str().c_str()),
+             QString::fromUtf8("Ingen PDF har skrivits \u00e4nnu"));
+    QCOMPARE(int(ui_->beeps.size()), 1);
   }
 
   void sieExportWritesTheOpenCompanysYear() {

@@ -92,45 +92,19 @@ bool RestoreRebuild(DataSession& s, const std::string& dir, std::ostream& err) {
 
 // --- The company's files -----------------------------------------------------------
 
-// The files of one company, opened for one command as the program opens them
-// (exclusively). The company information is read, never written: the files
-// are closed by the engine's end, not by the program's CloseCompany, which
-// would write the working InfoRec back.
-class CompanyFiles {
- public:
-  CompanyFiles() : session_(settings_) {}
-  ~CompanyFiles() {
-    Close(nullptr);
-    if (cwd_ >= 0) {
-      if (::fchdir(cwd_) != 0) std::perror("kvx");
-      ::close(cwd_);
-    }
+}  // namespace
+
+CompanyFiles::~CompanyFiles() {
+  Close(nullptr);
+  if (cwd_ >= 0) {
+    if (::fchdir(cwd_) != 0) std::perror("kvx");
+    ::close(cwd_);
   }
+}
 
-  // Opens company `company` of the data directory `dir` (UTF-8) with its
-  // customer file; false after a message.
-  bool Open(const std::string& dir, int company, std::ostream& err);
-  // Opens the company's invoice file of `year`; false after a message.
-  bool OpenYear(int year, std::ostream& err);
-  // Closes everything; false (after a message, when `err` is given) when the
-  // engine could not close the files.
-  bool Close(std::ostream* err);
-
-  DataSession& s() { return session_; }
-
- private:
-  bool Held(std::ostream& err, const std::string& name);
-  bool DataFileExists(const std::string& name) {
-    return platform::CurrentEnv()->FileExists(engine::NamesOf(session_.PathOf(name)).data);
-  }
-
-  data::PlainCompanySettings settings_;
-  DataSession session_;
-  bool started_ = false;
-  std::string dir_;
-  int company_ = 0;
-  int cwd_ = -1;  // the working directory to go back to (see Open)
-};
+bool CompanyFiles::DataFileExists(const std::string& name) {
+  return platform::CurrentEnv()->FileExists(engine::NamesOf(session_.PathOf(name)).data);
+}
 
 bool CompanyFiles::Held(std::ostream& err, const std::string& name) {
   err << "kvx: " << U(name) << " i \"" << dir_
@@ -230,6 +204,8 @@ bool CompanyFiles::Close(std::ostream* err) {
   return true;
 }
 
+namespace {
+
 // --- Export --------------------------------------------------------------------
 
 std::vector<std::string> CustomerRow(int32_t rec, const KundRec& k) {
@@ -262,16 +238,10 @@ std::vector<std::string> InvoiceRow(int32_t rec, const FakturaRec& f, data::OcrM
   return row;
 }
 
-using SelectFn = void (*)(DataSession&, data::FixtRtnTypes, std::string_view, int32_t&, bool&,
-                          bool&);
+}  // namespace
 
-// Walks a file in the order of key 1 with its select operation and hands
-// every record in use to `row`. False (after a message) when the walk could
-// not reach the end: a read failure or a damaged index is never taken for the
-// end of the file.
-template <class RowFn>
-bool WalkInKeyOrder(DataSession& s, SelectFn select, const std::string& name, RowFn row,
-                    std::ostream& err) {
+bool WalkInKeyOrder(DataSession& s, SelectFn select, const std::string& name,
+                    const std::function<void(int32_t)>& row, std::ostream& err) {
   int32_t rc = 0;
   bool exists = false, file_end = false;
   select(s, data::ClearRtn, "", rc, exists, file_end);
@@ -301,6 +271,8 @@ bool WalkInKeyOrder(DataSession& s, SelectFn select, const std::string& name, Ro
     }
   }
 }
+
+namespace {
 
 // --- Import --------------------------------------------------------------------
 

@@ -69,6 +69,8 @@
 // (nothing is exported then; an import has reported the rows it added).
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -76,6 +78,7 @@
 #include <vector>
 
 #include "core/common/user_interaction.h"
+#include "core/data/company_files.h"
 
 namespace kv::kvx {
 
@@ -127,6 +130,53 @@ RebuildLeftovers RestoreInterruptedRebuildIn(const std::string& dir, bool restor
 // company's selected year is kept. What the rebuild said goes to `out`; false
 // when it could not be done.
 bool RebuildCompanyIndexes(const std::string& dir, int company, int year, std::ostream& out);
+
+// The files of one company, opened for one command as the program opens them
+// (exclusively). The company information is read, never written: the files
+// are closed by the engine's end, not by the program's CloseCompany, which
+// would write the working InfoRec back.
+class CompanyFiles {
+ public:
+  CompanyFiles() : session_(settings_) {}
+  ~CompanyFiles();
+  CompanyFiles(const CompanyFiles&) = delete;
+  CompanyFiles& operator=(const CompanyFiles&) = delete;
+
+  // Opens company `company` of the data directory `dir` (UTF-8) with its
+  // customer file; false after a message.
+  bool Open(const std::string& dir, int company, std::ostream& err);
+  // Opens the company's invoice file of `year`; false after a message.
+  bool OpenYear(int year, std::ostream& err);
+  // Closes everything; false (after a message, when `err` is given) when the
+  // engine could not close the files.
+  bool Close(std::ostream* err);
+
+  data::DataSession& s() { return session_; }
+
+ private:
+  bool Held(std::ostream& err, const std::string& name);
+  bool DataFileExists(const std::string& name);
+
+  data::PlainCompanySettings settings_;
+  data::DataSession session_;
+  bool started_ = false;
+  std::string dir_;
+  int company_ = 0;
+  int cwd_ = -1;  // the working directory to go back to (see Open)
+};
+
+// A select operation of the register operations (data::KundSelect,
+// data::FaktSelect).
+using SelectFn = void (*)(data::DataSession&, data::FixtRtnTypes, std::string_view, int32_t&, bool&,
+                          bool&);
+
+// Walks a file in the order of key 1 with its select operation and hands
+// every record in use (its record number; the record is in the working
+// record) to `row`. False (after a message naming the file `name`) when the
+// walk could not reach the end: a read failure or a damaged index is never
+// taken for the end of the file.
+bool WalkInKeyOrder(data::DataSession& s, SelectFn select, const std::string& name,
+                    const std::function<void(int32_t)>& row, std::ostream& err);
 
 // The user interaction of the commands: boxes are written to standard error
 // and answered with the button that changes nothing (No to a question).

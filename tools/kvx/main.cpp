@@ -49,6 +49,7 @@
 #include "core/platform/codepage.h"
 #include "core/platform/file_env.h"
 #include "kvx/data_commands.h"
+#include "kvx/pdf_commands.h"
 #include "kvx/record_keys.h"
 
 namespace {
@@ -82,6 +83,12 @@ void PrintHelp() {
       "                           (FIL - läser standard in); avvisas någon rad läggs\n"
       "                           ingen till, utom med --partial: då läggs de godkända\n"
       "                           till. Rapporten visar varje rad\n"
+      "  kvx pdf invoices DATAMAPP --company N --year ÅR [--number NR]... --out MAPP\n"
+      "          [--settings FIL] skriv fakturorna (alla, eller de numrerade) som PDF-filer\n"
+      "                           i MAPP, en per faktura, som programmet skriver dem\n"
+      "  kvx pdf customers DATAMAPP --company N --out FIL [--settings FIL]\n"
+      "                           skriv kundlistan som PDF-fil; utskriftsinställningen\n"
+      "                           tas ur inställningsfilen (--settings, annars din egen)\n"
       "  kvx --version            visa versionen\n"
       "  kvx --help               visa denna hjälp\n"
       "\n"
@@ -89,7 +96,9 @@ void PrintHelp() {
       "Slutstatus för export och import: 0 klart, 1 rader avvisades, 2 fel (felaktiga\n"
       "argument, filer som programmet har öppna eller som inte kan öppnas, läsas eller stängas).\n"
       "Slutstatus för export sie: 0 filen skriven, 1 avvisad (meddelande på standard fel,\n"
-      "ingen fil skriven).");
+      "ingen fil skriven).\n"
+      "Slutstatus för pdf: 0 filerna skrivna (sökvägarna på standard ut), 1 avvisad\n"
+      "(meddelande på standard fel, ingen PDF-fil kvar).");
 }
 
 bool EndsWithDat(const std::string& name) {
@@ -287,6 +296,12 @@ int main(int argc, char** argv) {
     int status = std::strcmp(argv[1], "export") == 0
                      ? kv::kvx::RunExport(args, std::cout, std::cerr)
                      : kv::kvx::RunImport(args, std::cout, std::cerr);
+    kv::common::SetUserInteraction(nullptr);
+    return status;
+  }
+  if (std::strcmp(argv[1], "pdf") == 0) {
+    int status =
+        kv::kvx::RunPdf(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
     kv::common::SetUserInteraction(nullptr);
     return status;
   }

@@ -44,7 +44,7 @@
 #include "gui/invoicing/invoice_dialog.h"
 #include "gui/labels/label_dialog.h"
 #include "gui/labels/label_register_form.h"
-#include "gui/print/qt_canvas.h"
+#include "gui/print/program_canvas.h"
 #include "gui/print/report_dialog.h"
 #include "gui/registers/customer_invoice_registers.h"
 #include "gui/registers/pick_form.h"

@@ -343,9 +343,27 @@ void PrintInvoiceForm(PrintEngine& e, const data::InfoRec& info, data::FakturaRe
   e.popfont();
 }
 
-int32_t PrintPickedInvoices(data::DataSession& s, PrintEngine& e,
-                            const framework::SkrivarProfil& profile,
-                            const std::vector<int32_t>& picked, void* owner) {
+std::string Unpadded(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+std::string InvoiceDocumentName(const data::FakturaRec& faktura, const data::KundRec& kund) {
+  std::string name = faktura.betald() ? "Kvitto" : "Faktura";
+  const std::string number = Unpadded(faktura.fnr());
+  const std::string customer = faktura.kundrec() > 0 ? Unpadded(kund.Company()) : std::string();
+  if (!number.empty()) name += " " + number;
+  if (!customer.empty()) name += " " + customer;
+  return name;
+}
+
+namespace {
+
+// The picked invoices in `copies` copies each, or in the company's number of
+// copies when `copies` is 0.
+int32_t PrintInvoices(data::DataSession& s, PrintEngine& e, const framework::SkrivarProfil& profile,
+                      const std::vector<int32_t>& picked, void* owner, int copies_wanted) {
   const int32_t n = static_cast<int32_t>(picked.size());
   int32_t i = 0;
   int32_t jobs = 0;
@@ -363,12 +381,13 @@ int32_t PrintPickedInvoices(data::DataSession& s, PrintEngine& e,
     data::FaktSelect(s, data::RcRtn, "", rc, exists, file_end);
     if (!exists) continue;
     ++i;
-    const int copies = s.info().fcopies();
+    const int copies = copies_wanted > 0 ? copies_wanted : s.info().fcopies();
     int k = 0;
     do {
       ++k;
       // A job refused (no printer, or the engine busy with another job) is
       // skipped; only a job opened here is closed here.
+      e.set_document_name(InvoiceDocumentName(s.faktura(), s.kund()));
       if (!e.printerinit(kInvoiceJobTitle, profile, owner)) continue;
       e.showstatus1("fakturor");
       e.showprogress(i, n);
@@ -380,6 +399,20 @@ int32_t PrintPickedInvoices(data::DataSession& s, PrintEngine& e,
     } while (k < copies && !aborted);
   }
   return jobs;
+}
+
+}  // namespace
+
+int32_t PrintPickedInvoices(data::DataSession& s, PrintEngine& e,
+                            const framework::SkrivarProfil& profile,
+                            const std::vector<int32_t>& picked, void* owner) {
+  return PrintInvoices(s, e, profile, picked, owner, 0);
+}
+
+int32_t PrintInvoiceOriginals(data::DataSession& s, PrintEngine& e,
+                              const framework::SkrivarProfil& profile,
+                              const std::vector<int32_t>& picked, void* owner) {
+  return PrintInvoices(s, e, profile, picked, owner, 1);
 }
 
 int32_t PrintCustomerInvoices(data::DataSession& s, PrintEngine& e,
@@ -400,6 +433,8 @@ int32_t PrintCustomerInvoices(data::DataSession& s, PrintEngine& e,
     data::FaktSelect(s, data::NextRtn, "", rc, exists, file_end);
     while (!file_end && !aborted) {
       // FaktSelect has read the invoice's customer into the working record.
+      if (exists && s.faktura().kundrec() == customer)
+        e.set_document_name(InvoiceDocumentName(s.faktura(), s.kund()));
       if (exists && s.faktura().kundrec() == customer &&
           e.printerinit(kInvoiceJobTitle, profile, owner)) {
         e.showstatus1("fakturor");

@@ -47,6 +47,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/data/company_files.h"
@@ -69,6 +70,16 @@ inline constexpr int kQrQuietModules = 4;
 inline constexpr const char* kBankQrCaption = "Betala med bankappen";
 inline constexpr const char* kSwishQrCaption = "Betala med Swish";
 
+// A record's text without the blanks around it (the invoice number and names
+// as a file name or an e-mail quotes them).
+std::string Unpadded(std::string_view text);
+
+// The name of an invoice's document when it is written to a file: "Faktura
+// <invoice number> <customer name>", or "Kvitto ..." for a paid invoice;
+// without the name when the invoice has no customer or the name is empty.
+// Windows-1252, not yet made safe as a file name.
+std::string InvoiceDocumentName(const data::FakturaRec& faktura, const data::KundRec& kund);
+
 // Prints one invoice form into the open job: copy 1 is the original, copy k
 // the copy k - 1. Writes the due date into `faktura`. `payment` decides the
 // OCR line.
@@ -87,11 +98,18 @@ std::string PrintPaymentQr(PrintEngine& e, const data::InfoRec& info,
 // copy a job of its own on the printer `profile`. A number that is not an
 // invoice in use is passed over. Stops after a job the user cancelled.
 // Leaves the last invoice printed, with its due date, and its customer in the
-// working records. The company's payment options are read from KundVX64.ini
+// working records. Every job's document is named by InvoiceDocumentName.
+// The company's payment options are read from KundVX64.ini
 // of the session's data directory. Returns the number of jobs printed.
 int32_t PrintPickedInvoices(data::DataSession& s, PrintEngine& e,
                             const framework::SkrivarProfil& profile,
                             const std::vector<int32_t>& picked, void* owner);
+
+// The same with the original alone (one job per invoice), whatever number of
+// copies the company prints: an invoice written to a PDF file to be sent.
+int32_t PrintInvoiceOriginals(data::DataSession& s, PrintEngine& e,
+                              const framework::SkrivarProfil& profile,
+                              const std::vector<int32_t>& picked, void* owner);
 
 // Every invoice of each picked customer (record numbers of the customer
 // file), in the invoice file's key order, one copy each. Stops after a job

@@ -83,6 +83,11 @@ class PrintCanvas {
   virtual void SelectPrinter(std::string_view device_name,
                              const std::vector<uint8_t>& device_mode_block) = 0;
 
+  // The name (no folder, no extension, Windows-1252) of the next document
+  // when the printer writes it to a file; empty: a name made from the
+  // document's title. Applies to the next BeginDoc only.
+  virtual void SetDocumentName(std::string_view name) { (void)name; }
+
   // Puts pen, font and drawing state back to their defaults.
   virtual void Reset() = 0;
   virtual void BeginDoc(std::string_view title) = 0;
@@ -97,9 +102,11 @@ class PrintCanvas {
   // The printable area of the page, in dots.
   virtual int32_t PageWidth() const = 0;
   virtual int32_t PageHeight() const = 0;
-  // The resolution of the document's device in dots per inch (the same
-  // across and down); 0 when there is no document or it is not known.
+  // The resolution of the document's device in dots per inch (across);
+  // 0 when there is no document or it is not known.
   virtual int32_t DotsPerInch() const = 0;
+  // The vertical resolution, where a device's differs from the horizontal.
+  virtual int32_t DotsPerInchY() const { return DotsPerInch(); }
 
   // The pen: its position moves with MoveTo, LineTo and TextOut also after
   // an abort; what is drawn then is lost.

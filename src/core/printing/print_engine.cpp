@@ -76,6 +76,8 @@ PrintEngine& Printer() {
 
 bool PrintEngine::printerinit(std::string_view title, const framework::SkrivarProfil& profile,
                               void* owner) {
+  const std::string document_name = std::move(document_name_);
+  document_name_.clear();
   if (job_open_ || canvas_ == nullptr || canvas_->PrinterCount() <= 0) return false;
   title = title.substr(0, std::min<size_t>(title.size(), 64));
 
@@ -95,6 +97,10 @@ bool PrintEngine::printerinit(std::string_view title, const framework::SkrivarPr
 
   job_title_ = Cut(std::string(framework::kApplicationName) + ":" + std::string(title), 32);
 
+  // The job's time (the PDF printer's file names, the footers) is the time
+  // it starts.
+  common::RefreshNow();
+  canvas_->SetDocumentName(document_name);
   canvas_->Reset();
   canvas_->SetPenBlack();
   canvas_->BeginDoc(job_title_);
@@ -105,14 +111,18 @@ bool PrintEngine::printerinit(std::string_view title, const framework::SkrivarPr
   if (view_ != nullptr) view_->Open(owner_, device_text_);
 
   // Margins: thousandths of an inch when the page-setup flags hold 4,
-  // otherwise hundredths of a millimetre; dots per unit from the device
-  // mode's resolutions.
+  // otherwise hundredths of a millimetre; dots per unit from the resolutions
+  // of the device that took the job (which need not be the profile's
+  // printer), else from the device mode's.
   const double divisor =
       (profile.page_setup_flags() & framework::SkrivarProfil::kPsdInThousandthsOfInches) != 0
           ? 1000.0
           : 2540.0;
-  const double hdots = profile.device_mode_present() ? profile.dm_dpi_x() / divisor : 0;
-  const double vdots = profile.device_mode_present() ? profile.dm_dpi_y() / divisor : 0;
+  const bool has_mode = profile.device_mode_present();
+  const int32_t dpi_x = canvas_->DotsPerInch() > 0 ? canvas_->DotsPerInch() : profile.dm_dpi_x();
+  const int32_t dpi_y = canvas_->DotsPerInchY() > 0 ? canvas_->DotsPerInchY() : profile.dm_dpi_y();
+  const double hdots = has_mode ? dpi_x / divisor : 0;
+  const double vdots = has_mode ? dpi_y / divisor : 0;
   if (hdots > 0) {
     left_margin_ = RoundEven(hdots * profile.margin_left());
     top_margin_ = RoundEven(vdots * profile.margin_top());

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/printing/print_canvas.h"
@@ -47,6 +48,9 @@ class PrintEngine {
   void set_view(ReportView* view) { view_ = view; }
   void set_print_setting(const framework::UtskriftInstRec* u) { setting_ = u; }
   PrintCanvas* canvas() const { return canvas_; }
+  // The name of the next job's document when the printer writes files (see
+  // PrintCanvas::SetDocumentName); the next `printerinit` uses it up.
+  void set_document_name(std::string name) { document_name_ = std::move(name); }
 
   // Opens a job; false (and nothing else happens) when there is no printer,
   // no canvas, or a job is already open.
@@ -175,6 +179,7 @@ class PrintEngine {
   PictureArea pictures_;
   std::string job_title_;
   std::string device_text_;
+  std::string document_name_;
   std::vector<uint8_t> device_mode_;
 };
 

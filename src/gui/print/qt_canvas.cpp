@@ -9,23 +9,24 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
+#include <QString>
 #include <algorithm>
 #include <optional>
 
 #include "core/common/date_text.h"
+#include "core/common/messages.h"
 #include "core/platform/byte_order.h"
 #include "core/platform/codepage.h"
 #include "core/printing/print_engine.h"
 #include "core/settings/settings_store.h"
-#include "gui/print/report_dialog.h"
-#include "gui/widgets/qt_user_interaction.h"
 
 namespace kv::printing {
 
 namespace {
 
-using shell::FromCp1252;
+QString FromCp1252(std::string_view text) {
+  return QString::fromStdString(platform::Cp1252ToUtf8(text));
+}
 
 QFont ToQFont(const CanvasFont& f) {
   QFont q = QGuiApplication::font();
@@ -131,13 +132,17 @@ QImage BuiltinPicture(int slot) {
 }
 
 struct QtPrintCanvas::Job {
-  std::unique_ptr<QPrinter> printer;
+  std::unique_ptr<PrinterDocument> printer;
   std::unique_ptr<QPdfWriter> pdf;
-  QPainter painter;
+  QPainter own_painter;
+  QPainter* painter = &own_painter;
   QPaintDevice* device = nullptr;
+  bool shared = false;  // drawn on the shared painter
 };
 
-QtPrintCanvas::QtPrintCanvas(framework::PrinterPlatform* printers) : printers_(printers) {}
+QtPrintCanvas::QtPrintCanvas(framework::PrinterPlatform* printers,
+                             PrinterDocumentOpener open_printer)
+    : printers_(printers), open_printer_(std::move(open_printer)) {}
 
 QtPrintCanvas::~QtPrintCanvas() {
   if (printing_) Abort();
@@ -161,9 +166,16 @@ void QtPrintCanvas::SelectPrinter(std::string_view device_name, const std::vecto
     s.dpi_x = int16_t(platform::LoadLe16(&block[SkrivarProfil::kDmDpiX]));
     s.dpi_y = int16_t(platform::LoadLe16(&block[SkrivarProfil::kDmDpiY]));
   }
-  // A printer that is gone leaves the one selected before (at first the
-  // system's default printer).
-  printers().Select(s);
+  if (!printers().Select(s)) {
+    // A printer that is not installed here (a settings file made on another
+    // computer): the default printer takes the job, with the paper and
+    // orientation of the profile and its own resolution.
+    framework::PrinterSelection d = printers().DefaultSelection();
+    if (s.orientation == framework::kPortrait || s.orientation == framework::kLandscape)
+      d.orientation = s.orientation;
+    if (s.paper > 0) d.paper = s.paper;
+    printers().Select(d);
+  }
   selection_ = printers().Selected();
 }
 
@@ -178,62 +190,84 @@ void QtPrintCanvas::BeginDoc(std::string_view title) {
   job_ = std::make_unique<Job>();
   aborted_ = false;
   pdf_path_.clear();
+  const std::string output_file = std::move(output_file_);
+  const std::string document_name = std::move(document_name_);
+  output_file_.clear();
+  document_name_.clear();
   if (selection_.name.empty()) selection_ = printers().Selected();
   std::optional<framework::PrinterInfo> info = printers().FindPrinter(selection_.name);
   const int dpi = selection_.dpi_x > 0 ? selection_.dpi_x : 300;
-  const QPageSize page = selection_.paper > 0 ? QPageSize(QPageSize::id(int(selection_.paper)))
-                                              : QPageSize(QPageSize::A4);
+  QPageSize page = selection_.paper > 0 ? QPageSize(QPageSize::id(int(selection_.paper)))
+                                        : QPageSize(QPageSize::A4);
+  if (!page.isValid()) page = QPageSize(QPageSize::A4);
   const QPageLayout::Orientation orientation = selection_.orientation == framework::kLandscape
                                                    ? QPageLayout::Landscape
                                                    : QPageLayout::Portrait;
   const QString doc_name = FromCp1252(title);
-  if (!info || info->is_pdf) {
-    pdf_path_ = printers().PdfOutputPath(title, common::NowText(common::kNowStamp));
+  if (shared_painter_ != nullptr) {
+    // Every document on the shared painter, each after the first on a page
+    // of its own.
+    if (shared_documents_++ > 0) shared_new_page_();
+    job_->painter = shared_painter_;
+    job_->shared = true;
+    job_->device = shared_painter_->device();
+    printing_ = true;
+    return;
+  }
+  if (!output_file.empty() || !info || info->is_pdf || !open_printer_) {
+    if (!output_file.empty())
+      pdf_path_ = output_file;
+    else if (!document_name.empty())
+      pdf_path_ = printers().PdfDocumentPath(document_name);
+    else
+      pdf_path_ = printers().PdfOutputPath(title, common::NowText(common::kNowStamp));
     job_->pdf = std::make_unique<QPdfWriter>(FromCp1252(pdf_path_));
     job_->pdf->setResolution(dpi);
     job_->pdf->setTitle(doc_name);
     job_->pdf->setCreator(QString::fromLatin1(framework::kApplicationName));
-    job_->pdf->setPageLayout(QPageLayout(page.isValid() ? page : QPageSize(QPageSize::A4),
-                                         orientation, QMarginsF(0, 0, 0, 0)));
+    job_->pdf->setPageLayout(QPageLayout(page, orientation, QMarginsF(0, 0, 0, 0)));
     job_->device = job_->pdf.get();
   } else {
-    job_->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    job_->printer->setPrinterName(QString::fromStdString(selection_.name));
-    job_->printer->setResolution(dpi);
-    if (page.isValid()) job_->printer->setPageSize(page);
-    job_->printer->setPageOrientation(orientation);
-    job_->printer->setDocName(doc_name);
-    job_->printer->setFullPage(false);
-    job_->device = job_->printer.get();
+    framework::PrinterSelection s = selection_;
+    s.dpi_x = s.dpi_y = int16_t(dpi);
+    job_->printer = open_printer_(s, doc_name);
+    job_->device = job_->printer != nullptr ? job_->printer->device() : nullptr;
   }
   printing_ = true;
   // A device that cannot be opened leaves a job without a device: what is
   // drawn is lost, and the engine tells the user.
-  if (!job_->painter.begin(job_->device)) job_->device = nullptr;
+  if (job_->device == nullptr || !job_->painter->begin(job_->device)) job_->device = nullptr;
 }
 
 bool QtPrintCanvas::HasDevice() const {
-  return job_ != nullptr && job_->device != nullptr && job_->painter.isActive();
+  return job_ != nullptr && job_->device != nullptr && job_->painter->isActive();
 }
 
 void QtPrintCanvas::EndDoc() {
-  if (job_ != nullptr && job_->painter.isActive()) job_->painter.end();
+  const bool whole = job_ != nullptr && job_->device != nullptr;
+  if (job_ != nullptr && !job_->shared && job_->painter->isActive()) job_->painter->end();
   job_.reset();
   printing_ = false;
+  if (!pdf_path_.empty() && whole) {
+    last_pdf_path_ = pdf_path_;
+    common::MyMsg().Assign(PdfWrittenText(pdf_path_));
+  }
 }
 
 void QtPrintCanvas::NewPage() {
   if (!HasDevice()) return;
-  if (job_->printer)
-    job_->printer->newPage();
+  if (job_->shared)
+    shared_new_page_();
+  else if (job_->printer)
+    job_->printer->NewPage();
   else
     job_->pdf->newPage();
 }
 
 void QtPrintCanvas::Abort() {
   if (job_ != nullptr) {
-    if (job_->printer) job_->printer->abort();
-    if (job_->painter.isActive()) job_->painter.end();
+    if (job_->printer) job_->printer->Abort();
+    if (!job_->shared && job_->painter->isActive()) job_->painter->end();
     job_.reset();
     // A cancelled PDF document leaves no file behind.
     if (!pdf_path_.empty()) QFile::remove(FromCp1252(pdf_path_));
@@ -255,25 +289,29 @@ int32_t QtPrintCanvas::DotsPerInch() const {
   return job_ != nullptr && job_->device != nullptr ? job_->device->logicalDpiX() : 0;
 }
 
+int32_t QtPrintCanvas::DotsPerInchY() const {
+  return job_ != nullptr && job_->device != nullptr ? job_->device->logicalDpiY() : 0;
+}
+
 void QtPrintCanvas::LineTo(int32_t x, int32_t y) {
   if (HasDevice()) {
-    job_->painter.setPen(QPen(Qt::black, std::max(1, pen_width_), Qt::SolidLine, Qt::FlatCap));
-    job_->painter.drawLine(pen_.x, pen_.y, x, y);
+    job_->painter->setPen(QPen(Qt::black, std::max(1, pen_width_), Qt::SolidLine, Qt::FlatCap));
+    job_->painter->drawLine(pen_.x, pen_.y, x, y);
   }
   pen_ = {x, y};
 }
 
 void QtPrintCanvas::Rectangle(const Rect& r) {
   if (!HasDevice()) return;
-  job_->painter.setPen(QPen(Qt::black, std::max(1, pen_width_)));
-  job_->painter.setBrush(Qt::NoBrush);
-  job_->painter.drawRect(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)));
+  job_->painter->setPen(QPen(Qt::black, std::max(1, pen_width_)));
+  job_->painter->setBrush(Qt::NoBrush);
+  job_->painter->drawRect(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)));
 }
 
 void QtPrintCanvas::FillRect(const Rect& r) {
   if (!HasDevice()) return;
-  job_->painter.fillRect(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)),
-                         Qt::black);
+  job_->painter->fillRect(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)),
+                          Qt::black);
 }
 
 void QtPrintCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
@@ -281,9 +319,9 @@ void QtPrintCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
   if (HasDevice()) {
     QFont f = ToQFont(font_);
     QFontMetrics fm(f, job_->device);
-    job_->painter.setFont(f);
-    job_->painter.setPen(ToQColor(font_.color));
-    job_->painter.drawText(QPoint(x, y + fm.ascent()), FromCp1252(text));
+    job_->painter->setFont(f);
+    job_->painter->setPen(ToQColor(font_.color));
+    job_->painter->drawText(QPoint(x, y + fm.ascent()), FromCp1252(text));
   }
   pen_ = {x + width, y};
 }
@@ -325,18 +363,23 @@ std::unique_ptr<PrintPicture> QtPrintCanvas::LoadBuiltinPicture(std::string_view
 
 void QtPrintCanvas::StretchDraw(const Rect& r, const PrintPicture& picture) {
   if (!HasDevice()) return;
-  job_->painter.drawImage(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)),
-                          static_cast<const QtPicture&>(picture).image());
+  job_->painter->drawImage(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)),
+                           static_cast<const QtPicture&>(picture).image());
 }
 
-QtPrintCanvas& QtCanvas() {
-  static QtPrintCanvas canvas;
-  return canvas;
+void QtPrintCanvas::ShareActivePainter(QPainter* painter, std::function<void()> new_page) {
+  shared_painter_ = painter;
+  shared_new_page_ = std::move(new_page);
+  shared_documents_ = 0;
 }
 
-void UseQtCanvas() {
-  Printer().set_canvas(&QtCanvas());
-  Printer().set_view(&ProgramReportDialog());
+std::string PdfWrittenText(std::string_view path) {
+  const std::string prefix = "PDF skriven: ";
+  if (prefix.size() + path.size() <= MyMsgStrng::kCapacity) return prefix + std::string(path);
+  const size_t slash = path.find_last_of('/');
+  return common::Cut(
+      prefix + std::string(path.substr(slash == std::string_view::npos ? 0 : slash + 1)),
+      MyMsgStrng::kCapacity);
 }
 
 }  // namespace kv::printing

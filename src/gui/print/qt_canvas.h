@@ -1,32 +1,70 @@
-// The print canvas over Qt: a QPainter on a QPrinter for the system's
-// printers, and on a PDF writer for the built-in "PDF" printer, which writes
-// each document into the printer platform's PDF folder (the program's text
-// folder) under the name `PdfOutputPath` gives the job title. Also draws the
-// program's built-in closing pictures.
+// The print canvas over Qt: a QPainter on a PDF writer for the built-in
+// "PDF" printer, which writes each document into the printer platform's PDF
+// folder (the program's text folder) under the name `PdfOutputPath` gives
+// the job title, or `PdfDocumentPath` the document's name when the job has
+// one; and on a system printer's document, which the program's canvas opens
+// (program_canvas.h). Also draws the program's built-in closing pictures.
 //
-// Needs a QGuiApplication (fonts and pictures).
+// Needs a QGuiApplication (fonts and pictures) and nothing of Qt Widgets:
+// kvx writes its PDF files with it too.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "core/printing/print_canvas.h"
 #include "core/settings/printer_platform.h"
 
 class QImage;
+class QPaintDevice;
+class QPainter;
+class QString;
 
 namespace kv::printing {
+
+// A document on one of the system's printers.
+class PrinterDocument {
+ public:
+  virtual ~PrinterDocument() = default;
+  virtual QPaintDevice* device() = 0;
+  virtual void NewPage() = 0;
+  // Cancels the document at the printer.
+  virtual void Abort() = 0;
+};
+// Opens a document on the system printer of a selection (its paper,
+// orientation and resolution) with the document name the queue shows.
+using PrinterDocumentOpener = std::function<std::unique_ptr<PrinterDocument>(
+    const framework::PrinterSelection& selection, const QString& doc_name)>;
 
 class QtPrintCanvas : public PrintCanvas {
  public:
   // The printers of `printers`; null: the settings store's printer platform,
-  // looked up at each use.
-  explicit QtPrintCanvas(framework::PrinterPlatform* printers = nullptr);
+  // looked up at each use. Without `open_printer` every document is a PDF
+  // file, whatever printer was selected.
+  explicit QtPrintCanvas(framework::PrinterPlatform* printers = nullptr,
+                         PrinterDocumentOpener open_printer = {});
   ~QtPrintCanvas() override;
 
   // The PDF file of the last document on the "PDF" printer (Windows-1252),
   // "" when it went to a system printer or was cancelled.
   const std::string& pdf_path() const { return pdf_path_; }
+  // The last PDF file written whole (Windows-1252); "" when none was.
+  const std::string& last_pdf_path() const { return last_pdf_path_; }
+  void forget_last_pdf_path() { last_pdf_path_.clear(); }
+  // The next document goes to this PDF file (Windows-1252), overwriting it,
+  // whatever printer is selected; used up by the next BeginDoc.
+  void set_output_file(std::string path) { output_file_ = std::move(path); }
+
+  // Draws every document on `painter`, which is active on its device (a
+  // print preview's printer), until called with null: the documents follow
+  // one another, `new_page` starting each page after the first. Selecting
+  // printers changes nothing then; no file is written.
+  void ShareActivePainter(QPainter* painter, std::function<void()> new_page);
+
+  void SetDocumentName(std::string_view name) override { document_name_ = std::string(name); }
 
   int PrinterCount() override;
   void SelectPrinter(std::string_view device_name,
@@ -42,6 +80,7 @@ class QtPrintCanvas : public PrintCanvas {
   int32_t PageWidth() const override;
   int32_t PageHeight() const override;
   int32_t DotsPerInch() const override;
+  int32_t DotsPerInchY() const override;
 
   void MoveTo(int32_t x, int32_t y) override { pen_ = {x, y}; }
   void LineTo(int32_t x, int32_t y) override;
@@ -67,6 +106,7 @@ class QtPrintCanvas : public PrintCanvas {
   framework::PrinterPlatform& printers() const;
 
   framework::PrinterPlatform* printers_;
+  PrinterDocumentOpener open_printer_;
   framework::PrinterSelection selection_;
   std::unique_ptr<Job> job_;
   CanvasFont font_;
@@ -75,13 +115,17 @@ class QtPrintCanvas : public PrintCanvas {
   bool printing_ = false;
   bool aborted_ = false;
   std::string pdf_path_;
+  std::string last_pdf_path_;
+  std::string output_file_;
+  std::string document_name_;
+  QPainter* shared_painter_ = nullptr;
+  std::function<void()> shared_new_page_;
+  int shared_documents_ = 0;
 };
 
-// The program's Qt canvas over the settings store's printers, and its
-// installation as the canvas of the program's print engine (`Printer()`),
-// with the report dialog (report_dialog.h) as the engine's view.
-QtPrintCanvas& QtCanvas();
-void UseQtCanvas();
+// The message line's text after a PDF file was written: "PDF skriven: " and
+// the path, or the file name alone when the path does not fit the line.
+std::string PdfWrittenText(std::string_view path);
 
 // Built-in closing picture `slot` (0..4) at its size; a null image for any
 // other slot.

@@ -159,6 +159,12 @@ void TMainForm::BuildMenus() {
   sieExport = NamedAction(reportsMenu, "sieExport", "SIE-export...");
   overdueListAction = NamedAction(reportsMenu, "forfallna", "förfallna fakturor");
   remindersAction = NamedAction(reportsMenu, "paminnelser", "påminnelser...");
+  emailInvoices = NamedAction(reportsMenu, "epostaFaktura", "e-posta faktura...");
+  previewMenu = NamedMenu(this, "forhandsgranska", "förhandsgranska");
+  previewInvoices = NamedAction(previewMenu, "forhandsFakturor", "fakturor");
+  previewCustomers = NamedAction(previewMenu, "forhandsKundlista", "kundlista");
+  reportsMenu->addMenu(previewMenu);
+  openLastPdf = NamedAction(reportsMenu, "senastePdf", "öppna senaste PDF");
 
   mainwmenu->addMenu(companyMenu);
   mainwmenu->addMenu(registerMenu);
@@ -193,6 +199,14 @@ void TMainForm::BuildMenus() {
           [this] { RunWindow(commands_.overdue_list, false); });
   connect(remindersAction, &QAction::triggered, this,
           [this] { RunWindow(commands_.reminders, false); });
+  connect(emailInvoices, &QAction::triggered, this,
+          [this] { RunWindow(commands_.email_invoices, false); });
+  connect(previewInvoices, &QAction::triggered, this,
+          [this] { RunWindow(commands_.preview_invoices, false); });
+  connect(previewCustomers, &QAction::triggered, this,
+          [this] { RunWindow(commands_.preview_customers, false); });
+  connect(openLastPdf, &QAction::triggered, this,
+          [this] { RunWindow(commands_.open_last_pdf, false); });
 }
 
 void TMainForm::BuildToolBar() {
@@ -305,6 +319,10 @@ void TMainForm::RefreshState() {
   sieExport->setEnabled(Y && bool(commands_.sie_export));
   overdueListAction->setEnabled(Y && bool(commands_.overdue_list));
   remindersAction->setEnabled(Y && bool(commands_.reminders));
+  emailInvoices->setEnabled(Y && bool(commands_.email_invoices));
+  previewInvoices->setEnabled(Y && bool(commands_.preview_invoices));
+  previewCustomers->setEnabled(bool(commands_.preview_customers));
+  openLastPdf->setEnabled(bool(commands_.open_last_pdf));
   tbFakturaUtskrift->setEnabled(Y && F >= 1 && bool(commands_.invoice_printout));
 
   datastatusbar->setPanelText(1,

@@ -74,6 +74,11 @@ class TMainForm : public TUlvoMainForm {
   QAction* sieExport;               // "SIE-export..."
   QAction* overdueListAction;       // object name forfallna, "förfallna fakturor"
   QAction* remindersAction;         // object name paminnelser, "påminnelser..."
+  QAction* emailInvoices;           // "e-posta faktura..."
+  QMenu* previewMenu;               // "förhandsgranska"
+  QAction* previewInvoices;         // "fakturor"
+  QAction* previewCustomers;        // "kundlista"
+  QAction* openLastPdf;             // "öppna senaste PDF"
   QToolBar* toolBar = nullptr;      // object name ToolBar1
   QToolButton* tbKund;
   QToolButton* tbFakturor;

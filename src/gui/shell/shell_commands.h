@@ -34,6 +34,10 @@ struct ShellCommands {
   WindowFn sie_export;         // rapporter > SIE-export...
   WindowFn overdue_list;       // rapporter > förfallna fakturor
   WindowFn reminders;          // rapporter > påminnelser...
+  WindowFn email_invoices;     // rapporter > e-posta faktura...
+  WindowFn preview_invoices;   // rapporter > förhandsgranska > fakturor
+  WindowFn preview_customers;  // rapporter > förhandsgranska > kundlista
+  WindowFn open_last_pdf;      // rapporter > öppna senaste PDF
 
   // File maintenance, each a whole command with its own questions, progress
   // window and messages.

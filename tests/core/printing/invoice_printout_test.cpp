@@ -653,6 +653,42 @@ TEST_F(InvoicePrintoutTest, EachPickedInvoiceInTheCompanysNumberOfCopies) {
   EXPECT_EQ(b.view.opened_owner, &b.owner);
 }
 
+TEST_F(InvoicePrintoutTest, OriginalsAreOneJobPerInvoiceWhateverTheCopies) {
+  const int32_t berg = AddCustomer("Berg AB");
+  const int32_t f1 = Invoice(berg, 100);
+  const int32_t f2 = Invoice(berg, 200);
+  s().info().set_fcopies(3);
+  EXPECT_EQ(PrintInvoiceOriginals(s(), b.engine, b.profile, {f1, f2}, &b.owner), 2);
+  EXPECT_EQ(PerJob("Original"), (std::vector<std::string>{"Original", "Original"}));
+}
+
+TEST(InvoiceDocumentNameTest, NamedAfterNumberCustomerAndPaid) {
+  const struct {
+    const char* fnr;
+    const char* customer;
+    int32_t kundrec;
+    bool paid;
+    const char* name;
+  } cases[] = {
+      {"1001", "Berg AB", 4, false, "Faktura 1001 Berg AB"},
+      {"1002", "Berg AB", 4, true, "Kvitto 1002 Berg AB"},
+      {"  2026-17 ", " \xC5sa & S\xF6ner ", 1, false, "Faktura 2026-17 \xC5sa & S\xF6ner"},
+      {"1003", "", 4, false, "Faktura 1003"},
+      // An invoice without a customer is not named after the working record.
+      {"1004", "N\xE5gon annan", 0, false, "Faktura 1004"},
+      {"", "Berg AB", 4, false, "Faktura Berg AB"},
+  };
+  for (const auto& c : cases) {
+    data::FakturaRec f;
+    data::KundRec k;
+    f.set_fnr(c.fnr);
+    f.set_kundrec(c.kundrec);
+    f.set_betald(c.paid);
+    k.set_Company(c.customer);
+    EXPECT_EQ(InvoiceDocumentName(f, k), c.name) << c.fnr;
+  }
+}
+
 TEST_F(InvoicePrintoutTest, PickedInvoicesPrintWithTheirOwnCustomers) {
   s().info().set_fcopies(1);
   const int32_t berg = AddCustomer("Berg AB");

@@ -109,6 +109,46 @@ TEST(PrinterPlatformTest, PdfOutputPathIsInTheTextFolderAndNeverTaken) {
   fs::remove_all(dir);
 }
 
+TEST(PrinterPlatformTest, SafeFileNames) {
+  const struct {
+    const char* name;
+    const char* file;
+  } cases[] = {
+      {"Faktura 1001 Kund AB", "Faktura 1001 Kund AB"},
+      {"Faktura 7 A/B \\ C:D", "Faktura 7 A_B _ C_D"},
+      {"Kvitto 8 \"Sm\xE5\" <x>|*?", "Kvitto 8 _Sm\xE5_ _x____"},
+      {"Faktura 9 Tab\there\n", "Faktura 9 Tab_here_"},
+      {" . Faktura 10 Slut AB. . ", "Faktura 10 Slut AB"},
+      {"..", "utskrift"},
+      {"", "utskrift"},
+      {"\xC5sa \xD6"
+       "berg & s\xF6ner",
+       "\xC5sa \xD6"
+       "berg & s\xF6ner"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SafeFileName(c.name), c.file) << c.name;
+  // Cut to 120 characters, with no blank left at the end.
+  EXPECT_EQ(SafeFileName(std::string(119, 'x') + " y"), std::string(119, 'x'));
+}
+
+TEST(PrinterPlatformTest, PdfDocumentPathNeverOverwrites) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("kv_pdfdoc_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  FakePrinters p;
+  p.set_pdf_folder(dir.string());
+  const std::string name = "Faktura 12/3 Bygg AB";
+  for (const char* expected : {"Faktura 12_3 Bygg AB.pdf", "Faktura 12_3 Bygg AB (2).pdf",
+                               "Faktura 12_3 Bygg AB (3).pdf"}) {
+    const std::string path = p.PdfDocumentPath(name);
+    EXPECT_EQ(path, (dir / expected).string());
+    std::ofstream(path).put('x');
+  }
+  // Another folder given.
+  EXPECT_EQ(p.PdfDocumentPath(name, "/nowhere"), "/nowhere/Faktura 12_3 Bygg AB.pdf");
+  fs::remove_all(dir);
+}
+
 // The device mode, page setup and printer names that getdefdevmode leaves.
 TEST(PrinterProfileTest, DefaultPrinterBytes) {
   FakePrinters printers({FakePrinters::Laser("Kontorsskrivare i hallen")},

@@ -19,7 +19,7 @@
 
 #include "core/printing/print_engine.h"
 #include "core/settings/printer_platform.h"
-#include "gui/print/qt_canvas.h"
+#include "gui/print/program_canvas.h"
 #include "gui/print/report_dialog.h"
 #include "gui/widgets/panel_status_bar.h"
 #include "support/pdf_printer.h"

@@ -1,0 +1,147 @@
+#include "gui/print/invoice_email.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+
+#include "core/common/date_text.h"
+#include "core/common/messages.h"
+#include "core/common/user_interaction.h"
+#include "core/data/ocr_reference.h"
+#include "core/platform/codepage.h"
+#include "core/printing/invoice_printout.h"
+#include "core/printing/print_engine.h"
+#include "core/settings/printer_platform.h"
+#include "core/settings/settings_store.h"
+#include "gui/print/program_canvas.h"
+
+namespace kv::printing {
+
+namespace {
+
+using platform::Cp1252ToUtf8;
+
+bool IsEmailAddress(const std::string& a) {
+  const size_t at = a.find('@');
+  if (at == 0 || at == std::string::npos || a.find('@', at + 1) != std::string::npos) return false;
+  if (a[0] == '-' || a[0] == '.') return false;
+  auto alnum = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  };
+  for (size_t i = 0; i < at; ++i)
+    if (!alnum(a[i]) && std::string_view("._%+-").find(a[i]) == std::string_view::npos)
+      return false;
+  const std::string domain = a.substr(at + 1);
+  const size_t dot = domain.rfind('.');
+  if (domain.empty() || !alnum(domain.front()) || dot == std::string::npos ||
+      dot + 2 > domain.size() || domain.find("..") != std::string::npos)
+    return false;
+  for (char c : domain)
+    if (!alnum(c) && c != '.' && c != '-') return false;
+  return true;
+}
+
+void Say(const std::string& text) {
+  common::MyMsg().Assign(text);
+}
+
+}  // namespace
+
+std::string CustomerEmailAddress(const data::KundRec& kund) {
+  const data::TAdress address = kund.adress();
+  for (int line = 1; line <= 5; ++line) {
+    const std::string a = Unpadded(address.line(line));
+    if (IsEmailAddress(a)) return a;
+  }
+  return {};
+}
+
+InvoiceMail MakeInvoiceMail(const data::InfoRec& info, const data::FakturaRec& faktura,
+                            const data::KundRec& kund, const data::PaymentOptions& payment,
+                            const std::string& pdf_path) {
+  const std::string number = Unpadded(faktura.fnr());
+  const std::string company = Unpadded(info.Company());
+  InvoiceMail m;
+  m.recipient = faktura.kundrec() > 0 ? CustomerEmailAddress(kund) : std::string();
+  m.subject = Cp1252ToUtf8("Faktura " + number + " fr\xE5n " + company);
+  std::string body =
+      "Hej!\n\nH\xE4r kommer faktura " + number + " fr\xE5n " + company + " (bifogad som PDF).\n\n";
+  if (faktura.betald()) {
+    body += "Fakturan \xE4r betald.\n";
+  } else {
+    body += "Att betala: " + Unpadded(common::FormatAmount(faktura.totals(), 1)) + " kr\n";
+    const std::string due = Unpadded(faktura.fDatum());
+    if (!due.empty()) body += "F\xF6rfallodag: " + due + "\n";
+    const std::string ocr = data::OcrReference(faktura.fnr(), payment.ocr);
+    if (!ocr.empty()) body += "OCR-referens: " + ocr + "\n";
+  }
+  body += "\nMed v\xE4nliga h\xE4lsningar\n" + company + "\n";
+  m.body = Cp1252ToUtf8(body);
+  m.attachment = Cp1252ToUtf8(pdf_path);
+  return m;
+}
+
+QStringList XdgEmailArguments(const InvoiceMail& mail) {
+  QStringList args = {"--utf8",
+                      "--subject",
+                      QString::fromStdString(mail.subject),
+                      "--body",
+                      QString::fromStdString(mail.body),
+                      "--attach",
+                      QString::fromStdString(mail.attachment)};
+  // Only an address that passed the check, which never starts with "-".
+  if (!mail.recipient.empty()) args << QString::fromStdString(mail.recipient);
+  return args;
+}
+
+bool StartMailComposer(const InvoiceMail& mail, std::string* why) {
+  const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
+  if (program.isEmpty()) {
+    *why = "xdg-email saknas (paketet xdg-utils)";
+    return false;
+  }
+  QProcess process;
+  process.setProgram(program);
+  process.setArguments(XdgEmailArguments(mail));
+  process.setProcessChannelMode(QProcess::ForwardedChannels);
+  process.start();
+  if (!process.waitForStarted(10000)) {
+    *why = "xdg-email kan inte startas";
+    return false;
+  }
+  if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+      process.exitCode() != 0) {
+    *why = "xdg-email misslyckades (" + std::to_string(process.exitCode()) + ")";
+    return false;
+  }
+  return true;
+}
+
+int32_t EmailInvoices(data::DataSession& s, const std::vector<int32_t>& picked, QWidget* owner) {
+  framework::SettingsStore& store = framework::Settings();
+  if (!store.started()) return 0;
+  // The current print setting's page and fonts, on the built-in PDF printer.
+  framework::SkrivarProfil profile = store.utskrift().profil();
+  profile.set_device_name(framework::PrinterPlatform::kPdfPrinterName);
+  const data::PaymentOptions payment =
+      data::LoadPaymentOptions(s.PathOf(data::kProgramIniName), s.state().curCompany, s.info());
+  int32_t sent = 0;
+  for (int32_t rec : picked) {
+    QtCanvas().forget_last_pdf_path();
+    PrintInvoiceOriginals(s, Printer(), profile, {rec}, owner);
+    const std::string pdf = QtCanvas().last_pdf_path();
+    if (Printer().praborted()) break;
+    if (pdf.empty()) continue;
+    std::string why;
+    if (!StartMailComposer(MakeInvoiceMail(s.info(), s.faktura(), s.kund(), payment, pdf), &why)) {
+      Say(common::Cut(why + "; PDF: " + pdf, MyMsgStrng::kCapacity));
+      common::CurrentUserInteraction().Beep(440, 100);
+      break;
+    }
+    Say(common::Cut("E-post med " + pdf + " till e-postprogrammet", MyMsgStrng::kCapacity));
+    ++sent;
+  }
+  return sent;
+}
+
+}  // namespace kv::printing

@@ -1,0 +1,61 @@
+// "e-posta faktura...": each picked invoice is written as a PDF file (the
+// original, one copy) into the text folder by the built-in "PDF" printer,
+// with the paper, orientation and fonts of the current print setting, and
+// handed to the desktop's mail composer through `xdg-email`: the PDF
+// attached, the subject "Faktura <number> från <company>", a short Swedish
+// body with the amount to pay, the due date and the OCR reference when there
+// is one, and the recipient taken from the customer's address lines (the
+// first that looks like an e-mail address; none: left for the user). The
+// program sends nothing itself. When `xdg-email` is missing or fails, the
+// message line says so and names the PDF, which stays.
+//
+// The composer is started as a program with an argument list, never through
+// a shell: no text of a customer or an invoice can change the command.
+#pragma once
+
+#include <QStringList>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/data/company_files.h"
+#include "core/data/payment_options.h"
+#include "core/data/records.h"
+
+class QWidget;
+
+namespace kv::printing {
+
+// One message to compose; UTF-8.
+struct InvoiceMail {
+  std::string recipient;  // "" to leave to the user
+  std::string subject;
+  std::string body;
+  std::string attachment;  // the PDF file's path
+};
+
+// The first address line of the customer that is an e-mail address
+// (letters, digits and . _ % + - before one "@", a domain of letters,
+// digits, . and - with a dot after the "@"; blanks around it ignored, and
+// never starting with "-"); "" when none is. Windows-1252 in, UTF-8 out.
+std::string CustomerEmailAddress(const data::KundRec& kund);
+
+// The message for an invoice printed (its due date written) to `pdf_path`
+// (Windows-1252).
+InvoiceMail MakeInvoiceMail(const data::InfoRec& info, const data::FakturaRec& faktura,
+                            const data::KundRec& kund, const data::PaymentOptions& payment,
+                            const std::string& pdf_path);
+
+// The arguments of `xdg-email` for a message.
+QStringList XdgEmailArguments(const InvoiceMail& mail);
+
+// Starts `xdg-email` (found on PATH) with the message and waits for it to
+// hand the message over; false with the reason in `why` (Windows-1252) when
+// it is missing or fails.
+bool StartMailComposer(const InvoiceMail& mail, std::string* why);
+
+// The command: the picked invoices (record numbers of the open invoice
+// file) written and handed over one by one. Returns the number handed over.
+int32_t EmailInvoices(data::DataSession& s, const std::vector<int32_t>& picked, QWidget* owner);
+
+}  // namespace kv::printing

@@ -1,0 +1,224 @@
+// Tests of "kvx pdf": an invoice written by kvx reads as the same lines of
+// text as the one the program's own print command writes (pdftotext), under
+// the same file name; the customer list; and the refusals, after which no
+// PDF file is left.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/platform/codepage.h"
+#include "core/printing/invoice_printout.h"
+#include "core/printing/print_engine.h"
+#include "core/settings/printer_platform.h"
+#include "core/settings/printer_profile.h"
+#include "gui/print/qt_canvas.h"
+#include "kvx/pdf_commands.h"
+#include "support/data_dir_fixture.h"
+
+namespace kv::kvx {
+namespace {
+
+using data::test::W;
+namespace fs = std::filesystem;
+
+std::string Output(const std::string& command) {
+  std::string text;
+  if (FILE* f = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    while (size_t n = std::fread(buf, 1, sizeof buf, f)) text.append(buf, n);
+    ::pclose(f);
+  }
+  return text;
+}
+
+// The lines of text of a PDF file, blanks trimmed, empty lines left out, and
+// the page footers' time stamps as "<tid>".
+std::vector<std::string> PdfLines(const std::string& path) {
+  std::istringstream in(Output("pdftotext -layout '" + path + "' - 2>/dev/null"));
+  static const std::regex stamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    line = std::regex_replace(line, stamp, "<tid>");
+    const size_t first = line.find_first_not_of(" \f");
+    if (first == std::string::npos) continue;
+    lines.push_back(line.substr(first, line.find_last_not_of(' ') - first + 1));
+  }
+  return lines;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& part) {
+  for (const std::string& l : lines)
+    if (l.find(part) != std::string::npos) return true;
+  return false;
+}
+
+class KvxPdfTest : public data::test::DataDirTest {
+ protected:
+  void SetUp() override {
+    DataDirTest::SetUp();
+    // No settings file of the user's: kvx uses the presets.
+    config_ = dir_ + "-config";
+    out_ = dir_ + "-out";
+    fs::create_directories(config_);
+    fs::create_directories(out_);
+    ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+  }
+  void TearDown() override {
+    DataDirTest::TearDown();
+    fs::remove_all(config_);
+    fs::remove_all(out_);
+  }
+
+  // Company 1 with two customers, an unpaid and a paid invoice in year 1.
+  void MakeFixture() {
+    StartWithCompany("Firma AB", 1);
+    s().info().set_fcopies(2);
+    berg_ = AddCustomer(W("Berg & Söner AB"));
+    AddCustomer(W("Åsa Öberg"));
+    unpaid_ = AddInvoice(berg_, 1250.00);
+    unpaid_fnr_ = s().faktura().fnr();
+    paid_ = AddInvoice(berg_, 300.00, true);
+    paid_fnr_ = s().faktura().fnr();
+  }
+
+  int Kvx(const std::vector<std::string>& args, std::string* out, std::string* err) {
+    std::ostringstream o, e;
+    const int status = RunPdf(args, o, e);
+    *out = o.str();
+    *err = e.str();
+    return status;
+  }
+
+  std::string config_, out_;
+  int32_t berg_ = 0, unpaid_ = 0, paid_ = 0;
+  std::string unpaid_fnr_, paid_fnr_;
+};
+
+TEST_F(KvxPdfTest, AnInvoiceReadsAsThePrograms) {
+  MakeFixture();
+  // The program's print command on the built-in PDF printer, with the
+  // presets' print setting.
+  framework::SkrivarProfil def;
+  framework::getdefdevmode(&framework::PdfOnlyPrinters(), &def, [](int, std::string_view) {});
+  auto setting = std::make_unique<framework::UtskriftInstRec>();
+  auto konfig = std::make_unique<framework::KonfigRec>();
+  framework::PresetUtskrift(1, def, setting.get(), konfig.get());
+  const std::string program_dir = dir_ + "-program";
+  fs::create_directories(program_dir);
+  framework::PdfOnlyPrinters().set_pdf_folder(program_dir);
+  printing::QtPrintCanvas canvas(&framework::PdfOnlyPrinters());
+  printing::PrintEngine engine;
+  engine.set_canvas(&canvas);
+  engine.set_print_setting(setting.get());
+  s().info().set_fcopies(1);
+  ASSERT_EQ(printing::PrintPickedInvoices(s(), engine, setting->profil(), {unpaid_}, nullptr), 1);
+  const std::string program_pdf = platform::Cp1252ToUtf8(canvas.last_pdf_path());
+  Stop();
+
+  // kvx, as its own process without a display.
+  const std::string listed =
+      Output(std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + KVX_PATH + " pdf invoices '" +
+             dir_ + "' --company 1 --year 1 --number '" + unpaid_fnr_ + "' --out '" + out_ + "'");
+  const std::string name =
+      "Faktura " + unpaid_fnr_ + " " + platform::Cp1252ToUtf8(W("Berg & Söner AB")) + ".pdf";
+  EXPECT_EQ(fs::path(program_pdf).filename(), name);
+  EXPECT_EQ(listed, out_ + "/" + name + "\n");
+
+  const std::vector<std::string> program_lines = PdfLines(program_pdf);
+  const std::vector<std::string> kvx_lines = PdfLines(out_ + "/" + name);
+  EXPECT_TRUE(Contains(program_lines, "Berg & S\u00f6ner AB"));
+  EXPECT_TRUE(Contains(program_lines, "1250.00"));
+  EXPECT_TRUE(Contains(program_lines, "faktura."));
+  EXPECT_EQ(kvx_lines, program_lines);
+  fs::remove_all(program_dir);
+}
+
+TEST_F(KvxPdfTest, EveryInvoiceOnceUnderItsNameNeverOverwriting) {
+  MakeFixture();
+  Stop();
+  std::string out, err;
+  ASSERT_EQ(Kvx({"invoices", dir_, "--company", "1", "--year", "1", "--out", out_}, &out, &err), 0)
+      << err;
+  ASSERT_EQ(
+      Kvx({"invoices", dir_, "--company", "1", "--year", "1", "--number", paid_fnr_, "--out", out_},
+          &out, &err),
+      0)
+      << err;
+  const std::string berg = platform::Cp1252ToUtf8(W("Berg & Söner AB"));
+  EXPECT_EQ(out, out_ + "/Kvitto " + paid_fnr_ + " " + berg + " (2).pdf\n");
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(out_)) files.push_back(e.path().filename());
+  std::sort(files.begin(), files.end());
+  // The company prints two copies; kvx writes the original alone.
+  EXPECT_EQ(files, (std::vector<std::string>{"Faktura " + unpaid_fnr_ + " " + berg + ".pdf",
+                                             "Kvitto " + paid_fnr_ + " " + berg + " (2).pdf",
+                                             "Kvitto " + paid_fnr_ + " " + berg + ".pdf"}));
+  EXPECT_TRUE(Contains(PdfLines(out_ + "/" + files[2]), "kvitto."));
+}
+
+TEST_F(KvxPdfTest, TheCustomerList) {
+  MakeFixture();
+  Stop();
+  std::string out, err;
+  const std::string file = out_ + "/kunder.pdf";
+  ASSERT_EQ(Kvx({"customers", dir_, "--company", "1", "--out", file}, &out, &err), 0) << err;
+  EXPECT_EQ(out, file + "\n");
+  const std::vector<std::string> lines = PdfLines(file);
+  EXPECT_TRUE(Contains(lines, "Kundrapport. \"Firma AB\""));
+  EXPECT_TRUE(Contains(lines, "\u00c5sa \u00d6berg"));
+  EXPECT_TRUE(Contains(lines, "Antal utskrivna kunder: 2")) << ::testing::PrintToString(lines);
+  // Only the file itself: nothing temporary left beside it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(out_), fs::directory_iterator()), 1);
+}
+
+TEST_F(KvxPdfTest, RefusalsLeaveNoPdf) {
+  MakeFixture();
+  Stop();
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"invoices", dir_, "--company", "5", "--year", "1", "--out", out_}, "företag 5 finns inte"},
+      {{"invoices", dir_, "--company", "1", "--year", "3", "--out", out_},
+       "inga fakturor för år 3"},
+      {{"invoices", dir_, "--company", "1", "--year", "1", "--number", unpaid_fnr_, "--number",
+        "9999", "--out", out_},
+       "faktura \"9999\" finns inte"},
+      {{"invoices", dir_, "--company", "1", "--year", "1", "--out", out_ + "/saknas"},
+       "finns inte"},
+      {{"invoices", dir_ + "/saknas", "--company", "1", "--year", "1", "--out", out_},
+       "datamappen"},
+      {{"customers", dir_, "--company", "1", "--out", out_ + "/saknas/kunder.pdf"}, "finns inte"},
+      {{"customers", dir_, "--company", "9", "--out", out_ + "/k.pdf"}, "--company ska vara"},
+      {{"customers", dir_, "--company", "1", "--out", out_ + "/k.pdf", "--settings",
+        out_ + "/ingen.P64"},
+       "inställningsfilen"},
+      {{"invoices", dir_, "--company", "1", "--out", out_}, "--year saknas"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::string out, err;
+    EXPECT_EQ(Kvx(c.args, &out, &err), kExitPdfRefused);
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_EQ(out, "");
+    EXPECT_TRUE(fs::is_empty(out_));
+  }
+}
+
+}  // namespace
+}  // namespace kv::kvx
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,351 @@
+#include "kvx/pdf_commands.h"
+
+#include <QByteArray>
+#include <QGuiApplication>
+#include <memory>
+#include <utility>
+
+#include "core/data/company_files.h"
+#include "core/data/records.h"
+#include "core/data/register_ops.h"
+#include "core/platform/codepage.h"
+#include "core/platform/file_env.h"
+#include "core/printing/customer_lists.h"
+#include "core/printing/invoice_printout.h"
+#include "core/settings/printer_platform.h"
+#include "core/settings/printer_profile.h"
+#include "gui/print/qt_canvas.h"
+#include "kvx/data_commands.h"
+
+namespace kv::kvx {
+
+namespace {
+
+using platform::Cp1252ToUtf8;
+using platform::Utf8ToCp1252;
+
+// The process's Qt Gui application, made once on the offscreen platform: kvx
+// needs fonts and pictures, never a display.
+void EnsureGuiApplication() {
+  if (QGuiApplication::instance() != nullptr) return;
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "kvx";
+  static char* argv[] = {name, nullptr};
+  // Never freed: it lives as long as the process.
+  static QGuiApplication* app = new QGuiApplication(argc, argv);
+  (void)app;
+}
+
+// A path given in UTF-8 as the program's Windows-1252, or false after a
+// message when the code page cannot hold it.
+bool ToPath(const std::string& utf8, const char* command, std::string* path, std::ostream& err) {
+  *path = Utf8ToCp1252(utf8);
+  if (Cp1252ToUtf8(*path) == utf8) return true;
+  err << "kvx " << command << ": namnet \"" << utf8
+      << "\" har tecken som programmets filnamn inte kan ha\n";
+  return false;
+}
+
+std::string FolderOf(const std::string& file) {
+  const size_t slash = file.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : file.substr(0, slash);
+}
+
+bool CheckFolder(const std::string& folder, const char* command, std::ostream& err) {
+  if (!platform::CurrentEnv()->DirectoryExists(folder)) {
+    err << "kvx " << command << ": mappen \"" << Cp1252ToUtf8(folder) << "\" finns inte\n";
+    return false;
+  }
+  if (!FolderWritable(folder)) {
+    err << "kvx " << command << ": mappen \"" << Cp1252ToUtf8(folder) << "\" kan inte skrivas i\n";
+    return false;
+  }
+  return true;
+}
+
+void RemoveAll(const std::vector<std::string>& paths) {
+  for (const std::string& p : paths) platform::CurrentEnv()->DeleteFile(p);
+}
+
+// Reads `n` bytes at `offset`.
+bool ReadAt(platform::File& f, uint64_t offset, uint8_t* p, size_t n) {
+  size_t got = 0;
+  return f.Read(offset, p, n, &got) == 0 && got == n;
+}
+
+struct PdfArguments {
+  std::vector<std::string> positional;
+  std::vector<std::string> numbers;
+  std::string company, year, out, settings;
+};
+
+bool ParsePdfArguments(const std::vector<std::string>& args, PdfArguments* a, std::ostream& err) {
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.size() <= 2 || arg.compare(0, 2, "--") != 0) {
+      a->positional.push_back(arg);
+      continue;
+    }
+    std::string* value = arg == "--company"    ? &a->company
+                         : arg == "--year"     ? &a->year
+                         : arg == "--out"      ? &a->out
+                         : arg == "--settings" ? &a->settings
+                                               : nullptr;
+    if (value == nullptr && arg != "--number") {
+      err << "kvx pdf: okänd flagga \"" << arg << "\" (se kvx --help)\n";
+      return false;
+    }
+    if (i + 1 >= args.size()) {
+      err << "kvx pdf: " << arg << " saknar värde (se kvx --help)\n";
+      return false;
+    }
+    if (value == nullptr) {
+      a->numbers.push_back(args[++i]);
+    } else if (!value->empty()) {
+      err << "kvx pdf: " << arg << " angiven två gånger\n";
+      return false;
+    } else {
+      *value = args[++i];
+    }
+  }
+  return true;
+}
+
+// A whole number lo..hi from an option's value; 0 after a message.
+int OptionNumber(const std::string& text, const char* option, int lo, int hi, std::ostream& err) {
+  int v = 0;
+  bool ok = !text.empty() && text.size() <= 4;
+  for (char c : text) {
+    ok = ok && c >= '0' && c <= '9';
+    if (ok) v = v * 10 + (c - '0');
+  }
+  if (ok && v >= lo && v <= hi) return v;
+  if (text.empty())
+    err << "kvx pdf: " << option << " saknas (se kvx --help)\n";
+  else
+    err << "kvx pdf: " << option << " ska vara ett tal " << lo << " till " << hi << ", inte \""
+        << text << "\"\n";
+  return 0;
+}
+
+}  // namespace
+
+bool FolderWritable(const std::string& folder) {
+  platform::Env* env = platform::CurrentEnv();
+  std::string probe;
+  for (int n = 0; probe.empty() || env->FileExists(probe); ++n)
+    probe = platform::PathIn(folder, ".kvx-probe-" + std::to_string(n));
+  std::unique_ptr<platform::File> f;
+  if (env->OpenFile(probe, platform::OpenMode::kCreate, &f) != 0) return false;
+  f->Close();
+  f.reset();
+  env->DeleteFile(probe);
+  return true;
+}
+
+bool LoadPrintSetting(const std::string& file, framework::UtskriftInstRec* setting,
+                      std::ostream& err) {
+  std::string path;
+  if (!file.empty()) {
+    if (!ToPath(file, "pdf", &path, err)) return false;
+  } else if (!framework::ConfigHomeFolder().empty()) {
+    path = platform::PathIn(
+        platform::PathIn(framework::ConfigHomeFolder(), framework::kApplicationName),
+        std::string(framework::kApplicationName) + ".P64");
+  }
+  platform::Env* env = platform::CurrentEnv();
+  if (!path.empty() && (!file.empty() || env->FileExists(path))) {
+    std::unique_ptr<platform::File> f;
+    uint64_t length = 0;
+    auto konfig = std::make_unique<framework::KonfigRec>();
+    bool ok = env->OpenFile(path, platform::OpenMode::kReadOnly, &f) == 0 &&
+              f->Length(&length) == 0 && length == framework::kSettingsFileSize &&
+              ReadAt(*f, 0, konfig->data(), framework::KonfigRec::kSize);
+    int slot = ok ? konfig->current_print() : 0;
+    if (slot < 1 || slot > framework::kSettingSlots) slot = 1;
+    ok = ok && ReadAt(*f, framework::PrintSlotOffset(slot), setting->data(),
+                      framework::UtskriftInstRec::kSize);
+    if (f) f->Close();
+    if (ok) return true;
+    err << "kvx pdf: inställningsfilen \"" << Cp1252ToUtf8(path)
+        << "\" kan inte läsas (den ska vara " << framework::kSettingsFileSize << " byte)\n";
+    if (!file.empty()) return false;
+  }
+  // The presets on the PDF printer.
+  framework::SkrivarProfil profile;
+  framework::getdefdevmode(&framework::PdfOnlyPrinters(), &profile, [](int, std::string_view) {});
+  auto konfig = std::make_unique<framework::KonfigRec>();
+  framework::PresetUtskrift(1, profile, setting, konfig.get());
+  return true;
+}
+
+PdfOutput::PdfOutput(const framework::UtskriftInstRec& setting)
+    : setting_(setting), profile_(setting.profil()) {
+  EnsureGuiApplication();
+  canvas_ = std::make_unique<printing::QtPrintCanvas>(&framework::PdfOnlyPrinters());
+  engine_.set_canvas(canvas_.get());
+  engine_.set_print_setting(&setting_);
+}
+
+PdfOutput::~PdfOutput() = default;
+
+bool PdfOutput::WriteDocument(const std::string& folder, const std::string& file,
+                              const std::function<void()>& print, std::string* written,
+                              std::ostream& err) {
+  framework::PrinterPlatform& printers = framework::PdfOnlyPrinters();
+  const std::string folder_before = printers.pdf_folder();
+  printers.set_pdf_folder(folder);
+  std::string temp;
+  if (!file.empty()) {
+    for (int n = 0; temp.empty() || platform::CurrentEnv()->FileExists(temp); ++n)
+      temp = file + ".part" + std::to_string(n);
+    canvas_->set_output_file(temp);
+  }
+  canvas_->forget_last_pdf_path();
+  print();
+  canvas_->set_output_file({});
+  printers.set_pdf_folder(folder_before);
+  std::string path = canvas_->last_pdf_path();
+  if (!path.empty() && !temp.empty()) {
+    if (platform::CurrentEnv()->ReplaceFile(temp, file) != 0) {
+      platform::CurrentEnv()->DeleteFile(temp);
+      path.clear();
+    } else {
+      path = file;
+    }
+  }
+  if (path.empty()) {
+    if (!temp.empty()) platform::CurrentEnv()->DeleteFile(temp);
+    err << "kvx pdf: PDF-filen kunde inte skrivas"
+        << (file.empty() ? " i \"" + Cp1252ToUtf8(folder) : " till \"" + Cp1252ToUtf8(file))
+        << "\"\n";
+    return false;
+  }
+  *written = path;
+  return true;
+}
+
+int PdfInvoices(const std::string& dir, int company, int year,
+                const std::vector<std::string>& numbers, const std::string& folder_utf8,
+                const std::string& settings_file, std::ostream& out, std::ostream& err) {
+  std::string folder;
+  if (!ToPath(folder_utf8, "pdf invoices", &folder, err) ||
+      !CheckFolder(folder, "pdf invoices", err))
+    return kExitPdfRefused;
+  framework::UtskriftInstRec setting;
+  if (!LoadPrintSetting(settings_file, &setting, err)) return kExitPdfRefused;
+  CompanyFiles files;
+  if (!files.Open(dir, company, err) || !files.OpenYear(year, err)) return kExitPdfRefused;
+  data::DataSession& s = files.s();
+
+  // Every invoice's number (without its blanks) and record.
+  std::vector<std::pair<std::string, int32_t>> invoices;
+  if (!WalkInKeyOrder(
+          s, &data::FaktSelect, data::FaktFileName(year, company),
+          [&](int32_t rc) { invoices.emplace_back(printing::Unpadded(s.faktura().fnr()), rc); },
+          err))
+    return kExitPdfRefused;
+  std::vector<int32_t> recs;
+  bool unknown = false;
+  for (const std::string& number : numbers) {
+    const std::string wanted = printing::Unpadded(Utf8ToCp1252(number));
+    int32_t found = 0;
+    for (const auto& [fnr, rc] : invoices)
+      if (fnr == wanted) found = rc;
+    if (found == 0) {
+      err << "kvx pdf invoices: faktura \"" << number << "\" finns inte bland företag " << company
+          << "s fakturor för år " << year << "\n";
+      unknown = true;
+    }
+    recs.push_back(found);
+  }
+  if (unknown) return kExitPdfRefused;
+  if (numbers.empty())
+    for (const auto& invoice : invoices) recs.push_back(invoice.second);
+
+  PdfOutput pdf(setting);
+  std::vector<std::string> written;
+  for (int32_t rec : recs) {
+    std::string path;
+    const bool ok = pdf.WriteDocument(
+        folder, "",
+        [&] { printing::PrintInvoiceOriginals(s, pdf.engine(), pdf.profile(), {rec}, nullptr); },
+        &path, err);
+    if (!ok) {
+      RemoveAll(written);
+      return kExitPdfRefused;
+    }
+    written.push_back(path);
+  }
+  if (!files.Close(&err)) {
+    RemoveAll(written);
+    return kExitPdfRefused;
+  }
+  for (const std::string& path : written) out << Cp1252ToUtf8(path) << "\n";
+  return kExitOk;
+}
+
+int PdfCustomers(const std::string& dir, int company, const std::string& file_utf8,
+                 const std::string& settings_file, std::ostream& out, std::ostream& err) {
+  std::string file;
+  if (!ToPath(file_utf8, "pdf customers", &file, err) ||
+      !CheckFolder(FolderOf(file), "pdf customers", err))
+    return kExitPdfRefused;
+  if (platform::CurrentEnv()->DirectoryExists(file)) {
+    err << "kvx pdf customers: \"" << file_utf8 << "\" är en mapp, inte en fil\n";
+    return kExitPdfRefused;
+  }
+  framework::UtskriftInstRec setting;
+  if (!LoadPrintSetting(settings_file, &setting, err)) return kExitPdfRefused;
+  CompanyFiles files;
+  if (!files.Open(dir, company, err)) return kExitPdfRefused;
+  data::DataSession& s = files.s();
+  std::vector<int32_t> recs;
+  if (!WalkInKeyOrder(
+          s, &data::KundSelect, data::KundFileName(company),
+          [&](int32_t rc) { recs.push_back(rc); }, err))
+    return kExitPdfRefused;
+  PdfOutput pdf(setting);
+  std::string path;
+  if (!pdf.WriteDocument(
+          "", file,
+          [&] { printing::PrintCustomerList(s, pdf.engine(), pdf.profile(), recs, nullptr); },
+          &path, err))
+    return kExitPdfRefused;
+  if (!files.Close(&err)) {
+    platform::CurrentEnv()->DeleteFile(path);
+    return kExitPdfRefused;
+  }
+  out << Cp1252ToUtf8(path) << "\n";
+  return kExitOk;
+}
+
+int RunPdf(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  PdfArguments a;
+  const bool invoices = !args.empty() && args[0] == "invoices";
+  if (args.empty() || (!invoices && args[0] != "customers")) {
+    err << "kvx pdf: ange invoices eller customers (se kvx --help)\n";
+    return kExitPdfRefused;
+  }
+  if (!ParsePdfArguments(args, &a, err)) return kExitPdfRefused;
+  if (a.positional.size() != 1 || a.out.empty()) {
+    err << "kvx pdf " << args[0] << ": ange en datamapp och --out (se kvx --help)\n";
+    return kExitPdfRefused;
+  }
+  const int company = OptionNumber(a.company, "--company", 1, data::kMaxCompanies, err);
+  if (company == 0) return kExitPdfRefused;
+  if (!invoices) {
+    if (!a.numbers.empty() || !a.year.empty()) {
+      err << "kvx pdf customers: --year och --number hör till pdf invoices\n";
+      return kExitPdfRefused;
+    }
+    return PdfCustomers(a.positional[0], company, a.out, a.settings, out, err);
+  }
+  const int year = OptionNumber(a.year, "--year", 1, data::kYears, err);
+  if (year == 0) return kExitPdfRefused;
+  return PdfInvoices(a.positional[0], company, year, a.numbers, a.out, a.settings, out, err);
+}
+
+}  // namespace kv::kvx
