@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/common/messages.h"
 #include "core/data/file_maintenance.h"
 #include "core/printing/customer_lists.h"
 #include "core/printing/invoice_printout.h"
@@ -135,6 +136,10 @@ ShellCommands ProgramCommands(CompanySession& data) {
   c.reminders = [&files](QWidget* owner) {
     const invoicing::OverdueList list = invoicing::CollectOverdue(
         files, data::ProgramIni::Load(files.PathOf(data::kProgramIniName)));
+    if (list.overdue.empty()) {
+      common::MsgBoxPlain(common::kCodeMessageLine, registers::kNoOverdueText);
+      return;
+    }
     registers::TOverduePick pick(files, list, owner, kPickRemindersCaption);
     std::vector<int32_t> recs = Picked(pick);
     if (!recs.empty()) registers::PrintReminders(files, recs, owner);

@@ -225,6 +225,15 @@ class ProgramCommandsTest : public QObject {
   // Only the overdue invoices, every one preselected; the one of today is
   // not due.
   void remindersPickTheOverdueInvoicesPreselected() {
+    // None overdue: no pick list, a message line.
+    CancellingPickWindow none;
+    registers::SetPickWindow(&none);
+    form_->remindersAction->trigger();
+    registers::SetPickWindow(nullptr);
+    QVERIFY(none.requests.empty());
+    QCOMPARE(form_->emainstatusbar1->panelText(0),
+             QString("Inga f\u00f6rfallna fakturor att p\u00e5minna om"));
+
     data::DataSession& s = data_->files();
     QVERIFY(!data::PrepareNewFaktura(s));
     s.faktura().set_tDatum("2020-01-01");

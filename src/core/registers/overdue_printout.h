@@ -36,6 +36,8 @@ namespace kv::registers {
 
 inline constexpr const char* kOverdueListTitle = "f\xF6rfallna fakturor";
 inline constexpr const char* kReminderTitle = "Betalningsp\xE5minnelse";
+// The message line when "påminnelser..." finds no overdue invoice.
+inline constexpr const char* kNoOverdueText = "Inga f\xF6rfallna fakturor att p\xE5minna om";
 // The message line when the reminder counts could not be written.
 inline constexpr const char* kReminderCountNotSavedText =
     "KundVX64.ini kunde inte skrivas: p\xE5minnelserna r\xE4knades inte";
