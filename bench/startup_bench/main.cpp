@@ -16,13 +16,13 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include "bench_support/process_start.h"
 #include "core/data/company_files.h"
 #include "core/settings/settings_store.h"
 #include "gui/shell/company_session.h"
@@ -43,25 +43,6 @@ int RunBare(int argc, char** argv, bool text) {
   std::fputs("shown\n", stdout);
   std::fflush(stdout);
   return 0;
-}
-
-// Milliseconds from starting `program` until it reports its window shown;
-// negative when it did not.
-double TimeOne(const QString& program, const QStringList& args, const QProcessEnvironment& env) {
-  QProcess p;
-  p.setProcessEnvironment(env);
-  QElapsedTimer t;
-  t.start();
-  p.start(program, args);
-  double shown = -1;
-  while (p.waitForReadyRead(30000)) {
-    if (p.readAllStandardOutput().contains("shown")) {
-      shown = double(t.nsecsElapsed()) / 1e6;
-      break;
-    }
-  }
-  if (!p.waitForFinished(30000)) p.kill();
-  return shown;
 }
 
 // One company with its customer file and an invoice file for year 1, in the
@@ -138,7 +119,7 @@ int main(int argc, char** argv) {
   // A first start makes the settings file and the data folders, as a user's
   // first start does; then the data directory gets one company, which the
   // settings name as the one to open, so the measured starts open its files.
-  TimeOne(program, {}, env);
+  kv::bench::MsUntilShown(program, {}, env);
   if (!PrepareCompany(home.path())) {
     std::fprintf(stderr, "startup_bench: kunde inte skapa företaget\n");
     return 1;
@@ -147,10 +128,10 @@ int main(int argc, char** argv) {
   std::vector<double> prog, bare, bare_text, empty;
   const QString self = QCoreApplication::applicationFilePath();
   for (int i = 0; i < runs; ++i) {
-    double a = TimeOne(program, {}, env);
-    double b = TimeOne(self, {"--bare"}, env);
-    double c = TimeOne(self, {"--bare-text"}, env);
-    double d = TimeOne(self, {"--empty"}, env);
+    double a = kv::bench::MsUntilShown(program, {}, env);
+    double b = kv::bench::MsUntilShown(self, {"--bare"}, env);
+    double c = kv::bench::MsUntilShown(self, {"--bare-text"}, env);
+    double d = kv::bench::MsUntilShown(self, {"--empty"}, env);
     if (a < 0 || b < 0 || c < 0 || d < 0) {
       std::fprintf(stderr, "startup_bench: ett fönster visades inte\n");
       return 1;

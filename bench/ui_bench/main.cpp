@@ -47,12 +47,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include "app/program_commands.h"
+#include "bench_support/process_start.h"
 #include "core/common/messages.h"
 #include "core/common/user_interaction.h"
 #include "core/data/company_files.h"
@@ -289,28 +290,33 @@ void ShowBareList(QWidget* owner, const std::vector<std::string>& lines, bool se
   d.close();
 }
 
-std::vector<std::string> CustomerLines(data::DataSession& s) {
+// The lines of a register file read in key order with `select` (KundSelect
+// or FaktSelect), each made by `line`.
+template <typename Line>
+std::vector<std::string> LinesInKeyOrder(data::DataSession& s,
+                                         void (*select)(data::DataSession&, data::FixtRtnTypes,
+                                                        std::string_view, int32_t&, bool&, bool&),
+                                         Line line) {
   std::vector<std::string> lines;
   int32_t rc = 0;
   bool exists = false, end = false;
-  data::KundSelect(s, data::ClearRtn, "", rc, exists, end);
-  for (data::KundSelect(s, data::NextRtn, "", rc, exists, end); !end;
-       data::KundSelect(s, data::NextRtn, "", rc, exists, end)) {
-    if (exists) lines.push_back(registers::KundRegLine(s.kund()).str());
+  select(s, data::ClearRtn, "", rc, exists, end);
+  for (select(s, data::NextRtn, "", rc, exists, end); !end;
+       select(s, data::NextRtn, "", rc, exists, end)) {
+    if (exists) lines.push_back(line());
   }
   return lines;
 }
 
+std::vector<std::string> CustomerLines(data::DataSession& s) {
+  return LinesInKeyOrder(s, &data::KundSelect,
+                         [&s] { return registers::KundRegLine(s.kund()).str(); });
+}
+
 std::vector<std::string> InvoiceLines(data::DataSession& s) {
-  std::vector<std::string> lines;
-  int32_t rc = 0;
-  bool exists = false, end = false;
-  data::FaktSelect(s, data::ClearRtn, "", rc, exists, end);
-  for (data::FaktSelect(s, data::NextRtn, "", rc, exists, end); !end;
-       data::FaktSelect(s, data::NextRtn, "", rc, exists, end)) {
-    if (exists) lines.push_back(registers::FakturaRegLine(s.faktura(), s.kund().Company()).str());
-  }
-  return lines;
+  return LinesInKeyOrder(s, &data::FaktSelect, [&s] {
+    return registers::FakturaRegLine(s.faktura(), s.kund().Company()).str();
+  });
 }
 
 // A plain, durable copy of the files of `names` (upper case) found in `from`:
@@ -328,25 +334,6 @@ bool CopyPlain(const QString& from, const QString& to, const QStringList& names)
     ++copied;
   }
   return copied == names.size();
-}
-
-// Milliseconds from starting `program` until it reports its window shown;
-// negative when it did not.
-double TimeStart(const QString& program, const QStringList& args, const QProcessEnvironment& env) {
-  QProcess p;
-  p.setProcessEnvironment(env);
-  QElapsedTimer t;
-  t.start();
-  p.start(program, args);
-  double shown = -1;
-  while (p.waitForReadyRead(30000)) {
-    if (p.readAllStandardOutput().contains("shown")) {
-      shown = Ms(t);
-      break;
-    }
-  }
-  if (!p.waitForFinished(30000)) p.kill();
-  return shown;
 }
 
 // ---- The report ----
@@ -473,8 +460,8 @@ int main(int argc, char** argv) {
     env.insert("KUNDVX_EXIT_WHEN_SHOWN", "1");
     Step start{"start-up with this data directory", {}, {}, 0, 1.5, "floor: bare window with text"};
     for (int r = 0; r < z.rounds; ++r) {
-      double a = TimeStart(program, {}, env);
-      double b = TimeStart(bare, {"--bare-text"}, env);
+      double a = bench::MsUntilShown(program, {}, env);
+      double b = bench::MsUntilShown(bare, {"--bare-text"}, env);
       if (a < 0 || b < 0) {
         start.failed = true;
         start.note = "a window was not shown";
@@ -549,21 +536,17 @@ int main(int argc, char** argv) {
     for (int r = 0; r < z.rounds; ++r) {
       // The registers, each beside its bare list.
       int lines = -1;
-      kund.times.push_back(TimeModal([&] { form->mnuRegKunder->trigger(); },
-                                     [&lines](QWidget* w) {
-                                       auto* reg = qobject_cast<registers::TERegFormDlg*>(w);
-                                       lines = reg ? reg->ERegListBox()->count() : -1;
-                                       w->close();
-                                     }));
+      auto count_register_lines = [&lines](QWidget* w) {
+        auto* reg = qobject_cast<registers::TERegFormDlg*>(w);
+        lines = reg ? reg->ERegListBox()->count() : -1;
+        w->close();
+      };
+      kund.times.push_back(TimeModal([&] { form->mnuRegKunder->trigger(); }, count_register_lines));
       check_lines(kund, lines, z.customers);
       kund.floor.push_back(Timed([&] { ShowBareList(form.get(), CustomerLines(files), false); }));
 
-      fakt.times.push_back(TimeModal([&] { form->mnuRegFakturor->trigger(); },
-                                     [&lines](QWidget* w) {
-                                       auto* reg = qobject_cast<registers::TERegFormDlg*>(w);
-                                       lines = reg ? reg->ERegListBox()->count() : -1;
-                                       w->close();
-                                     }));
+      fakt.times.push_back(
+          TimeModal([&] { form->mnuRegFakturor->trigger(); }, count_register_lines));
       check_lines(fakt, lines, z.invoices);
       fakt.floor.push_back(Timed([&] { ShowBareList(form.get(), InvoiceLines(files), false); }));
 
