@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QCollator>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -90,6 +91,22 @@ class GridDelegate : public QStyledItemDelegate {
   TFakturaDlgForm* form_;
 };
 
+// The customer list's rows: the font's full height inside the margins the
+// text is drawn within, so that the rings and dots above capitals (Å, Ä, Ö,
+// É) are not cut off.
+class FullHeightRows : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    const QWidget* view = option.widget;
+    const QStyle* style = view ? view->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, view) + 1;
+    size.setHeight(std::max(size.height(), option.fontMetrics.height() + 2 * margin));
+    return size;
+  }
+};
+
 }  // namespace
 
 TFakturaDlgForm::TFakturaDlgForm(QWidget* owner, bool add, data::DataSession& data)
@@ -112,6 +129,7 @@ TFakturaDlgForm::TFakturaDlgForm(QWidget* owner, bool add, data::DataSession& da
   cbKunder->setEditable(true);
   cbKunder->setInsertPolicy(QComboBox::NoInsert);
   cbKunder->lineEdit()->setMaxLength(kNameLength);
+  cbKunder->setItemDelegate(new FullHeightRows(cbKunder));
   edFrakt = shell::AddField(this, "edFrakt", 10);
   edForsakr = shell::AddField(this, "edForsakr", 10);
   edFaktavg = shell::AddField(this, "edFaktavg", 10);

@@ -22,6 +22,7 @@
 #include "gui/invoicing/customer_dialog.h"
 #include "gui/invoicing/invoice_dialog.h"
 #include "gui/widgets/address_dialog.h"
+#include "gui/widgets/form_scale.h"
 #include "support/no_flush_env.h"
 #include "support/offscreen_main.h"
 #include "support/one_company.h"
@@ -484,6 +485,29 @@ class InvoicingDialogsTest : public QObject {
     QVERIFY(colour_at(1) != info);
     g->setCurrentCell(2, kColTotal);
     QVERIFY(colour_at(2) != info);
+  }
+
+  // The customer list shows its rows at full height: the rings and dots of
+  // capital Å, Ä, Ö and É are not cut off (here in a dialog scaled to 150 %).
+  void customerListRowsAtFullHeight() {
+    for (const char* name : {"\xC5ke", "\xC4rla", "\xD6sten", "\xC9mile"}) AddCustomer(name);
+    data::PrepareNewFaktura(s());
+    shell::FormScale = 150;
+    TFakturaDlgForm d(nullptr, true, s());
+    shell::FormScale = 100;
+    d.show();
+    d.cbKunder->showPopup();
+    QAbstractItemView* view = d.cbKunder->view();
+    QCOMPARE(view->font(), d.cbKunder->font());  // scaled with the dialog
+    // The text of a row is drawn inside the focus frame's margins: the row
+    // holds the font's full height (the rings above capitals) within them.
+    const QFontMetrics fm(view->font());
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, view) + 1;
+    for (int row = 0; row < d.cbKunder->count(); ++row) {
+      const int height = view->visualRect(view->model()->index(row, 0)).height();
+      QVERIFY2(height >= fm.height() + 2 * margin, qPrintable(d.cbKunder->itemText(row)));
+    }
+    d.cbKunder->hidePopup();
   }
 
   // The freight field is checked at every keystroke: a text that does not
