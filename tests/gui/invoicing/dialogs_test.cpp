@@ -293,7 +293,7 @@ class InvoicingDialogsTest : public QObject {
   // status bar and never becomes a number: the line keeps the value its
   // editor found ("8o" is not 8), and OK is refused until it is mended.
   void commaPricesAndTextThatIsNoNumber() {
-    AddCustomer("Berg AB");
+    QVERIFY(AddCustomer("Berg AB") > 0);
     data::PrepareNewFaktura(s());
     TFakturaDlgForm d(nullptr, true, s());
     d.show();
@@ -353,9 +353,14 @@ class InvoicingDialogsTest : public QObject {
     d.okButton->click();
     QCOMPARE(d.result(), int(QDialog::Accepted));
     QVERIFY(ui_->boxes.empty());
-    // 25 + 3 x 7.50 = 47.50, VAT 11.88, to pay 59.00.
+    // 25 + freight, fee and insurance 7.50 each = 47.50, VAT 11.88, to pay
+    // 59.00; the register books it to the customer.
     QCOMPARE(s().faktura().totals(), 59.0);
     QCOMPARE(s().faktura().cents(), data::RoundToReal6(0.38));
+    int32_t rec = 0;
+    data::FaktAdd(s(), true, rec);
+    QVERIFY(engine::IsamSucceeded());
+    QCOMPARE(CustomerOnDisk(s().faktura().kundrec()).debet(), 59.0);
   }
 
   // A date that is no calendar date (or outside 1900..2099) is refused on
