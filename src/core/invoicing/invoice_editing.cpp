@@ -148,7 +148,9 @@ std::string InvoiceEditor::EditText(int row, int col) const {
 }
 
 void InvoiceEditor::CellEditStarted(int row, int /*col*/) {
-  if (row >= 1 && row <= kItemLines) cell_start_ = s_.faktura().fsum(row);
+  if (row < 1 || row > kItemLines) return;
+  cell_start_ = s_.faktura().fsum(row);
+  cell_start_row_ = row;
 }
 
 InvoiceEditor::Edit InvoiceEditor::SetEditText(int row, int col, std::string_view text) {
@@ -161,7 +163,7 @@ InvoiceEditor::Edit InvoiceEditor::SetEditText(int row, int col, std::string_vie
     if (kind == AmountText::kNotANumber) {
       refusal_ = col == kColQuantity ? NotAQuantityText(text) : NotAnAmountText(text);
       // Nothing read from the text stays: the line as its editor found it.
-      if (!(f.fsum(row) == cell_start_)) {
+      if (row == cell_start_row_ && !(f.fsum(row) == cell_start_)) {
         f.set_fsum(row, cell_start_);
         try {
           RecalcInvoice(f, s_.info(), 0, fields_);

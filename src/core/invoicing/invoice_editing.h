@@ -152,6 +152,7 @@ class InvoiceEditor {
   InvoiceFields opened_fields_;
   // The line as it was when its cell editor opened.
   data::FakturaSumRec cell_start_;
+  int cell_start_row_ = 0;
   // The amounts were touched: the sums are recalculated from then on.
   bool amounts_changed_;
   std::vector<CustomerChoice> customers_;
