@@ -165,6 +165,14 @@ class DialogsTest : public QObject {
     QCOMPARE(dlg.edMoms->text(), QString("13"));
     QCOMPARE(dlg.edklubb->text(), QString("Berg AB"));
     QCOMPARE(dlg.edKopior->text(), QString("2"));
+    // The text fields take at most what the record stores.
+    const struct {
+      QLineEdit* field;
+      int stored;
+    } widths[] = {{dlg.edklubb, 30},       {dlg.edAdress1, 22}, {dlg.edPostgiro, 14},
+                  {dlg.edBankgiro, 14},    {dlg.edSwish, 18},   {dlg.edPaypal, 64},
+                  {dlg.edFakturamask, 16}, {dlg.edMomsreg, 18}};
+    for (const auto& w : widths) QCOMPARE(w.field->maxLength(), w.stored);
     dlg.edklubb->setText(U("Björk & Co"));
     dlg.edFnummer->setText("17");
     dlg.cbFskatt->setChecked(false);
