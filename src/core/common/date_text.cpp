@@ -135,6 +135,23 @@ int DaysInMonth(int year, int month) {
   return kDays[month - 1];
 }
 
+bool IsCalendarDate(std::string_view text) {
+  constexpr size_t kLength = 10;
+  if (text.size() != kLength || text[4] != '-' || text[7] != '-') return false;
+  auto number = [&](size_t at, size_t n) {
+    int v = 0;
+    for (size_t i = at; i < at + n; ++i) {
+      if (text[i] < '0' || text[i] > '9') return -1;
+      v = v * 10 + (text[i] - '0');
+    }
+    return v;
+  };
+  const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+  if (year < 1900 || year > 2099 || month < 1 || month > 12 || day < 1) return false;
+  const int days = year == 1900 && month == 2 ? 28 : DaysInMonth(year, month);
+  return day <= days;
+}
+
 std::string AddDays(std::string_view text, int days) {
   // The year prefixes in the order they are tried: 197, 198, 199, 200 .. 220.
   size_t p = std::string_view::npos;

@@ -43,6 +43,10 @@ std::string NowText(int selector);
 // Days of `month` (1..12) in `year`; every year divisible by 4 is a leap year.
 int DaysInMonth(int year, int month);
 
+// True when `text` is exactly a real calendar date yyyy-mm-dd of the years
+// 1900..2099 (1900 is no leap year).
+bool IsCalendarDate(std::string_view text);
+
 // The date found in `text` advanced by `days` (nothing for days <= 0). The year
 // is the first occurrence of "197", else of "198", ... else of "220"; month and
 // day are read by position after it. A text without a year stands for today.

@@ -43,11 +43,29 @@ std::string DuplicateCustomerText(std::string_view name) {
   return "kunden finns redan registrerad. \"" + std::string(name) + "\" M\xe5ste vara unik.";
 }
 
+const char* const kNoNameText = "kunden saknar namn: skriv kundens namn";
+
+bool NameIsEmpty(std::string_view name) {
+  return name.find_first_not_of(' ') == std::string_view::npos;
+}
+
 CustomerEditor::CustomerEditor(data::DataSession& s, bool adding)
-    : s_(s), adding_(adding), tmpKund_(s.kund()) {}
+    : s_(s), adding_(adding), tmpKund_(s.kund()), opened_(FieldsOfCustomer(s.kund())) {}
+
+bool CustomerEditor::Changed(const CustomerFields& typed) const {
+  const CustomerFields& a = typed;
+  const CustomerFields& b = opened_;
+  return a.nummer != b.nummer || a.klubb != b.klubb || a.kontakt != b.kontakt ||
+         a.postgiro != b.postgiro || a.bankgiro != b.bankgiro || a.momsreg != b.momsreg ||
+         !(s_.kund().adress() == tmpKund_.adress());
+}
 
 bool CustomerEditor::Accept(const CustomerFields& typed) {
   refusal_.clear();
+  if (NameIsEmpty(typed.klubb)) {
+    refusal_ = kNoNameText;
+    return false;
+  }
   const std::string as_stored = typed.klubb.substr(0, kNameLength);
   const std::string upper = common::UpCaseText(as_stored);
   engine::FileBlock* fb = s_.kund_file();

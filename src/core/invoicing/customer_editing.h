@@ -32,6 +32,10 @@ CustomerFields FieldsOfCustomer(const data::KundRec& rec);
 
 // "kunden finns redan registrerad. "NAME" Måste vara unik."
 std::string DuplicateCustomerText(std::string_view name);
+// "kunden saknar namn: skriv kundens namn"
+extern const char* const kNoNameText;
+// True for a name of nothing but blanks: no customer could be found by it.
+bool NameIsEmpty(std::string_view name);
 
 class CustomerEditor {
  public:
@@ -41,11 +45,14 @@ class CustomerEditor {
   bool adding() const { return adding_; }
   CustomerFields Fields() const { return FieldsOfCustomer(s_.kund()); }
 
-  // OK: a name stored in the customer file's key, in capitals or as typed,
-  // is refused (the refusal text names the name in capitals); otherwise the
-  // typed fields are written into the working KundRec, each cut to its
-  // stored width.
+  // OK: an empty name, and a name stored in the customer file's key, in
+  // capitals or as typed, are refused (the refusal text names the name in
+  // capitals); otherwise the typed fields are written into the working
+  // KundRec, each cut to its stored width.
   bool Accept(const CustomerFields& typed);
+  // True when the typed fields or the address differ from the customer as
+  // the dialog opened.
+  bool Changed(const CustomerFields& typed) const;
   const std::string& refusal() const { return refusal_; }
 
   // The address dialog's result goes into the working record at once.
@@ -59,6 +66,7 @@ class CustomerEditor {
   data::DataSession& s_;
   bool adding_;
   data::KundRec tmpKund_;
+  CustomerFields opened_;
   std::string refusal_;
 };
 

@@ -71,31 +71,106 @@ double ReadAmount(std::string_view text, bool comma_is_point) {
   return negative ? -v : v;
 }
 
+AmountText CheckAmountText(std::string_view text) {
+  std::string t(text);
+  for (char& c : t)
+    if (c == ',') c = '.';
+  size_t i = 0;
+  auto digits = [&] {
+    size_t start = i;
+    while (i < t.size() && IsDigit(t[i])) ++i;
+    return i > start;
+  };
+  auto blanks = [&] {
+    while (i < t.size() && t[i] == ' ') ++i;
+    return i == t.size();
+  };
+  if (blanks()) return AmountText::kNumber;  // an empty field is nothing
+  if (t[i] == '+' || t[i] == '-') ++i;
+  bool mantissa = digits();
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    mantissa = digits() || mantissa;
+  }
+  if (!mantissa) return i == t.size() ? AmountText::kUnfinished : AmountText::kNotANumber;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    if (!digits()) return i == t.size() ? AmountText::kUnfinished : AmountText::kNotANumber;
+  }
+  return blanks() ? AmountText::kNumber : AmountText::kNotANumber;
+}
+
+int64_t OreOf(double amount) {
+  if (!(std::fabs(amount) <= kLargestAmount)) throw data::FloatOverflowError();
+  const double ore = amount * 100.0;
+  // A six-byte real holds 40 significant bits: what was typed lies within
+  // 2^-39 of its value, so a half öre stored just below itself is a half.
+  // (Beyond 2^36 öre the stored value no longer tells the öre apart.)
+  const double slack = std::fabs(ore) < 0x1p36 ? std::fabs(ore) * 0x1p-38 + 1e-9 : 0.0;
+  double whole = std::trunc(ore);
+  if (std::fabs(ore - whole) + slack >= 0.5) whole += ore < 0 ? -1.0 : 1.0;
+  return int64_t(whole);
+}
+
+namespace {
+
+// Öre as kronor, ready to be stored.
+double Kronor(int64_t ore) {
+  return double(ore) / 100.0;
+}
+
+int64_t Add(int64_t a, int64_t b) {
+  int64_t sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) throw data::FloatOverflowError();
+  return sum;
+}
+
+// An amount field: stored to the öre as typed, or left as it was when its
+// text is not a number. Returns the amount in öre.
+template <typename Get, typename Set>
+int64_t TakeAmount(data::FakturaRec& rec, std::string_view text, Get get, Set set) {
+  if (CheckAmountText(text) == AmountText::kNumber)
+    (rec.*set)(Kronor(OreOf(ReadAmount(text, true))));
+  return OreOf((rec.*get)());
+}
+
+// The VAT on `base` öre at `rate` hundredths of a percent, rounded half up
+// (away from zero) to the öre.
+int64_t VatOf(int64_t base, int64_t rate) {
+  int64_t product = 0;
+  if (__builtin_mul_overflow(base, rate, &product)) throw data::FloatOverflowError();
+  constexpr int64_t kPerRate = 10000;  // rate in hundredths of a percent
+  const int64_t half = product < 0 ? -kPerRate / 2 : kPerRate / 2;
+  if (__builtin_add_overflow(product, half, &product)) throw data::FloatOverflowError();
+  return product / kPerRate;
+}
+
+}  // namespace
+
 void RecalcInvoice(data::FakturaRec& rec, const data::InfoRec& info, int row,
                    InvoiceFields& fields) {
   if (row >= kFirstLine && row <= kLastLine) {
     data::FakturaSumRec line = rec.fsum(row);
-    line.set_totprice(double(line.nn()) * line.aprice());
+    line.set_totprice(Kronor(OreOf(double(line.nn()) * line.aprice())));
     rec.set_fsum(row, line);
   }
-  double s = 0.0;
-  for (int k = kFirstLine; k <= kLastLine; ++k) s += rec.fsum(k).totprice();
-  rec.set_totalx(s);
-  // Freight, fee and insurance enter the sum as they were stored.
-  rec.set_frakt(ReadAmount(fields.frakt, true));
-  s += rec.frakt();
-  rec.set_faktavg(ReadAmount(fields.faktavg));
-  s += rec.faktavg();
-  rec.set_insurance(ReadAmount(fields.forsakr));
-  s += rec.insurance();
-  // The VAT goes into the gross amount unrounded.
-  double vat = s * (info.momsp() / 100.0);
-  rec.set_momsk(vat);
-  s += vat;
-  // The öre rounding removes the whole fractional part, toward zero.
-  rec.set_cents(s - std::trunc(s));
-  s -= rec.cents();
-  rec.set_totals(s);
+  int64_t lines = 0;
+  for (int k = kFirstLine; k <= kLastLine; ++k) lines = Add(lines, OreOf(rec.fsum(k).totprice()));
+  rec.set_totalx(Kronor(lines));
+  using R = data::FakturaRec;
+  int64_t base = lines;
+  base = Add(base, TakeAmount(rec, fields.frakt, &R::frakt, &R::set_frakt));
+  base = Add(base, TakeAmount(rec, fields.faktavg, &R::faktavg, &R::set_faktavg));
+  base = Add(base, TakeAmount(rec, fields.forsakr, &R::insurance, &R::set_insurance));
+  const int64_t vat = VatOf(base, OreOf(info.momsp()));
+  rec.set_momsk(Kronor(vat));
+  const int64_t gross = Add(base, vat);
+  // The amount to pay is the gross amount without its öre, toward zero.
+  constexpr int64_t kOrePerKrona = 100;
+  const int64_t to_pay = gross / kOrePerKrona * kOrePerKrona;
+  rec.set_cents(Kronor(gross - to_pay));
+  rec.set_totals(Kronor(to_pay));
 
   fields.summa = Shown(rec.totalx());
   fields.momskr = Shown(rec.momsk());
@@ -103,21 +178,13 @@ void RecalcInvoice(data::FakturaRec& rec, const data::InfoRec& info, int row,
   fields.attbetala = Shown(rec.totals());
 }
 
-void StoreInvoice(data::FakturaRec& rec, data::InfoRec& info, InvoiceFields& fields) {
-  RecalcInvoice(rec, info, 0, fields);
+void StoreInvoice(data::FakturaRec& rec, data::InfoRec& info, InvoiceFields& fields,
+                  bool recalculate) {
+  if (recalculate) RecalcInvoice(rec, info, 0, fields);
   rec.set_fnr(fields.fakturanr);
   rec.set_tDatum(fields.fakturadatum);
   rec.set_fDatum(fields.forfallodag);
   rec.set_betald(fields.betald);
-  // The amounts as shown, two decimals, so that the stored sums are the ones
-  // the user saw.
-  rec.set_totalx(ReadAmount(fields.summa));
-  rec.set_frakt(ReadAmount(fields.frakt, true));
-  rec.set_insurance(ReadAmount(fields.forsakr));
-  rec.set_faktavg(ReadAmount(fields.faktavg));
-  rec.set_momsk(ReadAmount(fields.momskr));
-  rec.set_cents(ReadAmount(fields.oren));
-  rec.set_totals(ReadAmount(fields.attbetala));
   info.set_momsp(ReadAmount(fields.momsp));
 }
 

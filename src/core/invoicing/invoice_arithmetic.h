@@ -1,15 +1,18 @@
 // The invoice arithmetic: each line's total, the sum of the lines, the VAT,
-// the öre rounding and the amount to pay, computed exactly as they are stored.
-// It works on the invoice record and the company record and on the texts of
-// the invoice dialog's fields, so that it runs (and is tested) without any
-// window: the dialog hands over the texts of its fields and shows the texts it
-// gets back.
+// the öre rounding and the amount to pay. It works on the invoice record and
+// the company record and on the texts of the invoice dialog's fields, so that
+// it runs (and is tested) without any window: the dialog hands over the texts
+// of its fields and shows the texts it gets back.
 //
-// Every amount is stored as a six-byte real; several steps go on with the
-// value read back from the stored field rather than with the double computed,
-// which is what makes the shown and printed sums agree with the stored ones.
+// Every amount is counted in whole öre (64-bit integers): a line total is the
+// quantity times the unit price rounded to the öre, the VAT is the taxed sum
+// times the rate rounded half up to the öre, and the öre rounding is what the
+// gross sum loses when its öre are removed toward zero. The amounts are then
+// stored as six-byte reals, each a whole number of öre, so that every part
+// printed and stored adds up to the amount to pay exactly.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,9 +27,10 @@ struct InvoiceFields {
   std::string fakturadatum;  // invoice date (edDatum)
   std::string forfallodag;   // due date (edFdatum)
   bool betald = false;       // the paid box
-  std::string frakt;         // freight; a comma counts as the decimal point
-  std::string forsakr;       // insurance
-  std::string faktavg;       // invoice fee
+  // Typed amounts; a comma counts as the decimal point.
+  std::string frakt;    // freight
+  std::string forsakr;  // insurance
+  std::string faktavg;  // invoice fee
   // Shown, not typed: written by RecalcInvoice and read back by StoreInvoice.
   std::string summa;
   std::string momsp;  // the company's VAT rate in percent, two decimals
@@ -35,30 +39,48 @@ struct InvoiceFields {
   std::string attbetala;
 };
 
+// The largest amount the arithmetic takes, in kronor: far beyond any
+// invoice, and small enough to be counted in öre without overflow.
+constexpr double kLargestAmount = 1e13;
+
 // Reads an amount as the dialog's fields are read: leading blanks, an
 // optional sign, digits, an optional point with digits and an optional
 // exponent; reading stops at the first character that does not fit and the
 // value read so far counts (an empty or non-numeric text gives 0). With
-// `comma_is_point` every comma is read as a point (the freight field).
+// `comma_is_point` every comma is read as a point.
 double ReadAmount(std::string_view text, bool comma_is_point = false);
 
+// What an amount field's text is, with every comma read as a point: a
+// number to its end (blanks around it allowed; an empty text is 0), the
+// start of one still waiting for its digits ("-", ",", "1e") or no number.
+enum class AmountText { kNumber, kUnfinished, kNotANumber };
+AmountText CheckAmountText(std::string_view text);
+
+// An amount in whole öre, halves away from zero. A half öre stored as a
+// six-byte real just below itself (82.475) still counts as a half. Throws
+// data::FloatOverflowError beyond kLargestAmount.
+int64_t OreOf(double amount);
+
 // Recalculates the invoice: with 1 <= row <= 13 first the total of line `row`
-// (quantity times unit price), then always the sum of lines 1..13, freight,
-// fee and insurance (read from `fields`), the VAT at the company's rate
-// `momsp`, the öre rounding (the whole fractional part of the gross amount,
-// toward zero) and the amount to pay. Fills the four shown fields of `fields`
-// (summa, momskr, oren, attbetala) with two decimals. Throws
-// data::FloatOverflowError when an amount is too large to be stored; the
-// fields stored before it keep their new values.
+// (quantity times unit price, to the öre), then always the sum of lines
+// 1..13; freight, fee and insurance read from `fields` (a text that is not a
+// number leaves its stored amount as it was); the VAT at the company's rate
+// `momsp` on lines, freight, fee and insurance together, rounded half up to
+// the öre; the öre rounding (the öre of the gross amount, toward zero) and
+// the amount to pay. Fills the four shown fields of `fields` (summa, momskr,
+// oren, attbetala) with two decimals. Throws data::FloatOverflowError when an
+// amount is too large; the fields stored before it keep their new values.
 void RecalcInvoice(data::FakturaRec& rec, const data::InfoRec& info, int row,
                    InvoiceFields& fields);
 
-// The dialog's OK: RecalcInvoice with row 0, then copies the fields into the
-// record: number, dates and paid state; the amounts as they are shown (two
-// decimals), so that what is stored is what the user saw; and the VAT rate
-// shown into the company record. The item lines are not read back here: each
-// cell edit has stored its value already.
-void StoreInvoice(data::FakturaRec& rec, data::InfoRec& info, InvoiceFields& fields);
+// The dialog's OK: RecalcInvoice with row 0 (when `recalculate`; an invoice
+// whose amounts were not touched keeps them as stored), then copies the
+// fields into the record: number, dates and paid state, and the VAT rate
+// shown (two decimals) into the company record. The amounts stored are the
+// whole öre shown. The item lines are not read back here: each cell edit has
+// stored its value already.
+void StoreInvoice(data::FakturaRec& rec, data::InfoRec& info, InvoiceFields& fields,
+                  bool recalculate = true);
 
 // The fields as the dialog shows a stored invoice when it opens; nothing is
 // recalculated.

@@ -9,6 +9,7 @@
 #include "core/data/real6.h"
 #include "core/data/register_ops.h"
 #include "core/engine/status.h"
+#include "core/invoicing/customer_editing.h"
 
 namespace kv::invoicing {
 
@@ -37,36 +38,41 @@ std::string MissingCustomerQuestion(std::string_view name) {
   return "Kunden \"" + std::string(name) + "\" saknas.\r\nAddera till registret";
 }
 
-bool FreightTextValid(std::string_view text) {
-  std::string copy(text);
-  std::replace(copy.begin(), copy.end(), ',', '.');
-  // The reading rule of the amount fields, to the end of the text.
+std::string NotAnAmountText(std::string_view text) {
+  return "\"" + std::string(text) +
+         "\" \xe4r inget belopp: skriv siffror med decimalkomma, t.ex. 12,50";
+}
+
+std::string NotAQuantityText(std::string_view text) {
+  return "\"" + std::string(text) + "\" \xe4r inget antal: skriv ett heltal, t.ex. 3 eller -1";
+}
+
+std::string NotADateText(std::string_view text) {
+  return "\"" + std::string(text) +
+         "\" \xe4r inget datum: skriv \xe5\xe5\xe5\xe5-mm-dd, \xe5ren 1900-2099";
+}
+
+AmountText CheckQuantityText(std::string_view text) {
   size_t i = 0;
-  auto digits = [&] {
-    size_t start = i;
-    while (i < copy.size() && copy[i] >= '0' && copy[i] <= '9') ++i;
-    return i > start;
-  };
-  while (i < copy.size() && copy[i] == ' ') ++i;
-  if (i < copy.size() && (copy[i] == '+' || copy[i] == '-')) ++i;
-  bool mantissa = digits();
-  if (i < copy.size() && copy[i] == '.') {
-    ++i;
-    mantissa = digits() || mantissa;
-  }
-  // An exponent belongs to a number: "e5" alone reads as nothing.
-  if (mantissa && i < copy.size() && (copy[i] == 'e' || copy[i] == 'E')) {
-    size_t mark = i++;
-    if (i < copy.size() && (copy[i] == '+' || copy[i] == '-')) ++i;
-    if (!digits()) i = mark;
-  }
-  return i >= copy.size();
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (i == text.size()) return AmountText::kNumber;
+  if (text[i] == '+' || text[i] == '-') ++i;
+  size_t digits = i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  if (i == digits) return i == text.size() ? AmountText::kUnfinished : AmountText::kNotANumber;
+  while (i < text.size() && text[i] == ' ') ++i;
+  return i == text.size() ? AmountText::kNumber : AmountText::kNotANumber;
 }
 
 int16_t ReadQuantity(std::string_view text, bool* clamped) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   int32_t v = 0;
   bool over = false;
-  for (char c : text) {
+  for (; i < text.size(); ++i) {
+    char c = text[i];
     if (c < '0' || c > '9') break;
     v = v * 10 + (c - '0');
     if (v > kMaxQuantity) {
@@ -75,16 +81,18 @@ int16_t ReadQuantity(std::string_view text, bool* clamped) {
     }
   }
   if (clamped) *clamped = over;
-  return int16_t(v);
+  return int16_t(negative ? -v : v);
 }
 
 InvoiceEditor::InvoiceEditor(data::DataSession& s, bool adding)
-    : s_(s), adding_(adding), tmpFaktura_(s.faktura()) {}
+    : s_(s), adding_(adding), tmpFaktura_(s.faktura()), amounts_changed_(adding) {}
 
 void InvoiceEditor::Open() {
   data::FakturaRec& f = s_.faktura();
   if (adding_) f.set_fDatum(common::AddDays(f.tDatum(), s_.info().betvillkor()));
   fields_ = FieldsOfInvoice(f, s_.info());
+  opened_ = f;
+  opened_fields_ = fields_;
   LoadCustomers();
   int32_t k = f.kundrec();
   if (k > 0 && s_.state().kundOpen) {
@@ -139,10 +147,34 @@ std::string InvoiceEditor::EditText(int row, int col) const {
   return CellText(row, col);
 }
 
+void InvoiceEditor::CellEditStarted(int row, int /*col*/) {
+  if (row < 1 || row > kItemLines) return;
+  cell_start_ = s_.faktura().fsum(row);
+  cell_start_row_ = row;
+}
+
 InvoiceEditor::Edit InvoiceEditor::SetEditText(int row, int col, std::string_view text) {
   if (row < 1 || row > kItemLines || col < kColText || col > kColTotal) return Edit::kStored;
   data::FakturaRec& f = s_.faktura();
   const data::FakturaRec before = f;
+  if (col != kColText) {
+    const AmountText kind = col == kColQuantity ? CheckQuantityText(text) : CheckAmountText(text);
+    if (kind == AmountText::kUnfinished) return Edit::kStored;
+    if (kind == AmountText::kNotANumber) {
+      refusal_ = col == kColQuantity ? NotAQuantityText(text) : NotAnAmountText(text);
+      // Nothing read from the text stays: the line as its editor found it.
+      if (row == cell_start_row_ && !(f.fsum(row) == cell_start_)) {
+        f.set_fsum(row, cell_start_);
+        try {
+          RecalcInvoice(f, s_.info(), 0, fields_);
+        } catch (const data::FloatOverflowError&) {
+          f = before;
+        }
+      }
+      return Edit::kNotANumber;
+    }
+    amounts_changed_ = true;
+  }
   try {
     data::FakturaSumRec line = f.fsum(row);
     switch (col) {
@@ -153,10 +185,10 @@ InvoiceEditor::Edit InvoiceEditor::SetEditText(int row, int col, std::string_vie
         line.set_nn(ReadQuantity(text, &quantity_clamped_));
         break;
       case kColPrice:
-        line.set_aprice(ReadAmount(text));
+        line.set_aprice(ReadAmount(text, true));
         break;
       default:
-        line.set_totprice(ReadAmount(text));
+        line.set_totprice(double(OreOf(ReadAmount(text, true))) / 100.0);
         break;
     }
     f.set_fsum(row, line);
@@ -169,14 +201,56 @@ InvoiceEditor::Edit InvoiceEditor::SetEditText(int row, int col, std::string_vie
   }
 }
 
-void InvoiceEditor::DateLeft() {
+bool InvoiceEditor::DateLeft() {
+  if (!common::IsCalendarDate(fields_.fakturadatum)) {
+    refusal_ = NotADateText(fields_.fakturadatum);
+    refused_field_ = Field::kDatum;
+    return false;
+  }
   data::FakturaRec& f = s_.faktura();
   f.set_tDatum(Cut(fields_.fakturadatum, kDateLength));
   f.set_fDatum(common::AddDays(f.tDatum(), s_.info().betvillkor()));
   fields_.forfallodag = f.fDatum();
+  return true;
+}
+
+InvoiceEditor::Field InvoiceEditor::BadField() {
+  refusal_.clear();
+  const struct {
+    const std::string& text;
+    Field field;
+  } dates[] = {{fields_.fakturadatum, Field::kDatum}, {fields_.forfallodag, Field::kFdatum}},
+    amounts[] = {{fields_.frakt, Field::kFrakt},
+                 {fields_.forsakr, Field::kForsakr},
+                 {fields_.faktavg, Field::kFaktavg}};
+  refused_field_ = Field::kNone;
+  for (const auto& d : dates) {
+    if (!common::IsCalendarDate(d.text)) {
+      refusal_ = NotADateText(d.text);
+      return refused_field_ = d.field;
+    }
+  }
+  for (const auto& a : amounts) {
+    if (CheckAmountText(a.text) != AmountText::kNumber) {
+      refusal_ = NotAnAmountText(a.text);
+      return refused_field_ = a.field;
+    }
+  }
+  return Field::kNone;
 }
 
 InvoiceEditor::Edit InvoiceEditor::AmountLeft() {
+  Field bad = BadField();
+  if (bad != Field::kNone && bad != Field::kDatum && bad != Field::kFdatum) {
+    return Edit::kNotANumber;
+  }
+  refusal_.clear();
+  refused_field_ = Field::kNone;
+  if (fields_.frakt != opened_fields_.frakt || fields_.forsakr != opened_fields_.forsakr ||
+      fields_.faktavg != opened_fields_.faktavg) {
+    amounts_changed_ = true;
+  }
+  if (!amounts_changed_) return Edit::kStored;
   data::FakturaRec& f = s_.faktura();
   const data::FakturaRec before = f;
   try {
@@ -186,6 +260,15 @@ InvoiceEditor::Edit InvoiceEditor::AmountLeft() {
     f = before;
     return Edit::kTooLarge;
   }
+}
+
+bool InvoiceEditor::Changed(std::string_view customer_name) const {
+  const InvoiceFields& a = fields_;
+  const InvoiceFields& b = opened_fields_;
+  return !(s_.faktura() == opened_) || a.fakturanr != b.fakturanr ||
+         a.fakturadatum != b.fakturadatum || a.forfallodag != b.forfallodag ||
+         a.betald != b.betald || a.frakt != b.frakt || a.forsakr != b.forsakr ||
+         a.faktavg != b.faktavg || customer_name != customer_shown_;
 }
 
 void InvoiceEditor::PaidClicked(bool paid) {
@@ -255,7 +338,12 @@ bool InvoiceEditor::LookUpCustomer(std::string_view typed) {
 }
 
 InvoiceEditor::Ok InvoiceEditor::Accept(std::string_view customer_name) {
-  refusal_.clear();
+  if (BadField() != Field::kNone) return Ok::kBadField;
+  if (NameIsEmpty(customer_name)) {
+    refusal_ = kNoNameText;
+    refused_field_ = Field::kKund;
+    return Ok::kBadField;
+  }
   const std::string number = common::UpCaseText(Cut(fields_.fakturanr, kNameLength));
   if (NumberTaken(fields_.fakturanr)) {
     refusal_ = DuplicateInvoiceText(number);
@@ -266,13 +354,13 @@ InvoiceEditor::Ok InvoiceEditor::Accept(std::string_view customer_name) {
     data::FakturaRec trial = s_.faktura();
     data::InfoRec info = s_.info();
     InvoiceFields fields = fields_;
-    StoreInvoice(trial, info, fields);
+    StoreInvoice(trial, info, fields, amounts_changed_);
   } catch (const data::FloatOverflowError&) {
     refusal_ = kAmountTooLargeText;
     return Ok::kTooLarge;
   }
   if (!LookUpCustomer(customer_name)) return Ok::kNoCustomer;
-  StoreInvoice(s_.faktura(), s_.info(), fields_);
+  StoreInvoice(s_.faktura(), s_.info(), fields_, amounts_changed_);
   return Ok::kAccepted;
 }
 

@@ -8,7 +8,9 @@
 //
 // An amount too large for a six-byte real is never half stored: an edit or a
 // recalculation that overflows leaves the invoice record as it was before
-// and is answered with `Edit::kTooLarge`.
+// and is answered with `Edit::kTooLarge`. A text that is not a number is
+// never stored as one: the amount keeps the value it had, and the window is
+// told so that it can say what is wrong.
 #pragma once
 
 #include <cstdint>
@@ -39,11 +41,17 @@ std::string DuplicateInvoiceText(std::string_view number);
 // "Kunden "NAME" saknas." CR LF "Addera till registret"
 std::string MissingCustomerQuestion(std::string_view name);
 
-// The freight field's check: with every comma read as a point, the whole text
-// reads as a decimal number.
-bool FreightTextValid(std::string_view text);
-// A quantity cell: the leading digits as a whole number; a number beyond the
-// 16-bit range is held at 32767 and `*clamped` says so.
+// ""TEXT" är inget belopp: skriv siffror med decimalkomma, t.ex. 12,50"
+std::string NotAnAmountText(std::string_view text);
+// ""TEXT" är inget antal: skriv ett heltal, t.ex. 3 eller -1"
+std::string NotAQuantityText(std::string_view text);
+// ""TEXT" är inget datum: skriv åååå-mm-dd, åren 1900-2099"
+std::string NotADateText(std::string_view text);
+
+// A quantity cell's text: an optional sign and digits, blanks around them.
+AmountText CheckQuantityText(std::string_view text);
+// A quantity cell: the sign and the leading digits as a whole number; a
+// number beyond the 16-bit range is held at +-32767 and `*clamped` says so.
 int16_t ReadQuantity(std::string_view text, bool* clamped = nullptr);
 
 // One entry of the customer list: the name shown (read conversion applied,
@@ -56,8 +64,10 @@ struct CustomerChoice {
 
 class InvoiceEditor {
  public:
-  enum class Edit { kStored, kRecalculated, kTooLarge };
-  enum class Ok { kAccepted, kDuplicateNumber, kTooLarge, kNoCustomer };
+  enum class Edit { kStored, kRecalculated, kTooLarge, kNotANumber };
+  enum class Ok { kAccepted, kDuplicateNumber, kTooLarge, kNoCustomer, kBadField };
+  // The field a refusal is about.
+  enum class Field { kNone, kDatum, kFdatum, kFrakt, kForsakr, kFaktavg, kKund };
 
   // Takes the copy that Cancel puts back. `adding`: a new invoice.
   InvoiceEditor(data::DataSession& s, bool adding);
@@ -81,44 +91,74 @@ class InvoiceEditor {
   // the same text (empty for row 0 and column 0).
   std::string CellText(int row, int col) const;
   std::string EditText(int row, int col) const;
+  // A cell editor opened on (row, col): a text typed into it that is not a
+  // number puts the line back as it was here.
+  void CellEditStarted(int row, int col);
   // A cell's editor text changed: column 1 stores the line text, 2 the
   // quantity and 3 the unit price (both recalculate the line and the sums),
-  // 4 the total (no recalculation).
+  // 4 the total, to the öre (no recalculation). A quantity, price or total
+  // that is not a number stores nothing and answers kNotANumber (the line
+  // is as it was when its editor opened); one still waiting for its digits
+  // ("-") stores nothing and answers kStored.
   Edit SetEditText(int row, int col, std::string_view text);
   // True when the last quantity typed was beyond the 16-bit range.
   bool quantity_clamped() const { return quantity_clamped_; }
 
   // Leaving the invoice date: the due date follows from the company's
-  // current payment days.
-  void DateLeft();
-  // Leaving freight, insurance or fee: the sums are recalculated.
+  // current payment days. False, and nothing changed, when the date is not
+  // a real date of 1900..2099 (`refusal()` says so).
+  bool DateLeft();
+  // Leaving freight, insurance or fee: the sums are recalculated when the
+  // invoice's amounts were changed (an invoice opened from the file is shown
+  // as stored until then). kNotANumber when one of the three is not a
+  // number: `refusal()` and `refused_field()` name the first.
   Edit AmountLeft();
+  // True when anything was changed since the dialog opened: a cell, a field
+  // (as the window last handed them over), the paid box or the customer
+  // name typed in `customer_name`.
+  bool Changed(std::string_view customer_name) const;
   // The paid box: booked at once for an invoice on disk.
   void PaidClicked(bool paid);
 
-  // OK: refuses a number that is taken and amounts that cannot be stored,
-  // then looks the customer up by `customer_name` (asking to add a missing
-  // one); on acceptance the fields are stored into the working records.
+  // OK: refuses a date that is not a real date, an amount field that is not
+  // a number, an empty customer name (kBadField, with `refused_field()`), a
+  // number that is taken and
+  // amounts that cannot be stored, then looks the customer up by
+  // `customer_name` (asking to add a missing one); on acceptance the fields
+  // are stored into the working records.
   Ok Accept(std::string_view customer_name);
   // Cancel: the working invoice as it was, and a booked paid state undone.
   void Cancel();
 
   // The text the window shows for the last refusal of Accept.
   const std::string& refusal() const { return refusal_; }
+  Field refused_field() const { return refused_field_; }
 
  private:
   // Looks the customer up; adds a missing one when the user agrees.
   bool LookUpCustomer(std::string_view name);
   void LoadCustomers();
   bool NumberTaken(std::string_view number);
+  // The first of the date and amount fields that cannot be stored, with its
+  // refusal; kNone when all can.
+  Field BadField();
 
   data::DataSession& s_;
   bool adding_;
   data::FakturaRec tmpFaktura_;
   InvoiceFields fields_;
+  // As the dialog opened: the record and its fields, to tell a change.
+  data::FakturaRec opened_;
+  InvoiceFields opened_fields_;
+  // The line as it was when its cell editor opened.
+  data::FakturaSumRec cell_start_;
+  int cell_start_row_ = 0;
+  // The amounts were touched: the sums are recalculated from then on.
+  bool amounts_changed_;
   std::vector<CustomerChoice> customers_;
   std::string customer_shown_;
   std::string refusal_;
+  Field refused_field_ = Field::kNone;
   bool quantity_clamped_ = false;
 };
 

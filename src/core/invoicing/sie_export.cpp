@@ -10,6 +10,7 @@
 #include "core/data/engine_calls.h"
 #include "core/data/register_ops.h"
 #include "core/engine/status.h"
+#include "core/invoicing/invoice_arithmetic.h"
 #include "core/platform/codepage.h"
 #include "core/platform/file_env.h"
 
@@ -107,10 +108,6 @@ std::string AccountName(const SieAccounts& accounts, int32_t account) {
   return {};
 }
 
-// The largest amount exported, in kronor: far beyond any invoice, and small
-// enough to be counted in öre without overflow.
-constexpr double kLargestAmount = 1e13;
-
 bool AmountsFit(const data::FakturaRec& f) {
   for (double v :
        {f.totals(), f.totalx(), f.frakt(), f.faktavg(), f.insurance(), f.momsk(), f.cents()}) {
@@ -156,14 +153,11 @@ SieAccounts LoadSieAccounts(const data::ProgramIni& ini, int company,
 }
 
 int SieVatPercent(double momsp) {
+  if (!(std::fabs(momsp) <= 100.0)) return -1;
   for (int percent : {25, 12, 6, 0}) {
     if (OreOf(momsp) == int64_t(percent) * 100) return percent;
   }
   return -1;
-}
-
-int64_t OreOf(double amount) {
-  return std::llround(amount * 100.0);
 }
 
 SieVerification VerificationOf(const data::FakturaRec& invoice, std::string_view customer,

@@ -134,9 +134,6 @@ SieAccounts LoadSieAccounts(const data::ProgramIni& ini, int company,
 // other rate.
 int SieVatPercent(double momsp);
 
-// An amount as stored, in whole öre (halves away from zero).
-int64_t OreOf(double amount);
-
 struct SieTransaction {
   int32_t account = 0;
   int64_t ore = 0;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "core/common/messages.h"
 #include "core/common/user_interaction.h"
 #include "gui/widgets/address_dialog.h"
 #include "gui/widgets/dialog_parts.h"
@@ -18,24 +19,32 @@ namespace kv::invoicing {
 using shell::FromCp1252;
 using shell::ToCp1252;
 
+namespace {
+
+const char* const kDiscardCustomerQuestion =
+    "Kunden har \xe4ndrats. St\xe4nga utan att spara \xe4ndringarna?";
+
+}  // namespace
+
 TKundDlgForm::TKundDlgForm(QWidget* owner, bool add, data::DataSession& data)
     : QDialog(owner), editor_(data, add) {
   setObjectName("KundDlgForm");
   setWindowTitle("kund");
   shell::SetDialogBackground(this);
 
-  edNummer = shell::AddField(this, "edNummer", 9);
+  // Each field takes at most what the record stores.
+  edNummer = shell::AddField(this, "edNummer", 8);
   edNummer->setToolTip("ev. kundnummer");
   edNummer->setStatusTip(edNummer->toolTip());
-  edklubb = shell::AddField(this, "edklubb", 31);
-  edKontakt = shell::AddField(this, "edKontakt", 23);
-  edAdress1 = shell::AddField(this, "edAdress1", 23, true);
-  edAdress2 = shell::AddField(this, "edAdress2", 23, true);
+  edklubb = shell::AddField(this, "edklubb", 30);
+  edKontakt = shell::AddField(this, "edKontakt", 22);
+  edAdress1 = shell::AddField(this, "edAdress1", 22, true);
+  edAdress2 = shell::AddField(this, "edAdress2", 22, true);
   adressButton = new QPushButton("adress", this);
   adressButton->setObjectName("adressButton");
-  edPostgiro = shell::AddField(this, "edPostgiro", 15);
-  edBankgiro = shell::AddField(this, "edBankgiro", 15);
-  edMomsreg = shell::AddField(this, "edMomsreg", 19);
+  edPostgiro = shell::AddField(this, "edPostgiro", 14);
+  edBankgiro = shell::AddField(this, "edBankgiro", 14);
+  edMomsreg = shell::AddField(this, "edMomsreg", 18);
   edKredit = shell::AddField(this, "edKredit", 4, true);
   edDebet = shell::AddField(this, "edDebet", 4, true);
   edBetalda = shell::AddField(this, "edBetalda", 4, true);
@@ -102,7 +111,7 @@ void TKundDlgForm::FillControls() {
   edObetalda->setText(FromCp1252(f.obetalda));
 }
 
-void TKundDlgForm::okButtonClick() {
+CustomerFields TKundDlgForm::Typed() const {
   CustomerFields typed = editor_.Fields();
   typed.nummer = ToCp1252(edNummer->text());
   typed.klubb = ToCp1252(edklubb->text());
@@ -110,7 +119,11 @@ void TKundDlgForm::okButtonClick() {
   typed.postgiro = ToCp1252(edPostgiro->text());
   typed.bankgiro = ToCp1252(edBankgiro->text());
   typed.momsreg = ToCp1252(edMomsreg->text());
-  if (!editor_.Accept(typed)) {
+  return typed;
+}
+
+void TKundDlgForm::okButtonClick() {
+  if (!editor_.Accept(Typed())) {
     statusBar->showMessage(FromCp1252(editor_.refusal()));
     edklubb->selectAll();
     edklubb->setFocus();
@@ -129,6 +142,10 @@ void TKundDlgForm::adressButtonClick() {
 }
 
 void TKundDlgForm::reject() {
+  if (editor_.Changed(Typed()) &&
+      common::MsgBoxPlain(common::kCodeQuestion, kDiscardCustomerQuestion) != common::IDYES) {
+    return;
+  }
   editor_.Cancel();
   QDialog::reject();
 }

@@ -1,7 +1,8 @@
 // The customer dialog `TKundDlgForm` ("kund"): edits the working customer
 // record for the customer register, a new customer or an existing one. OK
-// refuses a name that another customer has; Cancel puts the record back as
-// it was, the address included. The dialog writes nothing to disk: the
+// refuses an empty name and a name that another customer has; Cancel puts
+// the record back as it was, the address included, after asking when
+// anything was changed. The dialog writes nothing to disk: the
 // register stores the record after OK.
 #pragma once
 
@@ -45,11 +46,14 @@ class TKundDlgForm : public QDialog {
 
  protected:
   void showEvent(QShowEvent* e) override;
+  // Escape, Avbryt or closing: asks first when anything was changed.
   void reject() override;
   bool event(QEvent* e) override;
 
  private:
   void FillControls();
+  // The fields as typed.
+  CustomerFields Typed() const;
 
   CustomerEditor editor_;
 };

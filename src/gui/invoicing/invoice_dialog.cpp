@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include <QApplication>
 #include <QCollator>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -13,6 +14,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "core/common/messages.h"
 #include "core/common/user_interaction.h"
 #include "gui/widgets/dialog_parts.h"
 #include "gui/widgets/form_scale.h"
@@ -28,6 +30,8 @@ namespace {
 
 constexpr int kGridRows = kItemLines + 1;
 constexpr int kLineTextLength = 48;
+constexpr int kNumberLength = 16;  // the stored invoice number
+constexpr int kNameLength = 30;    // the stored customer name
 
 void Beep() {
   common::CurrentUserInteraction().Beep(440, 100);
@@ -43,6 +47,9 @@ void MarkTotal(QTableWidget* grid, int row) {
   total->setData(Qt::BackgroundRole,
                  info ? QVariant(grid->palette().brush(QPalette::ToolTipBase)) : QVariant());
 }
+
+const char* const kDiscardInvoiceQuestion =
+    "Fakturan har \xe4ndrats. St\xe4nga utan att spara \xe4ndringarna?";
 
 // The grid's cell editor and cell drawing: the editor starts with the
 // cell's edit text and hands every change of its text to the dialog; a line
@@ -60,6 +67,7 @@ class GridDelegate : public QStyledItemDelegate {
     if (index.column() == kColText) e->setMaxLength(kLineTextLength);
     const int row = index.row(), col = index.column();
     TFakturaDlgForm* form = form_;
+    form->StringGrid1EditStarted(col, row);
     QObject::connect(e, &QLineEdit::textEdited, form, [form, row, col](const QString& t) {
       form->StringGrid1SetEditText(col, row, t);
     });
@@ -104,6 +112,22 @@ class GridDelegate : public QStyledItemDelegate {
   TFakturaDlgForm* form_;
 };
 
+// The customer list's rows: the font's full height inside the margins the
+// text is drawn within, so that the rings and dots above capitals (Å, Ä, Ö,
+// É) are not cut off.
+class FullHeightRows : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    const QWidget* view = option.widget;
+    const QStyle* style = view ? view->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, view) + 1;
+    size.setHeight(std::max(size.height(), option.fontMetrics.height() + 2 * margin));
+    return size;
+  }
+};
+
 }  // namespace
 
 TFakturaDlgForm::TFakturaDlgForm(QWidget* owner, bool add, data::DataSession& data)
@@ -112,7 +136,7 @@ TFakturaDlgForm::TFakturaDlgForm(QWidget* owner, bool add, data::DataSession& da
   setWindowTitle("faktura");
   shell::SetDialogBackground(this);
 
-  edNummer = shell::AddField(this, "edNummer", 17);
+  edNummer = shell::AddField(this, "edNummer", kNumberLength);
   edNummer->setToolTip("fakturanummer");
   edDatum = shell::AddField(this, "edDatum", 10);
   edDatum->setToolTip("utskriftsdatum");
@@ -125,7 +149,8 @@ TFakturaDlgForm::TFakturaDlgForm(QWidget* owner, bool add, data::DataSession& da
   cbKunder->setObjectName("cbKunder");
   cbKunder->setEditable(true);
   cbKunder->setInsertPolicy(QComboBox::NoInsert);
-  cbKunder->lineEdit()->setMaxLength(30);
+  cbKunder->lineEdit()->setMaxLength(kNameLength);
+  cbKunder->setItemDelegate(new FullHeightRows(cbKunder));
   edFrakt = shell::AddField(this, "edFrakt", 10);
   edForsakr = shell::AddField(this, "edForsakr", 10);
   edFaktavg = shell::AddField(this, "edFaktavg", 10);
@@ -187,7 +212,9 @@ TFakturaDlgForm::TFakturaDlgForm(QWidget* owner, bool add, data::DataSession& da
   for (QLineEdit* e : {edFrakt, edForsakr, edFaktavg}) {
     connect(e, &QLineEdit::editingFinished, this, [this] { edAmountExit(); });
   }
-  connect(edFrakt, &QLineEdit::textEdited, this, [this] { edFraktChange(); });
+  for (QLineEdit* e : {edFrakt, edForsakr, edFaktavg}) {
+    connect(e, &QLineEdit::textEdited, this, [this, e] { edAmountChange(e); });
+  }
   connect(cbBetald, &QCheckBox::clicked, this, [this] { cbBetaldClick(); });
   cbKunder->setFocus();
 }
@@ -335,12 +362,24 @@ QString TFakturaDlgForm::StringGrid1GetEditText(int col, int row) const {
   return FromCp1252(editor_.EditText(row, col));
 }
 
+void TFakturaDlgForm::StringGrid1EditStarted(int col, int row) {
+  editor_.CellEditStarted(row, col);
+}
+
 void TFakturaDlgForm::StringGrid1SetEditText(int col, int row, const QString& text) {
   if (closing_) return;
   TakeFields();
   InvoiceEditor::Edit result = editor_.SetEditText(row, col, ToCp1252(text));
   if (result == InvoiceEditor::Edit::kTooLarge) {
     TooLarge();
+    return;
+  }
+  if (result == InvoiceEditor::Edit::kNotANumber) {
+    // The cell keeps what was typed, selected, until it is typed over.
+    if (auto* e = itemGrid->findChild<QLineEdit*>("gridEditor")) e->selectAll();
+    Refuse(editor_.refusal(), nullptr);
+    ShowCell(row, kColTotal);
+    ShowSums();
     return;
   }
   // The cell under the editor shows the stored value when editing ends (a
@@ -353,30 +392,71 @@ void TFakturaDlgForm::StringGrid1SetEditText(int col, int row, const QString& te
   itemGrid->viewport()->update();
 }
 
+void TFakturaDlgForm::Refuse(const std::string& text, QLineEdit* field) {
+  statusBar->showMessage(FromCp1252(text));
+  if (field) {
+    field->selectAll();
+    field->setFocus();
+  }
+  Beep();
+}
+
+QLineEdit* TFakturaDlgForm::FieldOf(InvoiceEditor::Field field) const {
+  switch (field) {
+    case InvoiceEditor::Field::kDatum:
+      return edDatum;
+    case InvoiceEditor::Field::kFdatum:
+      return edFdatum;
+    case InvoiceEditor::Field::kFrakt:
+      return edFrakt;
+    case InvoiceEditor::Field::kForsakr:
+      return edForsakr;
+    case InvoiceEditor::Field::kFaktavg:
+      return edFaktavg;
+    case InvoiceEditor::Field::kKund:
+      return cbKunder->lineEdit();
+    case InvoiceEditor::Field::kNone:
+      break;
+  }
+  return nullptr;
+}
+
 void TFakturaDlgForm::edDatumExit() {
   if (closing_) return;
   TakeFields();
-  editor_.DateLeft();
+  if (!editor_.DateLeft()) {
+    // Selected, not focused: the user may be on the way to Avbryt.
+    statusBar->showMessage(FromCp1252(editor_.refusal()));
+    edDatum->selectAll();
+    Beep();
+    return;
+  }
   edFdatum->setText(FromCp1252(editor_.fields().forfallodag));
 }
 
 void TFakturaDlgForm::edAmountExit() {
   if (closing_) return;
   TakeFields();
-  if (editor_.AmountLeft() == InvoiceEditor::Edit::kTooLarge) {
-    TooLarge();
-    return;
+  switch (editor_.AmountLeft()) {
+    case InvoiceEditor::Edit::kTooLarge:
+      TooLarge();
+      return;
+    case InvoiceEditor::Edit::kNotANumber:
+      statusBar->showMessage(FromCp1252(editor_.refusal()));
+      FieldOf(editor_.refused_field())->selectAll();
+      Beep();
+      return;
+    default:
+      ShowSums();
   }
-  ShowSums();
 }
 
-void TFakturaDlgForm::edFraktChange() {
+void TFakturaDlgForm::edAmountChange(QLineEdit* field) {
   if (closing_) return;
-  if (!edFrakt->isModified() || edFrakt->text().isEmpty()) return;
-  if (FreightTextValid(ToCp1252(edFrakt->text()))) return;
-  Beep();
-  edFrakt->selectAll();
-  edFrakt->setFocus();
+  if (!field->isModified()) return;
+  const std::string text = ToCp1252(field->text());
+  if (CheckAmountText(text) != AmountText::kNotANumber) return;
+  Refuse(NotAnAmountText(text), field);
 }
 
 void TFakturaDlgForm::cbBetaldClick() {
@@ -403,12 +483,20 @@ void TFakturaDlgForm::okButtonClick() {
     case InvoiceEditor::Ok::kTooLarge:
       TooLarge();
       return;
+    case InvoiceEditor::Ok::kBadField:
+      Refuse(editor_.refusal(), FieldOf(editor_.refused_field()));
+      return;
     case InvoiceEditor::Ok::kNoCustomer:
       return;
   }
 }
 
 void TFakturaDlgForm::reject() {
+  TakeFields();
+  if (!closing_ && editor_.Changed(ToCp1252(cbKunder->currentText())) &&
+      common::MsgBoxPlain(common::kCodeQuestion, kDiscardInvoiceQuestion) != common::IDYES) {
+    return;
+  }
   closing_ = true;
   editor_.Cancel();
   QDialog::reject();

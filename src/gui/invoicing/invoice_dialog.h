@@ -38,11 +38,15 @@ class TFakturaDlgForm : public QDialog {
   void edDatumExit();
   // Leaving freight, insurance or fee.
   void edAmountExit();
-  void edFraktChange();
+  // Every change of freight, insurance or fee: a text that can no longer
+  // become a number beeps, is selected and is named in the status bar.
+  void edAmountChange(QLineEdit* field);
   void cbBetaldClick();
   // The text a cell shows (the stored value).
   QString StringGrid1CellText(int col, int row) const;
   QString StringGrid1GetEditText(int col, int row) const;
+  // A cell editor opened.
+  void StringGrid1EditStarted(int col, int row);
   void StringGrid1SetEditText(int col, int row, const QString& text);
 
   // The items of the customer list, as shown.
@@ -68,6 +72,7 @@ class TFakturaDlgForm : public QDialog {
 
  protected:
   void showEvent(QShowEvent* e) override;
+  // Escape, Avbryt or closing: asks first when anything was changed.
   void reject() override;
   bool event(QEvent* e) override;
 
@@ -81,6 +86,10 @@ class TFakturaDlgForm : public QDialog {
   // The typed texts into the editor's fields.
   void TakeFields();
   void TooLarge();
+  // A refusal: the text in the status bar, a beep, and `field` (if any)
+  // selected and focused.
+  void Refuse(const std::string& text, QLineEdit* field);
+  QLineEdit* FieldOf(InvoiceEditor::Field field) const;
 
   InvoiceEditor editor_;
   // Set once OK or Cancel has ended the dialog: a field left while the

@@ -74,17 +74,18 @@ TInfoDlgForm::TInfoDlgForm(QWidget* owner, bool add, DataSession& data)
   setWindowTitle("klubb/förening");
   SetDialogBackground(this);
 
-  edklubb = AddField(this, "edklubb", 31);
+  // Each text field takes at most what the record stores.
+  edklubb = AddField(this, "edklubb", 30);
   edklubb->setToolTip("fakturerande klubb, namn, företag");
   edklubb->setStatusTip(edklubb->toolTip());
-  edAdress1 = AddField(this, "edAdress1", 23, true);
-  edAdress2 = AddField(this, "edAdress2", 23, true);
+  edAdress1 = AddField(this, "edAdress1", 22, true);
+  edAdress2 = AddField(this, "edAdress2", 22, true);
   adressButton = new QPushButton("adress", this);
   adressButton->setObjectName("adressButton");
-  edPostgiro = AddField(this, "edPostgiro", 15);
-  edBankgiro = AddField(this, "edBankgiro", 15);
-  edSwish = AddField(this, "edSwish", 19);
-  edPaypal = AddField(this, "edPaypal", 65);
+  edPostgiro = AddField(this, "edPostgiro", 14);
+  edBankgiro = AddField(this, "edBankgiro", 14);
+  edSwish = AddField(this, "edSwish", 18);
+  edPaypal = AddField(this, "edPaypal", 64);
   betalningButton = new QPushButton("betalning...", this);
   betalningButton->setObjectName("betalningButton");
   betalningButton->setToolTip("OCR-referens och QR-kod på fakturorna");
@@ -98,13 +99,13 @@ TInfoDlgForm::TInfoDlgForm(QWidget* owner, bool add, DataSession& data)
   edFnummer = AddField(this, "edFnummer", 4);
   edFnummer->setToolTip("starta med faktura nummer ...");
   edFnummer->setStatusTip(edFnummer->toolTip());
-  edFakturamask = AddField(this, "edFakturamask", 17);
+  edFakturamask = AddField(this, "edFakturamask", 16);
   edFakturamask->setToolTip(
       "fakturamask för löpande nummer, ex (FKT2004-XXX.namn) där XXXX ersätts av fakturanumret");
   edFakturamask->setStatusTip(edFakturamask->toolTip());
   cbFskatt = new QCheckBox("innehar f-skattesedel", this);
   cbFskatt->setObjectName("cbFskatt");
-  edMomsreg = AddField(this, "edMomsreg", 19);
+  edMomsreg = AddField(this, "edMomsreg", 18);
   const OkCancelButtons buttons = AddOkCancelButtons(this);
   okButton = buttons.ok;
   cancelButton = buttons.cancel;

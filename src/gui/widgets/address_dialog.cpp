@@ -1,11 +1,12 @@
 #include "gui/widgets/address_dialog.h"
 
+#include <algorithm>
+
 #include <QPointer>
 #include <QTextBlock>
 
-#include "core/settings/settings_store.h"
+#include "core/common/user_interaction.h"
 #include "gui/widgets/dialog_parts.h"
-#include "gui/widgets/font_rec.h"
 #include "gui/widgets/form_scale.h"
 #include "gui/widgets/qt_user_interaction.h"
 
@@ -13,15 +14,22 @@ namespace kv::shell {
 
 namespace {
 
+// Every trailing line break goes: an empty address is an empty memo, with
+// the cursor on line 1.
 void DropTrailingLineBreaks(std::string& text) {
-  while (text.size() >= 3 && text.compare(text.size() - 2, 2, "\r\n") == 0) {
+  while (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) {
     text.resize(text.size() - 2);
   }
 }
 
-// The memo's length as the limit counts it: each line break is two characters.
-int MemoLength(const QString& text) {
-  return int(text.size()) + int(text.count('\n'));
+// The memo holds what the address stores: five lines of 22 characters.
+bool FitsTheAddress(const QString& text) {
+  const QStringList lines = text.split('\n');
+  if (lines.size() > data::TAdress::kLines) return false;
+  for (const QString& line : lines) {
+    if (line.size() > TadressDlg::kLineChars) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -89,14 +97,10 @@ TadressDlg::TadressDlg(QWidget* owner, const data::TAdress& address)
 }
 
 void TadressDlg::FormCreate() {
-  // The memo takes the normal font of the current label setting's printer.
-  framework::SettingsStore& store = framework::Settings();
-  if (store.started()) {
-    QFont f = adressMemo->font();
-    ApplyFontRec(store.etikett().profil().font(framework::SkrivarProfil::kMellan), &f);
-    adressMemo->setFont(f);
-  }
+  // The memo keeps the dialog's own font, readable on the screen (the label
+  // printer's font is sized for paper).
   adressMemo->setPlainText(FromCp1252(AddressMemoText(address_)).replace("\r\n", "\n"));
+  accepted_text_ = adressMemo->toPlainText();
   connect(adressMemo, &QPlainTextEdit::textChanged, this, [this] { LimitMemo(); });
   ScaleWindow(this);
   adressMemo->setFocus();
@@ -104,20 +108,24 @@ void TadressDlg::FormCreate() {
 }
 
 void TadressDlg::LimitMemo() {
-  QString text = adressMemo->toPlainText();
-  if (MemoLength(text) <= kMaxMemoChars) return;
-  QTextCursor c = adressMemo->textCursor();
-  int pos = c.position();
-  while (!text.isEmpty() && MemoLength(text) > kMaxMemoChars) {
-    int cut = std::clamp(pos, 1, int(text.size()));
-    text.remove(cut - 1, 1);
-    pos = cut - 1;
+  const QString text = adressMemo->toPlainText();
+  if (FitsTheAddress(text)) {
+    accepted_text_ = text;
+    return;
   }
+  // Typing stops at the edge: the change that went beyond it is undone, the
+  // cursor where the change began.
+  const int added = int(text.size() - accepted_text_.size());
+  const int pos = adressMemo->textCursor().position() - std::max(added, 0);
   QSignalBlocker block(adressMemo);
-  adressMemo->setPlainText(text);
-  c = adressMemo->textCursor();
-  c.setPosition(std::min(pos, int(text.size())));
+  adressMemo->setPlainText(accepted_text_);
+  QTextCursor c = adressMemo->textCursor();
+  c.setPosition(std::clamp(pos, 0, int(accepted_text_.size())));
   adressMemo->setTextCursor(c);
+  statusBar->showMessage(QString("h\u00f6gst %1 tecken p\u00e5 en rad och %2 rader")
+                             .arg(kLineChars)
+                             .arg(data::TAdress::kLines));
+  common::CurrentUserInteraction().Beep(440, 100);
 }
 
 void TadressDlg::BitBtn1Click() {

@@ -1,7 +1,9 @@
 // The address dialog `TadressDlg`: edits the five address lines of a
-// customer or company record in one memo. Loading joins the lines up to the
-// last non-empty one; storing splits the memo's text into at most five lines
-// of at most 22 characters, as typed.
+// customer or company record in one memo, in the dialog's font. Loading
+// joins the lines up to the last non-empty one (an empty address is an empty
+// memo); typing stops at 22 characters a line and at five lines; storing
+// splits the memo's text into at most five lines of at most 22 characters,
+// as typed.
 #pragma once
 
 #include <string>
@@ -27,7 +29,7 @@ data::TAdress AddressFromMemoText(std::string_view text);
 class TadressDlg : public QDialog {
   Q_OBJECT
  public:
-  static constexpr int kMaxMemoChars = 114;
+  static constexpr int kLineChars = 22;
 
   // The dialog's own copy of the address is in place before the creation
   // handler fills the memo.
@@ -48,6 +50,8 @@ class TadressDlg : public QDialog {
   void LimitMemo();
 
   data::TAdress address_;
+  // The memo's last text within the limits.
+  QString accepted_text_;
 };
 
 // Shows the dialog modally on a copy of `address` and copies the dialog's

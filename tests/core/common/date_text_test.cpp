@@ -69,6 +69,20 @@ TEST_F(DateTextTest, AddDays) {
   }
 }
 
+TEST(IsCalendarDateTest, RealDatesOfTheYears1900To2099) {
+  const struct {
+    const char* text;
+    bool real;
+  } cases[] = {
+      {"2026-02-28", true},  {"2026-02-29", false}, {"2024-02-29", true},   {"2000-02-29", true},
+      {"1900-02-29", false}, {"1900-01-01", true},  {"2099-12-31", true},   {"1899-12-31", false},
+      {"2100-01-01", false}, {"2026-04-31", false}, {"2026-13-01", false},  {"2026-00-10", false},
+      {"2026-01-00", false}, {"2026-2-3", false},   {"2026-02-03x", false}, {"2026/02/03", false},
+      {"", false},           {"abcd-ef-gh", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsCalendarDate(c.text), c.real) << c.text;
+}
+
 TEST_F(DateTextTest, PadAndFill) {
   EXPECT_EQ(PadRight("ab", '.', 5), "ab...");
   EXPECT_EQ(PadRight("abcdef", '.', 3), "abcdef");

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
+
+#include "core/common/date_text.h"
 
 namespace kv::invoicing {
 namespace {
@@ -46,36 +49,87 @@ class InvoiceArithmetic : public ::testing::Test {
   }
 };
 
-TEST_F(InvoiceArithmetic, LinesFreightAndVatGiveWholeKronorToPay) {
-  fields.frakt = "80";
-  EnterLine(1, 2, 100.00);
-  EnterLine(2, 1, 49.90);
-  EXPECT_EQ(rec.fsum(1).totprice(), 200.0);
-  // 82.475 is stored just below itself, so the VAT shows as 82.47; the gross
-  // 412.375 loses 0.375 to the öre rounding.
-  ExpectShown(fields, {"249.90", "82.47", "0.38", "412.00"});
-  EXPECT_EQ(rec.totals(), 412.0);
-  EXPECT_NEAR(rec.cents(), 0.375, 1e-9);
+// Every stored part adds up to the amount to pay, to the öre.
+void ExpectPartsAddUp(const FakturaRec& rec) {
+  EXPECT_EQ(OreOf(rec.totalx()) + OreOf(rec.frakt()) + OreOf(rec.faktavg()) +
+                OreOf(rec.insurance()) + OreOf(rec.momsk()) - OreOf(rec.cents()),
+            OreOf(rec.totals()));
 }
 
-TEST_F(InvoiceArithmetic, FeeIsTaxedWithTheLines) {
-  fields.faktavg = "25";
-  EnterLine(1, 3, 19.90);
-  ExpectShown(fields, {"59.70", "21.18", "0.88", "105.00"});
-}
-
-TEST_F(InvoiceArithmetic, CreditRoundsTowardZero) {
-  fields.frakt = "-80";
-  EnterLine(1, -2, 100.00);
-  EnterLine(2, -1, 49.90);
-  ExpectShown(fields, {"-249.90", "-82.47", "-0.38", "-412.00"});
-  EXPECT_EQ(rec.totals(), -412.0);
-}
-
-TEST_F(InvoiceArithmetic, EmptyInvoiceHasZeroSums) {
-  RecalcInvoice(rec, info, 0, fields);
-  ExpectShown(fields, {"0.00", "0.00", "0.00", "0.00"});
-  EXPECT_EQ(rec.totals(), 0.0);
+// The sums of whole invoices: lines, freight, fee and insurance are taxed
+// together, the VAT is rounded half up to the öre, and the öre of the gross
+// amount go to the öre rounding, toward zero.
+TEST_F(InvoiceArithmetic, SumsOfWholeInvoices) {
+  struct Line {
+    int16_t nn;
+    double price;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Line> lines;
+    const char *frakt, *faktavg, *forsakr;
+    double momsp;
+    Shown want;
+  } cases[] = {
+      // VAT 82.475 is 82.48, so that 329.90 + 82.48 - 0.38 = 412.00.
+      {"half an öre of VAT rounds up",
+       {{2, 100.00}, {1, 49.90}},
+       "80",
+       "",
+       "",
+       25,
+       {"249.90", "82.48", "0.38", "412.00"}},
+      // 139.70 + 34.93 - 0.63 = 174.00 (not 139.70 + 34.92 - 0.63).
+      {"the 174.00 case",
+       {{2, 49.90}, {1, 39.90}},
+       "0",
+       "",
+       "",
+       25,
+       {"139.70", "34.93", "0.63", "174.00"}},
+      {"fee is taxed", {{3, 19.90}}, "", "25", "", 25, {"59.70", "21.18", "0.88", "105.00"}},
+      // 200 + 37.50 insurance = 237.50, VAT 59.375 = 59.38, gross 296.88.
+      {"insurance is taxed",
+       {{1, 200.00}},
+       "",
+       "",
+       "37,50",
+       25,
+       {"200.00", "59.38", "0.88", "296.00"}},
+      {"freight, fee and insurance together",
+       {{1, 100.00}},
+       "10",
+       "20",
+       "30",
+       25,
+       {"100.00", "40.00", "0.00", "200.00"}},
+      {"a credit rounds toward zero",
+       {{-2, 100.00}, {-1, 49.90}},
+       "-80",
+       "",
+       "",
+       25,
+       {"-249.90", "-82.48", "-0.38", "-412.00"}},
+      {"an empty invoice", {}, "", "", "", 25, {"0.00", "0.00", "0.00", "0.00"}},
+      {"another rate", {{1, 100.00}}, "", "", "", 12, {"100.00", "12.00", "0.00", "112.00"}},
+      // 3 x 0.125 = 0.375 is a line of 0.38: the printed lines add up too.
+      {"a line total to the öre", {{3, 0.125}}, "", "", "", 0, {"0.38", "0.00", "0.38", "0.00"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rec = FakturaRec();
+    info.set_momsp(c.momsp);
+    fields = InvoiceFields();
+    fields.frakt = c.frakt;
+    fields.faktavg = c.faktavg;
+    fields.forsakr = c.forsakr;
+    int k = 1;
+    for (const Line& line : c.lines) EnterLine(k++, line.nn, line.price);
+    RecalcInvoice(rec, info, 0, fields);
+    ExpectShown(fields, c.want);
+    ExpectPartsAddUp(rec);
+    EXPECT_EQ(common::FormatAmount(rec.totals(), 0), c.want.attbetala);
+  }
 }
 
 TEST_F(InvoiceArithmetic, TypedLineTotalCountsAtNextRecalculationOnly) {
@@ -98,13 +152,6 @@ TEST_F(InvoiceArithmetic, LineSlotZeroNeverCounts) {
   RecalcInvoice(rec, info, 0, fields);
   EXPECT_EQ(fields.summa, "0.00");
   EXPECT_EQ(rec.fsum(0).totprice(), 50.0);
-}
-
-TEST_F(InvoiceArithmetic, NewVatRateAppliesToEveryRecalculation) {
-  EnterLine(1, 1, 100.0);
-  info.set_momsp(12.0);
-  RecalcInvoice(rec, info, 0, fields);
-  ExpectShown(fields, {"100.00", "12.00", "0.00", "112.00"});
 }
 
 TEST(ReadAmount, ReadsTheLongestNumberPrefix) {
@@ -134,17 +181,56 @@ TEST(ReadAmount, ReadsTheLongestNumberPrefix) {
   EXPECT_TRUE(std::isinf(ReadAmount("1e400")));
 }
 
-TEST_F(InvoiceArithmetic, FreightTakesCommaFeeStopsAtIt) {
-  fields.frakt = "12,50";
-  fields.faktavg = "12,50";
-  fields.forsakr = "abc";
+// Every amount field reads a comma as the point; a text that is not a
+// number is never stored as one: the amount keeps its value.
+TEST_F(InvoiceArithmetic, AmountFieldsTakeACommaAndRefuseWhatIsNoNumber) {
   info.set_momsp(0.0);
+  rec.set_insurance(5.0);
+  fields.frakt = "12,50";
+  fields.faktavg = "2,25";
+  fields.forsakr = "tre";
   RecalcInvoice(rec, info, 0, fields);
   EXPECT_EQ(rec.frakt(), 12.5);
-  EXPECT_EQ(rec.faktavg(), 12.0);
-  EXPECT_EQ(rec.insurance(), 0.0);
-  EXPECT_EQ(fields.attbetala, "24.00");
-  EXPECT_EQ(fields.oren, "0.50");
+  EXPECT_EQ(rec.faktavg(), 2.25);
+  EXPECT_EQ(rec.insurance(), 5.0);
+  EXPECT_EQ(fields.attbetala, "19.00");
+  fields.forsakr = "8o";
+  RecalcInvoice(rec, info, 0, fields);
+  EXPECT_EQ(rec.insurance(), 5.0);
+  fields.forsakr = " 8,005 ";  // to the öre, half up
+  RecalcInvoice(rec, info, 0, fields);
+  EXPECT_EQ(rec.insurance(), data::RoundToReal6(8.01));
+}
+
+TEST(CheckAmountText, NumbersUnfinishedNumbersAndText) {
+  const struct {
+    const char* text;
+    AmountText want;
+  } cases[] = {
+      {"12,50", AmountText::kNumber},     {" -3.5 ", AmountText::kNumber},
+      {"", AmountText::kNumber},          {"1,5E-2", AmountText::kNumber},
+      {"12.", AmountText::kNumber},       {"-", AmountText::kUnfinished},
+      {",", AmountText::kUnfinished},     {"1e", AmountText::kUnfinished},
+      {"tre", AmountText::kNotANumber},   {"8o", AmountText::kNotANumber},
+      {"1,2,3", AmountText::kNotANumber}, {"e5", AmountText::kNotANumber},
+      {".e5", AmountText::kNotANumber},   {"12 kr", AmountText::kNotANumber},
+      {"1 000", AmountText::kNotANumber}, {"1e5x", AmountText::kNotANumber},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CheckAmountText(c.text), c.want) << c.text;
+}
+
+TEST(OreOf, HalvesAwayFromZeroAsTyped) {
+  const struct {
+    double kronor;
+    int64_t ore;
+  } cases[] = {{82.475, 8248}, {-82.475, -8248},        {0.005, 1}, {0.00499, 0}, {19.90, 1990},
+               {-0.375, -38},  {1e13, 1000000000000000}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(OreOf(c.kronor), c.ore) << c.kronor;
+    EXPECT_EQ(OreOf(data::RoundToReal6(c.kronor)), c.ore) << c.kronor << " stored";
+  }
+  EXPECT_THROW(OreOf(1.5e13), data::FloatOverflowError);
+  EXPECT_THROW(OreOf(std::nan("")), data::FloatOverflowError);
 }
 
 TEST_F(InvoiceArithmetic, StoreKeepsTheShownValuesAndTheFieldTexts) {
@@ -161,9 +247,9 @@ TEST_F(InvoiceArithmetic, StoreKeepsTheShownValuesAndTheFieldTexts) {
   EXPECT_EQ(rec.tDatum(), "2024-04-16");
   EXPECT_EQ(rec.fDatum(), "2024-05-16");
   EXPECT_TRUE(rec.betald());
-  // The stored sums are the two-decimal values shown, not the unrounded ones.
+  // The stored sums are the two-decimal values shown.
   EXPECT_EQ(rec.totalx(), data::RoundToReal6(249.90));
-  EXPECT_EQ(rec.momsk(), data::RoundToReal6(82.47));
+  EXPECT_EQ(rec.momsk(), data::RoundToReal6(82.48));
   EXPECT_EQ(rec.cents(), data::RoundToReal6(0.38));
   EXPECT_EQ(rec.totals(), 412.0);
   EXPECT_EQ(rec.frakt(), 80.0);
@@ -180,6 +266,21 @@ TEST_F(InvoiceArithmetic, StoreRoundsTheVatRateToTwoDecimals) {
 TEST_F(InvoiceArithmetic, AmountTooLargeToStoreThrows) {
   fields.frakt = "1e300";
   EXPECT_THROW(RecalcInvoice(rec, info, 0, fields), data::FloatOverflowError);
+}
+
+// An invoice whose amounts were not touched keeps them as stored, also when
+// they were stored by an older reckoning that did not add up.
+TEST_F(InvoiceArithmetic, StoreWithoutRecalculationKeepsTheStoredAmounts) {
+  rec.set_momsk(82.47);
+  rec.set_cents(0.375);
+  rec.set_totals(412.0);
+  fields = FieldsOfInvoice(rec, info);
+  fields.fakturanr = "F-2";
+  StoreInvoice(rec, info, fields, false);
+  EXPECT_EQ(rec.fnr(), "F-2");
+  EXPECT_EQ(rec.momsk(), data::RoundToReal6(82.47));
+  EXPECT_EQ(rec.cents(), 0.375);
+  EXPECT_EQ(rec.totals(), 412.0);
 }
 
 TEST_F(InvoiceArithmetic, FieldsOfInvoiceShowsStoredAmounts) {

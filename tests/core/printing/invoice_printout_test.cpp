@@ -117,9 +117,10 @@ class InvoiceFormTest : public ::testing::Test {
     faktura.set_fsum(2, text_only);
     faktura.set_frakt(80.0);
     faktura.set_faktavg(25.0);
-    faktura.set_insurance(0.0);
-    faktura.set_momsk(88.75);
-    faktura.set_cents(0.25);
+    // 250 + 80 + 25 + insurance 0.20, taxed: VAT 88.80, to pay 444.00.
+    faktura.set_insurance(0.20);
+    faktura.set_momsk(88.80);
+    faktura.set_cents(0.0);
     faktura.set_totalx(250.0);
     faktura.set_totals(444.0);
   }
@@ -203,10 +204,10 @@ TEST_F(InvoiceFormTest, TextsStandAtTheirColumnsAndFonts) {
       {" ATT BETALA ", 1740, 10},
       {"   250.00", 60, 10},
       {"80.00", 260, 10},
-      {"  0.00", 420, 10},
+      {"  0.20", 420, 10},
       {" 25.00", 620, 10},
-      {"   88.75", 980, 10},
-      {"0.25", 1160, 10},
+      {"   88.80", 980, 10},
+      {"0.00", 1160, 10},
       {"     444.00", 1740, 10},
   };
   for (const Want& w : wants) {

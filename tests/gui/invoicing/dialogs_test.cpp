@@ -21,6 +21,7 @@
 #include "gui/invoicing/customer_dialog.h"
 #include "gui/invoicing/invoice_dialog.h"
 #include "gui/widgets/address_dialog.h"
+#include "gui/widgets/form_scale.h"
 #include "support/modal_window.h"
 #include "support/no_flush_env.h"
 #include "support/offscreen_main.h"
@@ -209,7 +210,7 @@ class InvoicingDialogsTest : public QObject {
     QVERIFY(TypeCell(d, 2, kColQuantity, "1"));
     CloseCell(d);
     QCOMPARE(d.edSumma->text(), QString("249.90"));
-    QCOMPARE(d.edMomskr->text(), QString("82.47"));
+    QCOMPARE(d.edMomskr->text(), QString("82.48"));  // 82.475 rounds up
     QCOMPARE(d.edOren->text(), QString("0.38"));
     QCOMPARE(d.edAttbetala->text(), QString("412.00"));
     QCOMPARE(s().faktura().fsum(1).txt(), std::string("Konsult"));
@@ -221,20 +222,19 @@ class InvoicingDialogsTest : public QObject {
     const data::FakturaRec& f = s().faktura();
     QCOMPARE(f.kundrec(), k);
     QCOMPARE(f.fnr(), std::string("FKT93-0001"));
-    QCOMPARE(f.momsk(), data::RoundToReal6(82.47));
+    QCOMPARE(f.momsk(), data::RoundToReal6(82.48));
     QCOMPARE(f.totals(), 412.0);
     emit d.edFrakt->editingFinished();  // a field left as the window closes
-    QCOMPARE(f.momsk(), data::RoundToReal6(82.47));
+    QCOMPARE(f.momsk(), data::RoundToReal6(82.48));
     int32_t rec = 0;
     data::FaktAdd(s(), true, rec);
     QVERIFY(engine::IsamSucceeded());
     QCOMPARE(CustomerOnDisk(k).debet(), 412.0);
   }
 
-  // A total typed into its cell is stored as typed and counts only at the
-  // next recalculation (here: leaving the fee field); the cells read their
-  // texts by the amount rule (a price stops at the comma, a quantity at the
-  // first non-digit and holds at 32767).
+  // A total typed into its cell is stored (to the öre) and counts only at
+  // the next recalculation (here: leaving the fee field); every amount reads
+  // a comma as the point; a quantity holds at 32767.
   void cellsAndAmountFieldsReadTheirTexts() {
     data::PrepareNewFaktura(s());
     TFakturaDlgForm d(nullptr, true, s());
@@ -244,22 +244,26 @@ class InvoicingDialogsTest : public QObject {
     CloseCell(d);
     QCOMPARE(s().faktura().fsum(3).totprice(), 150.0);
     QCOMPARE(d.edSumma->text(), QString("0.00"));
-    Enter(d.edFaktavg, "12,50");  // the fee stops at the comma
+    Enter(d.edFaktavg, "12,50");
     QCOMPARE(d.edSumma->text(), QString("150.00"));
-    QCOMPARE(d.edAttbetala->text(), QString("202.00"));  // (150 + 12) * 1.25 = 202.5
+    QCOMPARE(s().faktura().faktavg(), 12.5);
+    QCOMPARE(d.edAttbetala->text(), QString("203.00"));  // 162.50 + 40.63 = 203.13
 
-    Enter(d.edFrakt, "12,50");  // the freight reads a comma as the point
+    Enter(d.edFrakt, "12,50");
     QCOMPARE(s().faktura().frakt(), 12.5);
     QVERIFY(TypeCell(d, 4, kColPrice, "19,90"));
-    QVERIFY(TypeCell(d, 4, kColQuantity, "3x"));
+    QVERIFY(TypeCell(d, 4, kColQuantity, "3"));
     CloseCell(d);
-    QCOMPARE(s().faktura().fsum(4).totprice(), 57.0);
+    QCOMPARE(d.itemGrid->item(4, kColTotal)->text(), QString("59.70"));
     ui_->beeps.clear();
     QVERIFY(TypeCell(d, 4, kColQuantity, "70000"));
     CloseCell(d);
     QCOMPARE(s().faktura().fsum(4).nn(), int16_t(32767));
-    QCOMPARE(s().faktura().fsum(4).totprice(), 32767.0 * 19);
+    QCOMPARE(d.itemGrid->item(4, kColTotal)->text(), QString("652063.30"));
     QVERIFY(!ui_->beeps.empty());
+    QVERIFY(TypeCell(d, 4, kColQuantity, "-2"));  // a credit line
+    CloseCell(d);
+    QCOMPARE(d.itemGrid->item(4, kColTotal)->text(), QString("-39.80"));
 
     // Escape leaves the editor, not what was typed: the cell shows the record.
     QVERIFY(TypeCell(d, 5, kColPrice, "2"));
@@ -270,6 +274,187 @@ class InvoicingDialogsTest : public QObject {
     QVERIFY(d.isVisible());
     QCOMPARE(d.itemGrid->item(5, kColQuantity)->text(), QString("5"));
     QCOMPARE(d.itemGrid->item(5, kColTotal)->text(), QString("10.00"));
+  }
+
+  // A price typed with a comma is the price meant; a price, quantity or
+  // amount field that is no number beeps, is selected, is named in the
+  // status bar and never becomes a number: the line keeps the value its
+  // editor found ("8o" is not 8), and OK is refused until it is mended.
+  void commaPricesAndTextThatIsNoNumber() {
+    QVERIFY(AddCustomer("Berg AB") > 0);
+    data::PrepareNewFaktura(s());
+    TFakturaDlgForm d(nullptr, true, s());
+    d.show();
+    QVERIFY(TypeCell(d, 1, kColPrice, "12,50"));
+    QVERIFY(TypeCell(d, 1, kColQuantity, "2"));
+    CloseCell(d);
+    QCOMPARE(s().faktura().fsum(1).aprice(), 12.5);
+    QCOMPARE(d.itemGrid->item(1, kColTotal)->text(), QString("25.00"));
+
+    const struct {
+      int col;
+      const char* typed;
+      const char* said;
+    } cases[] = {
+        {kColPrice, "8o", "\"8o\" är inget belopp: skriv siffror med decimalkomma, t.ex. 12,50"},
+        {kColPrice, "1,2,",
+         "\"1,2,\" är inget belopp: skriv siffror med decimalkomma, t.ex. 12,50"},
+        {kColTotal, "12,5x",
+         "\"12,5x\" är inget belopp: skriv siffror med decimalkomma, t.ex. 12,50"},
+        {kColQuantity, "3x", "\"3x\" är inget antal: skriv ett heltal, t.ex. 3 eller -1"}};
+    for (const auto& c : cases) {
+      ui_->beeps.clear();
+      d.statusBar->clearMessage();
+      QLineEdit* e = TypeCell(d, 1, c.col, c.typed);
+      QVERIFY(e);
+      QVERIFY2(!ui_->beeps.empty(), c.typed);
+      QCOMPARE(d.statusBar->currentMessage(), U(c.said));
+      QCOMPARE(e->selectedText(), QString(c.typed));
+      CloseCell(d);
+      QCOMPARE(s().faktura().fsum(1).aprice(), 12.5);
+      QCOMPARE(s().faktura().fsum(1).nn(), int16_t(2));
+      QCOMPARE(s().faktura().fsum(1).totprice(), 25.0);
+      QCOMPARE(d.itemGrid->item(1, kColPrice)->text(), QString("12.50"));
+    }
+
+    // The amount fields: refused as typed, on leaving and at OK.
+    for (QLineEdit* field : {d.edFrakt, d.edForsakr, d.edFaktavg}) {
+      const double before =
+          s().faktura().frakt() + s().faktura().insurance() + s().faktura().faktavg();
+      ui_->beeps.clear();
+      field->setFocus();
+      field->selectAll();
+      QTest::keyClicks(field, "8o");
+      QCOMPARE(ui_->beeps.size(), size_t(1));
+      QCOMPARE(field->selectedText(), QString("8o"));
+      emit field->editingFinished();
+      QCOMPARE(s().faktura().frakt() + s().faktura().insurance() + s().faktura().faktavg(), before);
+      d.cbKunder->setEditText("Berg AB");
+      d.okButton->click();
+      QCOMPARE(d.result(), int(QDialog::Rejected));
+      QCOMPARE(d.statusBar->currentMessage(),
+               U("\"8o\" är inget belopp: skriv siffror med decimalkomma, t.ex. 12,50"));
+      QCOMPARE(d.focusWidget(), static_cast<QWidget*>(field));
+      Enter(field, "7,5");
+    }
+    QCOMPARE(s().faktura().insurance(), 7.5);
+    d.okButton->click();
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QVERIFY(ui_->boxes.empty());
+    // 25 + freight, fee and insurance 7.50 each = 47.50, VAT 11.88, to pay
+    // 59.00; the register books it to the customer.
+    QCOMPARE(s().faktura().totals(), 59.0);
+    QCOMPARE(s().faktura().cents(), data::RoundToReal6(0.38));
+    int32_t rec = 0;
+    data::FaktAdd(s(), true, rec);
+    QVERIFY(engine::IsamSucceeded());
+    QCOMPARE(CustomerOnDisk(s().faktura().kundrec()).debet(), 59.0);
+  }
+
+  // A date that is no calendar date (or outside 1900..2099) is refused on
+  // leaving the field and at OK; the due date is not reckoned from it.
+  void impossibleDatesAreRefused() {
+    AddCustomer("Berg AB");
+    s().info().set_betvillkor(20);
+    data::PrepareNewFaktura(s());
+    TFakturaDlgForm d(nullptr, true, s());
+    d.show();
+    d.cbKunder->setEditText("Berg AB");
+    for (const char* date : {"2026-02-30", "2026-13-01", "1899-12-31", "2100-01-01", "2026-2-3"}) {
+      ui_->beeps.clear();
+      Enter(d.edDatum, date);
+      QCOMPARE(d.edFdatum->text(), QString("2024-05-06"));
+      QCOMPARE(s().faktura().tDatum(), std::string("2024-04-16"));
+      QCOMPARE(d.statusBar->currentMessage(),
+               "\"" + QString(date) + U("\" är inget datum: skriv åååå-mm-dd, åren 1900-2099"));
+      QCOMPARE(ui_->beeps.size(), size_t(1));
+      d.okButton->click();
+      QCOMPARE(d.result(), int(QDialog::Rejected));
+      QCOMPARE(d.focusWidget(), static_cast<QWidget*>(d.edDatum));
+      QCOMPARE(d.edDatum->selectedText(), QString(date));
+    }
+    Enter(d.edDatum, "2024-02-29");  // a leap day
+    QCOMPARE(d.edFdatum->text(), QString("2024-03-20"));
+    d.edFdatum->setText("2024-02-30");
+    d.okButton->click();
+    QCOMPARE(d.result(), int(QDialog::Rejected));
+    QCOMPARE(d.focusWidget(), static_cast<QWidget*>(d.edFdatum));
+    d.edFdatum->setText("2024-03-20");
+    d.okButton->click();
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(s().faktura().tDatum(), std::string("2024-02-29"));
+  }
+
+  // An invoice without a customer name is refused before any question: no
+  // customer without a name is added.
+  void okRefusesAnEmptyCustomerName() {
+    data::PrepareNewFaktura(s());
+    TFakturaDlgForm d(nullptr, true, s());
+    d.show();
+    for (const char* name : {"", "   "}) {
+      d.cbKunder->setEditText(name);
+      d.okButton->click();
+      QCOMPARE(d.result(), int(QDialog::Rejected));
+      QVERIFY(ui_->boxes.empty());
+      QCOMPARE(d.statusBar->currentMessage(), QString("kunden saknar namn: skriv kundens namn"));
+      QCOMPARE(d.focusWidget(), static_cast<QWidget*>(d.cbKunder));
+    }
+    QCOMPARE(data::UsedRecs(s().kund_file()), 0);
+  }
+
+  // An invoice stored by an older reckoning (VAT 82.47 of 82.475, öre
+  // 0.375) is shown and kept as stored while only passed through; once a
+  // line is changed, it is reckoned again and its parts add up.
+  void storedInvoiceShownAsStoredUntilChanged() {
+    int32_t k = AddCustomer("Berg AB");
+    data::PrepareNewFaktura(s());
+    data::FakturaRec& f = s().faktura();
+    f.set_fnr("F-9");
+    f.set_kundrec(k);
+    for (int row : {1, 2}) {
+      data::FakturaSumRec line;
+      line.set_nn(row == 1 ? 2 : 1);
+      line.set_aprice(row == 1 ? 100.0 : 49.90);
+      line.set_totprice(row == 1 ? 200.0 : 49.90);
+      f.set_fsum(row, line);
+    }
+    f.set_frakt(80.0);
+    f.set_totalx(249.90);
+    f.set_momsk(82.47);
+    f.set_cents(0.375);
+    f.set_totals(412.0);
+    int32_t rec = 0;
+    data::FaktAdd(s(), true, rec);
+    BeginChange(rec);
+    {
+      TFakturaDlgForm d(nullptr, false, s());
+      d.show();
+      QCOMPARE(d.edMomskr->text(), QString("82.47"));
+      Enter(d.edFrakt, "80.00");  // passed through, unchanged
+      QCOMPARE(d.edMomskr->text(), QString("82.47"));
+      QTest::keyClick(&d, Qt::Key_Escape);  // nothing changed: no question
+      QVERIFY(ui_->boxes.empty());
+      QVERIFY(d.isHidden());
+    }
+    {
+      TFakturaDlgForm d(nullptr, false, s());
+      d.show();
+      d.okButton->click();
+      QCOMPARE(d.result(), int(QDialog::Accepted));
+      QCOMPARE(s().faktura().momsk(), data::RoundToReal6(82.47));
+      QCOMPARE(s().faktura().cents(), 0.375);
+    }
+    {
+      TFakturaDlgForm d(nullptr, false, s());
+      d.show();
+      QVERIFY(TypeCell(d, 2, kColQuantity, "1"));
+      CloseCell(d);
+      QCOMPARE(d.edMomskr->text(), QString("82.48"));
+      d.okButton->click();
+      QCOMPARE(d.result(), int(QDialog::Accepted));
+      QCOMPARE(s().faktura().momsk(), data::RoundToReal6(82.48));
+      QCOMPARE(s().faktura().cents(), data::RoundToReal6(0.38));
+    }
   }
 
   // The total of a line with a text is drawn on the info colour: its cell
@@ -297,6 +482,29 @@ class InvoicingDialogsTest : public QObject {
     CloseCell(d);
     QCOMPARE(s().faktura().fsum(2).txt(), std::string());
     QVERIFY(!background(2).isValid());
+  }
+
+  // The customer list shows its rows at full height: the rings and dots of
+  // capital Å, Ä, Ö and É are not cut off (here in a dialog scaled to 150 %).
+  void customerListRowsAtFullHeight() {
+    for (const char* name : {"\xC5ke", "\xC4rla", "\xD6sten", "\xC9mile"}) AddCustomer(name);
+    data::PrepareNewFaktura(s());
+    shell::FormScale = 150;
+    TFakturaDlgForm d(nullptr, true, s());
+    shell::FormScale = 100;
+    d.show();
+    d.cbKunder->showPopup();
+    QAbstractItemView* view = d.cbKunder->view();
+    QCOMPARE(view->font(), d.cbKunder->font());  // scaled with the dialog
+    // The text of a row is drawn inside the focus frame's margins: the row
+    // holds the font's full height (the rings above capitals) within them.
+    const QFontMetrics fm(view->font());
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, view) + 1;
+    for (int row = 0; row < d.cbKunder->count(); ++row) {
+      const int height = view->visualRect(view->model()->index(row, 0)).height();
+      QVERIFY2(height >= fm.height() + 2 * margin, qPrintable(d.cbKunder->itemText(row)));
+    }
+    d.cbKunder->hidePopup();
   }
 
   // The freight field is checked at every keystroke: a text that does not
@@ -428,6 +636,7 @@ class InvoicingDialogsTest : public QObject {
       QCOMPARE(booked.kredit(), 1250.0);
       QCOMPARE(booked.nfakturorb(), int16_t(1));
       QVERIFY(InvoiceOnDisk(rec).betald());
+      ui_->AnswerBoxes({common::IDYES});  // throw the change away
       d.cancelButton->click();
       QCOMPARE(d.result(), int(QDialog::Rejected));
     }
@@ -442,19 +651,57 @@ class InvoicingDialogsTest : public QObject {
     QCOMPARE(CustomerOnDisk(k).debet(), 1250.0);
   }
 
-  // Cancel puts back every cell and sum typed.
-  void cancelRestoresTheInvoice() {
+  // Escape on an invoice that was changed asks before throwing the changes
+  // away: No keeps the dialog open with what was typed, Yes puts back every
+  // cell and sum. An invoice left as it opened closes without a question.
+  void escapeAsksBeforeDiscardingAChangedInvoice() {
     data::PrepareNewFaktura(s());
     const data::FakturaRec before = s().faktura();
+    {
+      TFakturaDlgForm d(nullptr, true, s());
+      d.show();
+      QTest::keyClick(&d, Qt::Key_Escape);
+      QCOMPARE(d.result(), int(QDialog::Rejected));
+      QVERIFY(d.isHidden());
+      QVERIFY(ui_->boxes.empty());
+    }
     TFakturaDlgForm d(nullptr, true, s());
     d.show();
     QVERIFY(TypeCell(d, 1, kColPrice, "10"));
     QVERIFY(TypeCell(d, 1, kColQuantity, "4"));
     CloseCell(d);
-    QVERIFY(!(s().faktura() == before));
+    const data::FakturaRec typed = s().faktura();
+    QVERIFY(!(typed == before));
+    ui_->AnswerBoxes({common::IDNO});
     QTest::keyClick(&d, Qt::Key_Escape);
+    QCOMPARE(ui_->boxes.size(), size_t(1));
+    QCOMPARE(ui_->boxes[0].code, common::kCodeQuestion);
+    QCOMPARE(ui_->boxes[0].text, W("Fakturan har ändrats. Stänga utan att spara ändringarna?"));
+    QVERIFY(d.isVisible());
+    QVERIFY(s().faktura() == typed);
+    QCOMPARE(d.edAttbetala->text(), QString("150.00"));  // 40 + freight 80, taxed
+
+    ui_->AnswerBoxes({common::IDYES});
+    d.cancelButton->click();
+    QCOMPARE(ui_->boxes.size(), size_t(2));
     QCOMPARE(d.result(), int(QDialog::Rejected));
+    QVERIFY(d.isHidden());
     QVERIFY(s().faktura() == before);
+  }
+
+  // A customer typed into the list, or an amount field, counts as a change.
+  void escapeAsksAfterAFieldOrTheCustomerChanged() {
+    for (int which = 0; which < 2; ++which) {
+      data::PrepareNewFaktura(s());
+      TFakturaDlgForm d(nullptr, true, s());
+      d.show();
+      if (which == 0) d.cbKunder->setEditText("Berg AB");
+      if (which == 1) d.edForsakr->setText("25");
+      ui_->AnswerBoxes({common::IDNO});
+      d.cancelButton->click();
+      QCOMPARE(ui_->boxes.size(), size_t(which + 1));
+      QVERIFY(d.isVisible());
+    }
   }
 
   // Amounts too large for a six-byte real are refused with a message and
@@ -518,6 +765,41 @@ class InvoicingDialogsTest : public QObject {
     }
   }
 
+  // A customer without a name is refused as a taken name is; every field
+  // takes at most what the record stores, so nothing is cut unseen.
+  void customerNeedsANameAndFieldsTakeWhatIsStored() {
+    data::PrepareNewKund(s());
+    TKundDlgForm d(nullptr, true, s());
+    d.show();
+    for (const char* name : {"", "  "}) {
+      ui_->beeps.clear();
+      d.edklubb->setText(name);
+      d.okButton->click();
+      QCOMPARE(d.result(), int(QDialog::Rejected));
+      QCOMPARE(d.statusBar->currentMessage(), QString("kunden saknar namn: skriv kundens namn"));
+      QCOMPARE(ui_->beeps.size(), size_t(1));
+    }
+    const struct {
+      QLineEdit* field;
+      int stored;
+    } widths[] = {{d.edNummer, 8},    {d.edklubb, 30},    {d.edKontakt, 22}, {d.edAdress1, 22},
+                  {d.edPostgiro, 14}, {d.edBankgiro, 14}, {d.edMomsreg, 18}};
+    for (const auto& w : widths) {
+      QCOMPARE(w.field->maxLength(), w.stored);
+    }
+    d.edklubb->clear();
+    QTest::keyClicks(d.edklubb, QString(35, 'n'));
+    QCOMPARE(d.edklubb->text(), QString(30, 'n'));
+    d.okButton->click();
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(s().kund().Company(), std::string(30, 'n'));
+
+    data::PrepareNewFaktura(s());
+    TFakturaDlgForm invoice(nullptr, true, s());
+    QCOMPARE(invoice.edNummer->maxLength(), 16);
+    QCOMPARE(invoice.cbKunder->lineEdit()->maxLength(), 30);
+  }
+
   // A customer changed without renaming is accepted: the register took its
   // key away before the dialog opened.
   void customerChangedKeepsItsName() {
@@ -569,7 +851,10 @@ class InvoicingDialogsTest : public QObject {
     QCOMPARE(d.edAdress1->text(), QString("Torget 2"));
     QCOMPARE(s().kund().adress().line(2), std::string("Lund"));
     d.edklubb->setText("Annat namn");
+    ui_->AnswerBoxes({common::IDYES});
     d.cancelButton->click();
+    QCOMPARE(ui_->boxes.size(), size_t(1));
+    QCOMPARE(ui_->boxes[0].text, W("Kunden har ändrats. Stänga utan att spara ändringarna?"));
     QVERIFY(s().kund() == before);
     int32_t rec = k;
     data::KundAdd(s(), false, rec);
@@ -622,18 +907,6 @@ class InvoicingDialogsTest : public QObject {
     data::PrepareNewFaktura(s());
     TFakturaDlgForm d(nullptr, true, s());
     QCOMPARE(d.CustomerNames(), QString::fromUtf8("Adam berg zeta Åke Ärla Östen").split(' '));
-  }
-
-  // The freight check accepts what reads as a number to its end (a point or
-  // a sign still waiting for its digits included) and refuses an exponent
-  // that follows no number.
-  void freightCheckWantsANumberBeforeAnExponent() {
-    const struct {
-      const char* text;
-      bool valid;
-    } cases[] = {{"1e5", true}, {"1,5E-2", true}, {"12.", true},  {"-", true},
-                 {"e5", false}, {".e5", false},   {"-E2", false}, {"1e", false}};
-    for (const auto& c : cases) QVERIFY2(FreightTextValid(c.text) == c.valid, c.text);
   }
 };
 

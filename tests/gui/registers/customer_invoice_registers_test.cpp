@@ -290,6 +290,7 @@ class CustomerInvoiceRegistersTest : public QObject {
       d.edklubb->setText("Almqvist");
       d.okButtonClick();
       QVERIFY(d.result() != QDialog::Accepted);
+      ui_->AnswerBoxes({common::IDYES});  // throw the change away
       static_cast<QDialog&>(d).reject();
     });
     form.EditEntry(true);
@@ -310,6 +311,7 @@ class CustomerInvoiceRegistersTest : public QObject {
     // A cancelled change leaves the record and its key as they were.
     Answer<TKundDlgForm>([&](TKundDlgForm& d) {
       d.edklubb->setText("Nytt namn");
+      ui_->AnswerBoxes({common::IDYES});  // throw the change away
       static_cast<QDialog&>(d).reject();
     });
     form.EditEntry(false);
@@ -386,6 +388,7 @@ class CustomerInvoiceRegistersTest : public QObject {
     // A cancelled change with the paid box clicked leaves everything as it was.
     Answer<TFakturaDlgForm>([&](TFakturaDlgForm& d) {
       d.cbBetald->click();
+      ui_->AnswerBoxes({common::IDYES});  // throw the change away
       static_cast<QDialog&>(d).reject();
     });
     form.EditEntry(false);

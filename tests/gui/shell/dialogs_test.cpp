@@ -161,6 +161,14 @@ class DialogsTest : public QObject {
     QCOMPARE(dlg.edMoms->text(), QString("13"));
     QCOMPARE(dlg.edklubb->text(), QString("Berg AB"));
     QCOMPARE(dlg.edKopior->text(), QString("2"));
+    // The text fields take at most what the record stores.
+    const struct {
+      QLineEdit* field;
+      int stored;
+    } widths[] = {{dlg.edklubb, 30},       {dlg.edAdress1, 22}, {dlg.edPostgiro, 14},
+                  {dlg.edBankgiro, 14},    {dlg.edSwish, 18},   {dlg.edPaypal, 64},
+                  {dlg.edFakturamask, 16}, {dlg.edMomsreg, 18}};
+    for (const auto& w : widths) QCOMPARE(w.field->maxLength(), w.stored);
     dlg.edklubb->setText(U("Björk & Co"));
     dlg.edFnummer->setText("17");
     dlg.cbFskatt->setChecked(false);
@@ -292,7 +300,7 @@ class DialogsTest : public QObject {
         << QStringList{"Berg AB", "", "Storgatan 1"} << "Berg AB\r\n\r\nStorgatan 1";
     QTest::newRow("last line one character") << QStringList{"Box 1", "x"} << "Box 1\r\nx";
     QTest::newRow("all five") << QStringList{"a", "b", "c", "d", "e"} << "a\r\nb\r\nc\r\nd\r\ne";
-    QTest::newRow("empty (one line break stays)") << QStringList{} << "\r\n";
+    QTest::newRow("empty") << QStringList{} << "";
   }
   void addressLoadAndStore() {
     QFETCH(QStringList, lines);
@@ -314,6 +322,37 @@ class DialogsTest : public QObject {
     QCOMPARE(AddressFromMemoText(" a \r\n").line(1), std::string(" a "));
   }
 
+  // An empty address opens as an empty memo in the dialog's own font, so
+  // what is typed lands on line 1; typing stops at 22 characters a line and
+  // at five lines, with a beep and a word in the status bar.
+  void addressTypingStaysWithinWhatIsStored() {
+    kv::test::ScriptedUserInteraction ui;
+    TadressDlg dlg(nullptr, data::TAdress());
+    dlg.show();
+    QPlainTextEdit* memo = dlg.adressMemo;
+    QCOMPARE(memo->font(), dlg.font());
+    QCOMPARE(memo->toPlainText(), QString());
+    QTest::keyClicks(memo, "Berg AB");
+    dlg.BitBtn1Click();
+    QCOMPARE(dlg.address().line(1), std::string("Berg AB"));
+    QCOMPARE(dlg.address().line(2), std::string());
+
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, QString(25, 'x'));
+    QCOMPARE(memo->toPlainText(), "Berg AB\n" + QString(22, 'x'));
+    QCOMPARE(ui.beeps.size(), size_t(3));
+    QCOMPARE(dlg.statusBar->currentMessage(), U("högst 22 tecken på en rad och 5 rader"));
+    for (const char* line : {"3", "4", "5", "6"}) {
+      QTest::keyClick(memo, Qt::Key_Return);
+      QTest::keyClicks(memo, line);
+    }
+    QCOMPARE(memo->toPlainText().split('\n').size(), 5);
+    // Typing in the middle keeps the cursor where it was.
+    memo->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(memo, QString(20, 'y'));
+    QCOMPARE(memo->toPlainText().split('\n').front(), QString(15, 'y') + "Berg AB");
+  }
+
   void addressDialogRoundTripAndCancel() {
     data::TAdress a = Address({"Berg AB", "", "Storgatan 1"});
     TadressDlg dlg(nullptr, a);
@@ -322,10 +361,6 @@ class DialogsTest : public QObject {
     dlg.adressMemo->setPlainText(U("Berg AB\n\nStorgatan 1\nÖrebro"));
     dlg.BitBtn1Click();
     QCOMPARE(dlg.address().line(4), std::string("\xd6rebro"));
-
-    // The memo takes at most 114 characters, each line break counting two.
-    dlg.adressMemo->setPlainText(QString(120, 'x'));
-    QCOMPARE(dlg.adressMemo->toPlainText().size(), qsizetype(114));
 
     data::TAdress b = a;
     WhenModal<TadressDlg>([](TadressDlg* d) {
