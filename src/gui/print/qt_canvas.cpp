@@ -11,6 +11,7 @@
 #include <QPdfWriter>
 #include <QString>
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "core/common/date_text.h"
@@ -140,6 +141,17 @@ struct QtPrintCanvas::Job {
   bool shared = false;  // drawn on the shared painter
 };
 
+// The Qt font of the canvas font and its metrics on the document's device
+// (the screen without one), made once for each font and job: making them
+// anew for every text took much of a job's time.
+struct QtPrintCanvas::FontCache {
+  FontCache(const QFont& f, QPaintDevice* device)
+      : font(f), metrics(device != nullptr ? QFontMetrics(f, device) : QFontMetrics(f)) {}
+  QFont font;
+  QFontMetrics metrics;
+  int job = 0;
+};
+
 QtPrintCanvas::QtPrintCanvas(framework::PrinterPlatform* printers,
                              PrinterDocumentOpener open_printer)
     : printers_(printers), open_printer_(std::move(open_printer)) {}
@@ -187,6 +199,7 @@ void QtPrintCanvas::Reset() {
 
 void QtPrintCanvas::BeginDoc(std::string_view title) {
   if (printing_) Abort();
+  ++job_serial_;
   job_ = std::make_unique<Job>();
   aborted_ = false;
   pdf_path_.clear();
@@ -244,6 +257,7 @@ bool QtPrintCanvas::HasDevice() const {
 }
 
 void QtPrintCanvas::EndDoc() {
+  ++job_serial_;
   const bool whole = job_ != nullptr && job_->device != nullptr;
   if (job_ != nullptr && !job_->shared && job_->painter->isActive()) job_->painter->end();
   job_.reset();
@@ -265,6 +279,7 @@ void QtPrintCanvas::NewPage() {
 }
 
 void QtPrintCanvas::Abort() {
+  ++job_serial_;
   if (job_ != nullptr) {
     if (job_->printer) job_->printer->Abort();
     if (!job_->shared && job_->painter->isActive()) job_->painter->end();
@@ -314,31 +329,38 @@ void QtPrintCanvas::FillRect(const Rect& r) {
                           Qt::black);
 }
 
+const QtPrintCanvas::FontCache& QtPrintCanvas::CurrentFont() {
+  if (font_cache_ == nullptr || font_cache_->job != job_serial_) {
+    font_cache_ = std::make_unique<FontCache>(ToQFont(font_), HasDevice() ? job_->device : nullptr);
+    font_cache_->job = job_serial_;
+  }
+  return *font_cache_;
+}
+
 void QtPrintCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
-  const int32_t width = TextWidth(text);
+  const FontCache& f = CurrentFont();
+  const QString q = FromCp1252(text);
+  const int32_t width = f.metrics.horizontalAdvance(q);
   if (HasDevice()) {
-    QFont f = ToQFont(font_);
-    QFontMetrics fm(f, job_->device);
-    job_->painter->setFont(f);
+    job_->painter->setFont(f.font);
     job_->painter->setPen(ToQColor(font_.color));
-    job_->painter->drawText(QPoint(x, y + fm.ascent()), FromCp1252(text));
+    job_->painter->drawText(QPoint(x, y + f.metrics.ascent()), q);
   }
   pen_ = {x + width, y};
 }
 
 int32_t QtPrintCanvas::TextWidth(std::string_view text) {
-  QFont f = ToQFont(font_);
-  if (HasDevice()) return QFontMetrics(f, job_->device).horizontalAdvance(FromCp1252(text));
-  return QFontMetrics(f).horizontalAdvance(FromCp1252(text));
+  return CurrentFont().metrics.horizontalAdvance(FromCp1252(text));
 }
 
 void QtPrintCanvas::SetFont(const CanvasFont& font) {
+  if (font == font_) return;
   font_ = font;
+  font_cache_.reset();
 }
 
 bool QtPrintCanvas::GetTextMetrics(TextMetrics* m) {
-  QFont f = ToQFont(font_);
-  QFontMetrics fm = HasDevice() ? QFontMetrics(f, job_->device) : QFontMetrics(f);
+  const QFontMetrics& fm = CurrentFont().metrics;
   m->height = fm.ascent() + fm.descent();
   m->descent = fm.descent();
   m->external_leading = std::max(0, fm.leading());
@@ -356,8 +378,12 @@ std::unique_ptr<PrintPicture> QtPrintCanvas::LoadPictureFile(std::string_view pa
 std::unique_ptr<PrintPicture> QtPrintCanvas::LoadBuiltinPicture(std::string_view name) {
   for (int i = 0; i < kBuiltinPictures; ++i)
     if (QString::fromStdString(BuiltinPictureName(i))
-            .compare(FromCp1252(name), Qt::CaseInsensitive) == 0)
-      return std::make_unique<QtPicture>(BuiltinPicture(i));
+            .compare(FromCp1252(name), Qt::CaseInsensitive) == 0) {
+      // Drawn once: every job's closing picture is the same image.
+      static std::array<QImage, kBuiltinPictures> drawn;
+      if (drawn[size_t(i)].isNull()) drawn[size_t(i)] = BuiltinPicture(i);
+      return std::make_unique<QtPicture>(drawn[size_t(i)]);
+    }
   return nullptr;
 }
 

@@ -103,12 +103,16 @@ class QtPrintCanvas : public PrintCanvas {
 
  private:
   struct Job;
+  struct FontCache;
   framework::PrinterPlatform& printers() const;
+  const FontCache& CurrentFont();
 
   framework::PrinterPlatform* printers_;
   PrinterDocumentOpener open_printer_;
   framework::PrinterSelection selection_;
   std::unique_ptr<Job> job_;
+  std::unique_ptr<FontCache> font_cache_;
+  int job_serial_ = 0;  // a new document, or none: the font cache is stale
   CanvasFont font_;
   Point pen_;
   int32_t pen_width_ = 1;

@@ -1,0 +1,191 @@
+// print_bench: every invoice of a full year (1,998, one page each) written
+// as PDF files by `kvx pdf invoices`, against the floor of drawing the same
+// pages with Qt alone: a bare QPdfWriter loop, one file per invoice, writing
+// the same lines of text (read back from kvx's files with pdftotext, before
+// the clock runs) in one font. Rounds alternate; medians are printed.
+//
+//   print_bench [ROUNDS] [DIR]
+//
+// With KV_BENCH_KEEP=1 in the environment the data directory and the PDF
+// files are left in DIR to be looked at.
+//
+// Target: kvx within 1.5 times the floor.
+#include <QFont>
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QString>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/data/company_files.h"
+#include "core/data/engine_calls.h"
+#include "core/data/register_ops.h"
+#include "core/engine/status.h"
+
+namespace {
+
+namespace data = kv::data;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kInvoices = 1998;
+constexpr int kCustomers = 400;
+
+std::string Output(const std::string& command) {
+  std::string text;
+  if (FILE* f = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    while (size_t n = std::fread(buf, 1, sizeof buf, f)) text.append(buf, n);
+    ::pclose(f);
+  }
+  return text;
+}
+
+bool FillCompany(const fs::path& dir) {
+  data::PlainCompanySettings settings;
+  settings.saved_dir = dir.string();
+  settings.saved = 1;
+  data::DataSession s(settings);
+  s.set_prepare_new_invoice([](data::DataSession& ds) { data::NewFakturaRec(ds); });
+  s.DataInit();
+  s.CreateInfoBase();
+  s.OpenCompany(true, 0);
+  s.info().set_Company("Bench AB");
+  int32_t nr = 0;
+  s.InfoAddPut(true, nr);
+  s.CreateKundFile();
+  s.CloseFaktFile();
+  s.info().set_bokfval(1);
+  s.info().set_fcopies(1);
+  s.OpenFaktFile(true);
+  for (int i = 1; i <= kCustomers; ++i) {
+    data::PrepareNewKund(s);
+    s.kund().set_Company("Kund nummer " + std::to_string(1000 + i));
+    data::TAdress a;
+    a.set_line(1, "Storgatan " + std::to_string(i));
+    a.set_line(2, "123 45 Staden");
+    s.kund().set_adress(a);
+    int32_t rec = 0;
+    data::KundAdd(s, true, rec);
+  }
+  for (int i = 0; i < kInvoices; ++i) {
+    data::PrepareNewFaktura(s);
+    s.faktura().set_kundrec(1 + (i * 31) % kCustomers);
+    s.faktura().set_totals(100 + i);
+    int32_t rec = 0;
+    data::FaktAdd(s, true, rec);
+  }
+  const bool ok = kv::engine::IsamSucceeded() && s.InvoiceCount() == kInvoices;
+  s.CloseCompany();
+  s.CloseInfoBase();
+  s.DataExit();
+  return ok;
+}
+
+// The pages of the PDF files in `dir`.
+int CountPages(const fs::path& dir) {
+  int pages = 0;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    std::ifstream in(e.path(), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t at = 0; (at = bytes.find("/Type /Page", at)) != std::string::npos; at += 11)
+      if (bytes.compare(at + 11, 1, "s") != 0) ++pages;
+  }
+  return pages;
+}
+
+double RunKvx(const fs::path& data_dir, const fs::path& out) {
+  fs::remove_all(out);
+  fs::create_directories(out);
+  const std::string command = std::string(KVX_PATH) + " pdf invoices '" + data_dir.string() +
+                              "' --company 1 --year 1 --out '" + out.string() + "' >/dev/null";
+  const auto start = Clock::now();
+  if (std::system(command.c_str()) != 0) {
+    std::fprintf(stderr, "print_bench: kvx pdf invoices failed\n");
+    std::exit(1);
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double RunFloor(const std::vector<std::vector<QString>>& documents, const fs::path& out) {
+  fs::remove_all(out);
+  fs::create_directories(out);
+  const auto start = Clock::now();
+  int n = 0;
+  for (const std::vector<QString>& lines : documents) {
+    QPdfWriter writer(
+        QString::fromStdString((out / ("f" + std::to_string(n++) + ".pdf")).string()));
+    writer.setResolution(600);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, {}));
+    QPainter p(&writer);
+    QFont font("DejaVu Sans");
+    font.setPointSizeF(9);
+    p.setFont(font);
+    int y = 200;
+    for (const QString& line : lines) {
+      p.drawText(200, y, line);
+      y += 110;
+    }
+  }
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const fs::path base = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path();
+  const fs::path dir = base / ("kvprint-" + std::to_string(::getpid()));
+  const fs::path data_dir = dir / "data", kvx_out = dir / "kvx", floor_out = dir / "floor";
+  fs::create_directories(data_dir);
+  ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);  // the presets
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QGuiApplication app(argc, argv);
+
+  if (!FillCompany(data_dir)) {
+    std::fprintf(stderr, "print_bench: the company could not be filled\n");
+    return 1;
+  }
+  RunKvx(data_dir, kvx_out);  // warms the caches, and gives the texts
+  const int pages = CountPages(kvx_out);
+  std::vector<std::vector<QString>> documents;
+  for (const auto& e : fs::directory_iterator(kvx_out)) {
+    std::vector<QString> lines;
+    std::istringstream in(Output("pdftotext -layout '" + e.path().string() + "' -"));
+    for (std::string line; std::getline(in, line);)
+      if (line.find_first_not_of(" \f") != std::string::npos)
+        lines.push_back(QString::fromStdString(line));
+    documents.push_back(std::move(lines));
+  }
+
+  std::vector<double> kvx, floor;
+  for (int r = 0; r < rounds; ++r) {
+    kvx.push_back(RunKvx(data_dir, kvx_out));
+    floor.push_back(RunFloor(documents, floor_out));
+  }
+  const double k = Median(kvx), f = Median(floor);
+  std::printf("invoices: %zu files, %d pages\n", documents.size(), pages);
+  std::printf("kvx pdf invoices: %.2f s, %.0f pages/s\n", k, pages / k);
+  std::printf("bare QPdfWriter:  %.2f s, %.0f pages/s\n", f, pages / f);
+  std::printf("ratio: %.2f (target <= 1.5)\n", k / f);
+  if (std::getenv("KV_BENCH_KEEP"))
+    std::printf("files kept in %s\n", dir.c_str());
+  else
+    fs::remove_all(dir);
+  return 0;
+}
