@@ -64,7 +64,7 @@
 #include "core/platform/file_env.h"
 #include "core/settings/settings_store.h"
 #include "gui/invoicing/invoice_dialog.h"
-#include "gui/print/qt_canvas.h"
+#include "gui/print/program_canvas.h"
 #include "gui/registers/customer_invoice_registers.h"
 #include "gui/registers/pick_form.h"
 #include "gui/registers/progress_window.h"
