@@ -180,6 +180,39 @@ TEST_F(KvxPdfTest, TheCustomerList) {
   EXPECT_EQ(std::distance(fs::directory_iterator(out_), fs::directory_iterator()), 1);
 }
 
+// The year's overdue invoices as the program prints the list: the unpaid
+// one of 2024 is long past due, the paid one is never listed.
+TEST_F(KvxPdfTest, TheOverdueList) {
+  StartWithCompany("Firma AB", 1);
+  const int32_t berg = AddCustomer(W("Berg & Söner AB"));
+  AddDatedInvoice(berg, "2024-03-01", 1250.00, false, "F-101");
+  AddDatedInvoice(berg, "2024-03-02", 300.00, true, "F-102");
+  Stop();
+  std::string out, err;
+  const std::string file = out_ + "/forfallna.pdf";
+  ASSERT_EQ(Kvx({"overdue", dir_, "--company", "1", "--year", "1", "--out", file}, &out, &err), 0)
+      << err;
+  EXPECT_EQ(out, file + "\n");
+  const std::vector<std::string> lines = PdfLines(file);
+  EXPECT_TRUE(Contains(lines, "rfallna fakturor \"Firma AB\"")) << ::testing::PrintToString(lines);
+  EXPECT_TRUE(Contains(lines, "F-101"));
+  EXPECT_TRUE(Contains(lines, "1250.00"));
+  EXPECT_FALSE(Contains(lines, "F-102"));
+  EXPECT_TRUE(Contains(lines, "Summa, 1 f\u00f6rfallna fakturor"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(out_), fs::directory_iterator()), 1);
+
+  // A year that does not exist, and --number, are refused with nothing written.
+  fs::remove(file);
+  EXPECT_EQ(Kvx({"overdue", dir_, "--company", "1", "--year", "4", "--out", file}, &out, &err),
+            kExitPdfRefused);
+  EXPECT_EQ(
+      Kvx({"overdue", dir_, "--company", "1", "--year", "1", "--number", "F-101", "--out", file},
+          &out, &err),
+      kExitPdfRefused);
+  EXPECT_NE(err.find("--number"), std::string::npos) << err;
+  EXPECT_TRUE(fs::is_empty(out_));
+}
+
 TEST_F(KvxPdfTest, RefusalsLeaveNoPdf) {
   MakeFixture();
   Stop();

@@ -89,6 +89,8 @@ void PrintHelp() {
       "  kvx pdf customers DATAMAPP --company N --out FIL [--settings FIL]\n"
       "                           skriv kundlistan som PDF-fil; utskriftsinställningen\n"
       "                           tas ur inställningsfilen (--settings, annars din egen)\n"
+      "  kvx pdf overdue DATAMAPP --company N --year ÅR --out FIL [--settings FIL]\n"
+      "                           skriv listan över förfallna fakturor som PDF-fil\n"
       "  kvx --version            visa versionen\n"
       "  kvx --help               visa denna hjälp\n"
       "\n"

@@ -12,6 +12,7 @@
 #include "core/platform/file_env.h"
 #include "core/printing/customer_lists.h"
 #include "core/printing/invoice_printout.h"
+#include "core/registers/overdue_printout.h"
 #include "core/settings/printer_platform.h"
 #include "core/settings/printer_profile.h"
 #include "gui/print/qt_canvas.h"
@@ -287,32 +288,31 @@ int PdfInvoices(const std::string& dir, int company, int year,
   return kExitOk;
 }
 
-int PdfCustomers(const std::string& dir, int company, const std::string& file_utf8,
-                 const std::string& settings_file, std::ostream& out, std::ostream& err) {
+namespace {
+
+// One document of the open company written to `file_utf8` by `print`; the
+// year `year` is opened first when it is not 0.
+int PdfOneFile(const char* command, const std::string& dir, int company, int year,
+               const std::string& file_utf8, const std::string& settings_file,
+               const std::function<void(data::DataSession&, PdfOutput&)>& print, std::ostream& out,
+               std::ostream& err) {
   std::string file;
-  if (!ToPath(file_utf8, "pdf customers", &file, err) ||
-      !CheckFolder(FolderOf(file), "pdf customers", err))
+  if (!ToPath(file_utf8, command, &file, err) || !CheckFolder(FolderOf(file), command, err))
     return kExitPdfRefused;
   if (platform::CurrentEnv()->DirectoryExists(file)) {
-    err << "kvx pdf customers: \"" << file_utf8 << "\" är en mapp, inte en fil\n";
+    err << "kvx " << command << ": \"" << file_utf8 << "\" är en mapp, inte en fil\n";
     return kExitPdfRefused;
   }
   framework::UtskriftInstRec setting;
   if (!LoadPrintSetting(settings_file, &setting, err)) return kExitPdfRefused;
   CompanyFiles files;
   if (!files.Open(dir, company, err)) return kExitPdfRefused;
+  if (year != 0 && !files.OpenYear(year, err)) return kExitPdfRefused;
   data::DataSession& s = files.s();
-  std::vector<int32_t> recs;
-  if (!WalkInKeyOrder(
-          s, &data::KundSelect, data::KundFileName(company),
-          [&](int32_t rc) { recs.push_back(rc); }, err))
-    return kExitPdfRefused;
   PdfOutput pdf(setting);
   std::string path;
   if (!pdf.WriteDocument(
-          "", file,
-          [&] { printing::PrintCustomerList(s, pdf.engine(), pdf.profile(), recs, nullptr); },
-          &path, err))
+          "", file, [&] { print(s, pdf); }, &path, err))
     return kExitPdfRefused;
   if (!files.Close(&err)) {
     platform::CurrentEnv()->DeleteFile(path);
@@ -322,11 +322,40 @@ int PdfCustomers(const std::string& dir, int company, const std::string& file_ut
   return kExitOk;
 }
 
+}  // namespace
+
+int PdfCustomers(const std::string& dir, int company, const std::string& file_utf8,
+                 const std::string& settings_file, std::ostream& out, std::ostream& err) {
+  std::vector<int32_t> recs;
+  bool walked = true;
+  const int status = PdfOneFile(
+      "pdf customers", dir, company, 0, file_utf8, settings_file,
+      [&](data::DataSession& s, PdfOutput& pdf) {
+        walked = WalkInKeyOrder(
+            s, &data::KundSelect, data::KundFileName(company),
+            [&](int32_t rc) { recs.push_back(rc); }, err);
+        if (walked) printing::PrintCustomerList(s, pdf.engine(), pdf.profile(), recs, nullptr);
+      },
+      out, err);
+  return walked ? status : kExitPdfRefused;
+}
+
+int PdfOverdue(const std::string& dir, int company, int year, const std::string& file_utf8,
+               const std::string& settings_file, std::ostream& out, std::ostream& err) {
+  return PdfOneFile(
+      "pdf overdue", dir, company, year, file_utf8, settings_file,
+      [](data::DataSession& s, PdfOutput& pdf) {
+        registers::PrintOverdueList(s, pdf.engine(), pdf.profile(), nullptr);
+      },
+      out, err);
+}
+
 int RunPdf(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   PdfArguments a;
   const bool invoices = !args.empty() && args[0] == "invoices";
-  if (args.empty() || (!invoices && args[0] != "customers")) {
-    err << "kvx pdf: ange invoices eller customers (se kvx --help)\n";
+  const bool overdue = !args.empty() && args[0] == "overdue";
+  if (args.empty() || (!invoices && !overdue && args[0] != "customers")) {
+    err << "kvx pdf: ange invoices, customers eller overdue (se kvx --help)\n";
     return kExitPdfRefused;
   }
   if (!ParsePdfArguments(args, &a, err)) return kExitPdfRefused;
@@ -336,6 +365,15 @@ int RunPdf(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
   const int company = OptionNumber(a.company, "--company", 1, data::kMaxCompanies, err);
   if (company == 0) return kExitPdfRefused;
+  if (overdue) {
+    if (!a.numbers.empty()) {
+      err << "kvx pdf overdue: --number hör till pdf invoices\n";
+      return kExitPdfRefused;
+    }
+    const int year = OptionNumber(a.year, "--year", 1, data::kYears, err);
+    if (year == 0) return kExitPdfRefused;
+    return PdfOverdue(a.positional[0], company, year, a.out, a.settings, out, err);
+  }
   if (!invoices) {
     if (!a.numbers.empty() || !a.year.empty()) {
       err << "kvx pdf customers: --year och --number hör till pdf invoices\n";

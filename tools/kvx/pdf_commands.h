@@ -5,13 +5,15 @@
 //   kvx pdf invoices DIR --company N --year Y [--number TEXT]... --out FOLDER
 //                        [--settings FILE]
 //   kvx pdf customers DIR --company N --out FILE [--settings FILE]
+//   kvx pdf overdue DIR --company N --year Y --out FILE [--settings FILE]
 //
 // `invoices` writes one PDF per invoice of year Y (all of them in invoice
 // number order, or the numbered ones in the order given), the original
 // only, into FOLDER under the names the program gives them ("Faktura <nr>
 // <customer>.pdf", "Kvitto ..." for a paid one; an existing file is never
 // overwritten: " (2)" and so on). `customers` writes the list of every
-// customer to FILE (replacing it).
+// customer to FILE (replacing it); `overdue` the list of the year's overdue
+// invoices ("förfallna fakturor", as the program prints it) to FILE.
 //
 // The print setting is the current one of the settings file FILE, else of
 // the user's own settings file when there is one, else the presets' first;
@@ -91,5 +93,7 @@ int PdfInvoices(const std::string& dir, int company, int year,
                 const std::string& settings_file, std::ostream& out, std::ostream& err);
 int PdfCustomers(const std::string& dir, int company, const std::string& file,
                  const std::string& settings_file, std::ostream& out, std::ostream& err);
+int PdfOverdue(const std::string& dir, int company, int year, const std::string& file,
+               const std::string& settings_file, std::ostream& out, std::ostream& err);
 
 }  // namespace kv::kvx
