@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QProcess>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "gui/print/qt_canvas.h"
 #include "kvx/pdf_commands.h"
 #include "support/data_dir_fixture.h"
+#include "support/run_tool.h"
 
 namespace kv::kvx {
 namespace {
@@ -30,20 +32,25 @@ namespace {
 using data::test::W;
 namespace fs = std::filesystem;
 
-std::string Output(const std::string& command) {
-  std::string text;
-  if (FILE* f = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    while (size_t n = std::fread(buf, 1, sizeof buf, f)) text.append(buf, n);
-    ::pclose(f);
-  }
-  return text;
+// A program's standard output, run with its arguments and no shell; without
+// a display when `headless`.
+std::string Output(const QString& program, const QStringList& args, bool headless = false) {
+  if (!headless) return kv::test::RunTool(program, args).value_or(QByteArray()).toStdString();
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("DISPLAY");
+  env.remove("WAYLAND_DISPLAY");
+  p.setProcessEnvironment(env);
+  p.start(program, args);
+  if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    return {};
+  return p.readAllStandardOutput().toStdString();
 }
 
 // The lines of text of a PDF file, blanks trimmed, empty lines left out, and
 // the page footers' time stamps as "<tid>".
 std::vector<std::string> PdfLines(const std::string& path) {
-  std::istringstream in(Output("pdftotext -layout '" + path + "' - 2>/dev/null"));
+  std::istringstream in(Output("pdftotext", {"-layout", QString::fromStdString(path), "-"}));
   static const std::regex stamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) {
@@ -125,9 +132,11 @@ TEST_F(KvxPdfTest, AnInvoiceReadsAsThePrograms) {
   Stop();
 
   // kvx, as its own process without a display.
-  const std::string listed =
-      Output(std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + KVX_PATH + " pdf invoices '" +
-             dir_ + "' --company 1 --year 1 --number '" + unpaid_fnr_ + "' --out '" + out_ + "'");
+  const std::string listed = Output(
+      KVX_PATH,
+      {"pdf", "invoices", QString::fromStdString(dir_), "--company", "1", "--year", "1", "--number",
+       QString::fromStdString(unpaid_fnr_), "--out", QString::fromStdString(out_)},
+      true);
   const std::string name =
       "Faktura " + unpaid_fnr_ + " " + platform::Cp1252ToUtf8(W("Berg & Söner AB")) + ".pdf";
   EXPECT_EQ(fs::path(program_pdf).filename(), name);
