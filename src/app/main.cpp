@@ -34,6 +34,7 @@
 #include "gui/widgets/links.h"
 #include "gui/widgets/pictures.h"
 #include "gui/widgets/program_style.h"
+#include "gui/widgets/qt_translations.h"
 #include "gui/widgets/qt_user_interaction.h"
 
 int main(int argc, char** argv) {
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
   // any other thread runs.
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setStyle(new kv::shell::ProgramStyle);
+  kv::shell::LoadQtTranslations();
   std::vector<std::string> parameters;
   for (int i = 1; i < argc; ++i) parameters.emplace_back(argv[i]);
   kv::data::SetCommandLineParameters(std::move(parameters));

@@ -40,6 +40,7 @@ class WindowMaintenanceUi : public data::MaintenanceUi {
     registers::SetCounterLine(line, text);
   }
   void CloseCounter() override { registers::CloseCounter(); }
+  void Report(const std::string& text) override { common::InfoBox(text); }
 
  private:
   QWidget* owner_;
@@ -90,9 +91,9 @@ framework::giro::Tgirotyp GiroType(GiroKind kind) {
 ShellCommands ProgramCommands(CompanySession& data) {
   ShellCommands c;
   data::DataSession& files = data.files();
-  c.backup_files = [&files](QWidget* owner) {
+  c.backup_files = [&data](QWidget* owner) {
     WindowMaintenanceUi ui(owner);
-    data::BackupFiles(files, ui);
+    data::BackupFiles(data.files(), ui, data.backup_dir());
   };
   c.rebuild_indexes = [&files](QWidget* owner) {
     WindowMaintenanceUi ui(owner);

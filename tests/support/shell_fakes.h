@@ -79,6 +79,7 @@ struct FakeCompany {
   bool kund_file = true;
   int customers = 0;
   std::map<int, int> invoices;  // year -> invoices; a year is present when its file exists
+  std::set<int> broken_years;   // years whose invoice file can neither be opened nor made
 };
 
 struct FakeDirectory {
@@ -163,8 +164,8 @@ class FakeDataSession : public shell::DataSession {
     int y = info_.bokfval();
     if (y < 1) return;
     FakeCompany& c = Slot(cur_);
-    fakt_ = c.invoices.count(y) > 0;
-    if (create && !fakt_) {
+    fakt_ = c.invoices.count(y) > 0 && c.broken_years.count(y) == 0;
+    if (create && !fakt_ && c.broken_years.count(y) == 0) {
       c.invoices[y] = 0;
       fakt_ = true;
     }

@@ -133,12 +133,9 @@ std::string SixCharForm(int32_t number) {
   return Aligned(number, 6).substr(0, 6);
 }
 
-int ShowByCategory(int code, std::string text) {
+// The box of message code `code` (category 1 to 3, or a plain box).
+MessageBox BoxFor(int code, std::string text) {
   int category = code / 100;
-  if (category == 0) {
-    MyMsg().Assign(text);
-    return IDOK;
-  }
   MessageBox box;
   box.code = code;
   box.text = std::move(text);
@@ -160,7 +157,15 @@ int ShowByCategory(int code, std::string text) {
       box.buttons = BoxButtons::kOk;
       break;
   }
-  return CurrentUserInteraction().ShowMessageBox(box);
+  return box;
+}
+
+int ShowByCategory(int code, std::string text) {
+  if (code / 100 == 0) {
+    MyMsg().Assign(text);
+    return IDOK;
+  }
+  return CurrentUserInteraction().ShowMessageBox(BoxFor(code, std::move(text)));
 }
 
 struct Marks {
@@ -210,6 +215,18 @@ int MsgBox(int code, std::string_view text) {
 
 int MsgBoxPlain(int code, std::string_view text) {
   return ShowByCategory(code, std::string(text.substr(0, 160)));
+}
+
+bool AskDefaultNo(std::string_view text) {
+  MessageBox box = BoxFor(kCodeQuestion, std::string(text.substr(0, 160)));
+  box.default_no = true;
+  return CurrentUserInteraction().ShowMessageBox(box) == IDYES;
+}
+
+void InfoBox(std::string_view text) {
+  MessageBox box = BoxFor(kCodeInfoBox, std::string(text.substr(0, 160)));
+  box.icon = BoxIcon::kInformation;
+  CurrentUserInteraction().ShowMessageBox(box);
 }
 
 bool MsgShow(int code) {

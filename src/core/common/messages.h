@@ -45,6 +45,14 @@ MyMsgStrng& LastMsg();
 int MsgBox(int code, std::string_view text);
 int MsgBoxPlain(int code, std::string_view text);
 
+// The yes/no question (caption "??") before a step that cannot be undone:
+// No is the default button. The text is shown as it is, cut to 160
+// characters. True for Yes.
+bool AskDefaultNo(std::string_view text);
+// An information box (caption "info", OK) with the information icon, for a
+// command that went well; the text as it is, cut to 160 characters.
+void InfoBox(std::string_view text);
+
 // Shows a text chosen by code mod 100 (0 and 34: the empty text; 7, 31, 33,
 // 36, 39: messages 324, 325, 326, 329, 330; any other: `MyMsg` as the caller
 // left it) under the full code, after copying it into `MyMsg`. True for OK,

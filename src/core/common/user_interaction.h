@@ -21,7 +21,7 @@ constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
 enum class BoxButtons { kOk, kYesNo, kAbortRetryIgnore };
-enum class BoxIcon { kNone, kExclamation };
+enum class BoxIcon { kNone, kExclamation, kInformation };
 
 // A message box. Every box stays on top of the program's windows and is owned
 // by the application window. Texts are Windows-1252.
@@ -31,6 +31,9 @@ struct MessageBox {
   std::string text;
   BoxButtons buttons = BoxButtons::kOk;
   BoxIcon icon = BoxIcon::kNone;
+  // A yes/no box whose default button (Enter) is No: the questions before a
+  // step that cannot be undone.
+  bool default_no = false;
 };
 
 // The number-entry dialog: a prompt, one edit field of `max_length`
@@ -50,6 +53,8 @@ class UserInteraction {
   // Shows the number dialog; the text in the field when Enter was pressed, or
   // nothing when it was cancelled.
   virtual std::optional<std::string> EnterNumber(const NumberRequest& request) = 0;
+  // A beep of the given pitch and length; frequency 0 asks for the system's
+  // own beep.
   virtual void Beep(int frequency_hz, int duration_ms) = 0;
 };
 

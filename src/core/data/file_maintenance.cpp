@@ -619,6 +619,24 @@ bool IsDataDirectory(DataSession& s, const std::string& t) {
          !ec;
 }
 
+// True when directory t is the data directory or lies inside it (links
+// followed as far as the folders exist).
+bool InDataDirectory(DataSession& s, const std::string& t) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  std::string dir = s.settings().data_dir();
+  if (dir.empty()) dir = ".";
+  fs::path data = fs::weakly_canonical(fs::absolute(platform::Cp1252ToUtf8(dir), ec), ec);
+  if (ec) return false;
+  fs::path target = fs::weakly_canonical(fs::absolute(platform::Cp1252ToUtf8(t), ec), ec);
+  if (ec) return false;
+  auto d = data.begin(), e = target.begin();
+  for (; d != data.end() && !d->empty(); ++d, ++e) {
+    if (e == target.end() || *d != *e) return false;
+  }
+  return true;
+}
+
 // Copies file `name` of the data directory into directory t. A source that
 // does not exist is skipped. The copy is written under a temporary name,
 // flushed, and only then renamed over the previous copy, so that a failure
@@ -689,18 +707,45 @@ std::string NotDeletedText(const std::string& failed) {
 
 // --- Commands ----------------------------------------------------------------
 
-void BackupFiles(DataSession& s, MaintenanceUi& ui) {
+std::string BackupFolderName(std::string_view name, int32_t company) {
+  std::string folder;
+  for (char c : name) {
+    if (uint8_t(c) < 0x20 || c == 0x7F || platform::IsPathSeparator(c) || c == ':') c = '_';
+    if (folder.empty() && (c == '.' || c == ' ')) continue;
+    folder += c;
+  }
+  while (!folder.empty() && folder.back() == ' ') folder.pop_back();
+  if (folder.empty()) folder = Utf8ToCp1252("företag") + common::ZeroPadInt(company, 2);
+  return folder;
+}
+
+void BackupFiles(DataSession& s, MaintenanceUi& ui, const std::string& backup_root) {
   const std::string no_memory = common::MsgText(kMsgNoMemory) + common::MsgText(kMsgWhileCopying);
   if (!common::MemoryAvailable(1)) {
     MessageLine(no_memory);
     return;
   }
   std::string start = s.info().BackupPath1();
+  if (!backup_root.empty() && (start.empty() || InDataDirectory(s, start))) {
+    // A folder of the company's own, beside the data directory.
+    start =
+        platform::PathIn(backup_root, BackupFolderName(s.info().Company(), s.state().curCompany));
+    for (const std::string& folder : {backup_root, start}) {
+      if (!Env()->DirectoryExists(folder)) Env()->CreateDirectory(folder);
+    }
+  }
   if (start.empty()) start = "A:";
   if (!platform::IsPathSeparator(start.back())) start += platform::kPathSeparator;
   std::string t = ui.ChooseDirectory("kopiera till..", start);
   if (t.empty()) return;
-  if (platform::IsPathSeparator(t.back())) t.pop_back();
+  if (t.size() > 1 && platform::IsPathSeparator(t.back())) t.pop_back();
+  if (InDataDirectory(s, t)) {
+    common::MsgBoxPlain(
+        common::kCodeInfoBox,
+        Utf8ToCp1252("Säkerhetskopian kan inte läggas i datamappen eller i en mapp inuti den: ") +
+            Cut(t, 60) + Utf8ToCp1252(". Välj en annan mapp."));
+    return;
+  }
   s.info().set_BackupPath1(t);
 
   ui.OpenCounterNoCancel(kCounterLines, "kopiering");
@@ -711,13 +756,19 @@ void BackupFiles(DataSession& s, MaintenanceUi& ui) {
   s.CloseInfoBase();
 
   const bool buffer_available = common::MemoryAvailable(kCopyBuffer);
+  std::string result;
+  bool copied = false;
   if (buffer_available) {
     std::vector<uint8_t> buffer(kCopyBuffer);
     uint32_t failure = 0;
     std::string failed_name;
+    // The company's files, then the registers and settings the data
+    // directory holds for every company, so that a restore is complete.
     for (const std::string& name :
          {std::string(kInfoFileName) + ".Dat", "Kund" + cc + ".Dat", "Kund" + cc + ".Ix",
-          "Fakt" + yy + cc + ".Dat", "Fakt" + yy + cc + ".Ix", std::string(kProgramIniName)}) {
+          "Fakt" + yy + cc + ".Dat", "Fakt" + yy + cc + ".Ix", std::string(kProgramIniName),
+          std::string("giroP.Dat"), std::string("giroP.Ix"), std::string("giroB.Dat"),
+          std::string("giroB.Ix"), std::string("Etikett.Dat"), std::string("Etikett.Ix")}) {
       failed_name = name;
       if ((failure = CopyOneFile(s, ui, t, name, buffer)) != 0) break;
     }
@@ -727,13 +778,12 @@ void BackupFiles(DataSession& s, MaintenanceUi& ui) {
       if (failure == kSharingViolation && !IsDataDirectory(s, t)) {
         in_use = " " + failed_name + Utf8ToCp1252(" används av ett annat program");
       }
-      common::MsgBox(common::kCodeInfoBox,
-                     common::MsgText(kMsgCopyFailed) + common::ZeroPadInt(failure, 3) + in_use);
+      result = common::MsgText(kMsgCopyFailed) + common::ZeroPadInt(failure, 3) + in_use;
     } else {
-      common::MsgBox(common::kCodeInfoBox,
-                     Cut(common::MsgText(kMsgCopied1) + " nr." + cc + common::MsgText(kMsgCopied2) +
-                             t + common::MsgText(kMsgCopied3),
-                         kMessageLength));
+      result = Cut(common::MsgText(kMsgCopied1) + " nr." + cc + common::MsgText(kMsgCopied2) + t +
+                       common::MsgText(kMsgCopied3),
+                   kMessageLength);
+      copied = true;
     }
   }
   s.OpenInfoBase();
@@ -741,6 +791,12 @@ void BackupFiles(DataSession& s, MaintenanceUi& ui) {
   // After the reopening, whose message would hide that nothing was copied.
   if (!buffer_available) MessageLine(no_memory);
   ui.CloseCounter();
+  // The result once the progress window is gone, so that it cannot hide it.
+  if (copied) {
+    common::InfoBox(result);
+  } else if (!result.empty()) {
+    common::MsgBox(common::kCodeInfoBox, result);
+  }
 }
 
 bool RestoreInterruptedRebuild(DataSession& s) {
@@ -794,15 +850,21 @@ void RebuildIndexes(DataSession& s, MaintenanceUi& ui) {
   s.CloseInfoBase();
   RestoreInterruptedRebuild(s);
 
+  std::string rebuilt;
+  bool all_rebuilt = c != 0;
   if (c != 0) {
     const std::string kund = KundFileName(c);
     std::vector<int32_t> map;
     if (RenameToTemp(s, ui, kund)) {
       if (BuildFromTemp<KundRec>(s, ui, kund, &map) && RelinkInvoices(s, c, map)) {
         DeleteTemp(s, kund);
+        rebuilt = kund;
       } else {
         AbandonRebuild(s, kund, EngineFailureText());
+        all_rebuilt = false;
       }
+    } else {
+      all_rebuilt = false;
     }
     // The temporary files of a customer rebuild that could not be put back
     // make this renaming fail, so the invoices never move away from them.
@@ -811,9 +873,13 @@ void RebuildIndexes(DataSession& s, MaintenanceUi& ui) {
       std::vector<int32_t> unused;
       if (BuildFromTemp<FakturaRec>(s, ui, fakt, &unused)) {
         DeleteTemp(s, fakt);
+        rebuilt += ", " + fakt;
       } else {
         AbandonRebuild(s, fakt, EngineFailureText());
+        all_rebuilt = false;
       }
+    } else if (with_invoices) {
+      all_rebuilt = false;
     }
   }
   std::vector<std::vector<uint8_t>>().swap(SpareStorage());
@@ -822,6 +888,7 @@ void RebuildIndexes(DataSession& s, MaintenanceUi& ui) {
   // After the reopening, whose message would hide that nothing was rebuilt.
   if (c == 0) MessageLine(common::MsgText(kMsgNoCompany));
   ui.CloseCounter();
+  if (all_rebuilt && s.state().kundOpen) ui.Report("Indexbygget klart: " + rebuilt + ".");
 }
 
 void CreateNewFiles(DataSession& s) {

@@ -44,6 +44,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/data/company_files.h"
 
@@ -61,6 +62,10 @@ class MaintenanceUi {
   virtual void OpenCounterNoCancel(int lines, const std::string& caption) = 0;
   virtual void SetCounterLine(int line, const std::string& text) = 0;
   virtual void CloseCounter() = 0;
+  // The closing report of a command that went well, given once the progress
+  // window has closed (Windows-1252): the windows show it in an information
+  // box; a run without windows drops it.
+  virtual void Report(const std::string& text) { (void)text; }
 };
 
 // The MaintenanceUi of a run without windows (kvx, tests, benchmarks): no
@@ -73,17 +78,30 @@ class QuietMaintenanceUi : public MaintenanceUi {
   void CloseCounter() override {}
 };
 
-// "säkerhetskopiera": copies DidaZezo.Dat and the current company's customer
-// and invoice files (.Dat and .Ix of the selected year) into a directory the
-// user chooses, which is kept in the company's BackupPath1. Every failure
-// (target directory missing or read-only, disk full, a short write, a
-// source that cannot be read, the data directory itself as the target) ends
-// the copying and the final box says "Fel vid kopiering!!" with the system's
-// error code in three digits.
-void BackupFiles(DataSession& s, MaintenanceUi& ui);
+// "säkerhetskopiera": copies DidaZezo.Dat, the current company's customer
+// and invoice files (.Dat and .Ix of the selected year), the giro and label
+// registers (.Dat and .Ix) and the program's own settings (KundVX64.ini) into
+// a directory the user chooses, which is kept in the company's BackupPath1.
+// A company without one of its own (none yet, or one in the data directory)
+// is offered `backup_root`/<company name>, made for it; without a
+// `backup_root` the dialog starts at "A:". The data directory and every
+// directory inside it are refused with a box before anything is copied.
+// Every failure (target directory missing or read-only, disk full, a short
+// write, a source that cannot be read) ends the copying and the final box
+// says "Fel vid kopiering!!" with the system's error code in three digits;
+// success says so in a box with the information icon. The boxes come after
+// the progress window has closed, so none opens behind it.
+void BackupFiles(DataSession& s, MaintenanceUi& ui, const std::string& backup_root = {});
+
+// The folder name the backup proposes for a company named `name`
+// (Windows-1252): the name with path separators, control characters and
+// leading dots and blanks replaced or dropped; "företag<cc>" when nothing
+// is left.
+std::string BackupFolderName(std::string_view name, int32_t company);
 
 // "indexbygg": rebuilds the current company's customer file and the
-// selected year's invoice file (see above).
+// selected year's invoice file (see above), and reports the files rebuilt
+// when every rebuild went well ("Indexbygget klart: Kund01, Fakt0101.").
 void RebuildIndexes(DataSession& s, MaintenanceUi& ui);
 
 // "skapa nya": after the question (when companies exist) replaces the

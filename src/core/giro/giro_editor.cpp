@@ -21,6 +21,7 @@ bool GiroFormEditor::Ok(const GiroFormFields& fields) {
   bool taken = store_.is_open() && store_.FindKeyRec(FieldsKey(fields)) != 0;
   GiroCheckResult r = CheckGiroFields(fields, taken);
   status_text_ = r.status_text;
+  bad_field_ = r.bad_field;
   if (r.outcome != GiroCheck::kOk) {
     common::CurrentUserInteraction().Beep(kBeepHz, kBeepMs);
     return false;

@@ -49,12 +49,15 @@ class GiroFormEditor {
   int Print(const GiroFormFields& fields, int copies, printing::LabelSheet& sheet, void* owner);
 
   const std::string& status_text() const { return status_text_; }
+  // After a refused "ok": the field whose giro number is wrong, if any.
+  GiroNumberField bad_field() const { return bad_field_; }
 
  private:
   GiroStore& store_;
   Tgirotyp kind_;
   TGiroRec tmp_;
   std::string status_text_;
+  GiroNumberField bad_field_ = GiroNumberField::kNone;
 };
 
 }  // namespace kv::framework::giro

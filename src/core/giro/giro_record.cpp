@@ -116,9 +116,15 @@ GiroCheckResult CheckGiroFields(const GiroFormFields& f, bool key_taken) {
   }
   std::string_view till = std::string_view(f.TillG).substr(0, kFieldLimit);
   std::string_view eget = std::string_view(f.EgetKonto).substr(0, kFieldLimit);
-  if ((!till.empty() && !common::LuhnValid(till)) || (!eget.empty() && !common::LuhnValid(eget))) {
+  // The text names the field whose number is wrong, by the dialog's caption.
+  if (!till.empty() && !common::LuhnValid(till)) {
     r.outcome = GiroCheck::kBadNumber;
-    r.status_text = "fel p\xE5 gironummer";
+    r.bad_field = GiroNumberField::kTillG;
+    r.status_text = "fel p\xE5 gironummer i \"till gironummer\"";
+  } else if (!eget.empty() && !common::LuhnValid(eget)) {
+    r.outcome = GiroCheck::kBadNumber;
+    r.bad_field = GiroNumberField::kEgetKonto;
+    r.status_text = "fel p\xE5 gironummer i \"eget konto\"";
   }
   return r;
 }

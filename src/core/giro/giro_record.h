@@ -117,10 +117,13 @@ void StoreFields(const GiroFormFields& f, Tgirotyp kind, TGiroRec* rec);
 
 // The outcome of a dialog's "ok".
 enum class GiroCheck { kOk, kKeyExists, kBadNumber };
+// The field whose giro number failed the check.
+enum class GiroNumberField { kNone, kTillG, kEgetKonto };
 struct GiroCheckResult {
   GiroCheck outcome = GiroCheck::kOk;
   std::string key;          // the key the fields make
   std::string status_text;  // what the dialog's status bar shows (Windows-1252)
+  GiroNumberField bad_field = GiroNumberField::kNone;
 };
 // The recipient stored for a form saved without one.
 constexpr std::string_view kNoRecipient = "XXX";

@@ -71,9 +71,15 @@ int32_t PrintCustomerLabels(data::DataSession& s, LabelSheet& sheet,
 
 namespace {
 
+// Texts at their character columns, with at least a blank between columns.
 void At(PrintEngine& e, int32_t column, std::string_view text) {
-  e.gotocol(column);
-  e.prwrite(text);
+  e.prwritecol(column, text);
+}
+
+// A number right-aligned so that it ends where character column `end`
+// begins, its sign next to its digits.
+void EndingAt(PrintEngine& e, int32_t end, std::string_view text) {
+  e.prwriteendx(e.colx(end), text);
 }
 
 void ColumnHeader(PrintEngine& e) {
@@ -90,10 +96,10 @@ void ColumnHeader(PrintEngine& e) {
   At(e, 1, "kundnr..");
   At(e, 9, "postgiro");
   At(e, 24, "bankgiro");
-  At(e, 39, "obet");
-  At(e, 44, "bet.");
-  At(e, 49, "debet.");
-  At(e, 58, "kredit.");
+  EndingAt(e, 43, "obet");
+  EndingAt(e, 48, "bet.");
+  EndingAt(e, 57, "debet.");
+  EndingAt(e, 66, "kredit.");
   e.prwriteln("");
   e.printrule();
   e.prwriteln("");
@@ -115,10 +121,10 @@ void CustomerEntry(PrintEngine& e, const data::KundRec& k) {
   At(e, 1, k.KundNr());
   At(e, 9, k.egetPg());
   At(e, 24, k.egetBG());
-  At(e, 39, common::RightInt(k.nfakturoro(), 4) + " ");
-  At(e, 44, common::RightInt(k.nfakturorb(), 4) + " ");
-  At(e, 49, common::FormatAmount(k.debet(), 8) + " ");
-  At(e, 58, common::FormatAmount(k.kredit(), 8) + " ");
+  EndingAt(e, 43, common::RightInt(k.nfakturoro(), 0));
+  EndingAt(e, 48, common::RightInt(k.nfakturorb(), 0));
+  EndingAt(e, 57, common::FormatAmount(k.debet(), 0));
+  EndingAt(e, 66, common::FormatAmount(k.kredit(), 0));
   e.prwriteln("");
   e.printrule();
   e.popfont();

@@ -43,6 +43,8 @@ class FormWriter {
     e_.gotox(x);
     e_.prwrite(text);
   }
+  // A number right-aligned so that it ends at x, its sign next to its digits.
+  void EndingAt(int32_t x, std::string_view text) { e_.prwriteendx(x, text); }
   void InFont(char letter, std::string_view text) {
     e_.pushfont(letter);
     e_.prwrite(text);
@@ -273,9 +275,10 @@ void PrintInvoiceForm(PrintEngine& e, const data::InfoRec& info, data::FakturaRe
     const data::FakturaSumRec item = faktura.fsum(k);
     w.Room();
     w.AtCol(3, item.txt());
-    if (item.nn() != 0) w.AtX(sa, RightInt(item.nn(), 5));
-    if (item.aprice() != 0) w.AtX(sp, FormatAmount(item.aprice(), 8));
-    if (item.totprice() != 0) w.AtX(sb, FormatAmount(item.totprice(), 8));
+    // Each number ends half an X before the next separator (the right edge).
+    if (item.nn() != 0) w.EndingAt(sp - hx, RightInt(item.nn(), 0));
+    if (item.aprice() != 0) w.EndingAt(sb - hx, FormatAmount(item.aprice(), 0));
+    if (item.totprice() != 0) w.EndingAt(W - hx, FormatAmount(item.totprice(), 0));
     w.NewLine();
   }
 
@@ -321,14 +324,15 @@ void PrintInvoiceForm(PrintEngine& e, const data::InfoRec& info, data::FakturaRe
   w.NewLine();
 
   w.Room();
-  w.AtCol(3, FormatAmount(faktura.totalx(), 9));
-  w.AtX(xf, FormatAmount(faktura.frakt(), 5));
-  w.AtX(xi, FormatAmount(faktura.insurance(), 6));
-  w.AtX(xv, FormatAmount(faktura.faktavg(), 6));
-  w.AtX(xm, FormatAmount(info.momsp(), 6));
-  w.AtX(xk, FormatAmount(faktura.momsk(), 8));
-  w.AtX(xo, FormatAmount(faktura.cents(), 4));
-  w.AtX(xt, FormatAmount(faktura.totals(), 11));
+  // Each number ends half an X before the separator that closes its field.
+  w.EndingAt(xf - 2 * hx, FormatAmount(faktura.totalx(), 0));
+  w.EndingAt(xi - 2 * hx, FormatAmount(faktura.frakt(), 0));
+  w.EndingAt(xv - 2 * hx, FormatAmount(faktura.insurance(), 0));
+  w.EndingAt(xm - 2 * hx, FormatAmount(faktura.faktavg(), 0));
+  w.EndingAt(xk - 2 * hx, FormatAmount(info.momsp(), 0));
+  w.EndingAt(xo - 2 * hx, FormatAmount(faktura.momsk(), 0));
+  w.EndingAt(end_of_ore - hx, FormatAmount(faktura.cents(), 0));
+  w.EndingAt(W - hx, FormatAmount(faktura.totals(), 0));
   w.NewLine();
 
   const int32_t y9 = e.peny();

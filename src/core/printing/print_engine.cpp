@@ -154,6 +154,7 @@ void PrintEngine::startreport(std::string_view title) {
   report_page_ = 1;
   used_height_ = 0;
   print_x_ = print_y_ = 0;
+  line_end_x_ = -1;
   current_column_ = 1;
   job_title_ = Cut(std::string(framework::kApplicationName) + ":" + std::string(title), 64);
   if (view_ != nullptr) view_->SetJobTitle(job_title_);
@@ -258,6 +259,7 @@ void PrintEngine::gotox(int32_t x) {
 
 void PrintEngine::gotocolline(int32_t c, double l) {
   gotocol(c);
+  line_end_x_ = -1;
   if (l >= 0)
     print_y_ = top_margin_ + RoundEven(l * lineheight());
   else
@@ -276,6 +278,29 @@ void PrintEngine::prwrite(std::string_view text) {
   Point p = canvas_->PenPos();
   print_x_ = p.x;
   print_y_ = p.y;
+  line_end_x_ = print_x_;
+}
+
+void PrintEngine::prwritecol(int32_t n, std::string_view text) {
+  const int32_t end = line_end_x_;
+  gotocol(n);
+  if (end >= 0) {
+    const int32_t least = end + textwidth(" ");
+    if (print_x_ < least) {
+      print_x_ = least;
+      if (canvas_ != nullptr) canvas_->MoveTo(print_x_, print_y_);
+    }
+  }
+  prwrite(text);
+}
+
+void PrintEngine::prwriteendx(int32_t x, std::string_view text) {
+  gotox(x - textwidth(text));
+  prwrite(text);
+}
+
+int32_t PrintEngine::colx(int32_t n) const {
+  return n * metrics_.ave_char_width + left_margin_;
 }
 
 void PrintEngine::prwriteln(std::string_view text) {

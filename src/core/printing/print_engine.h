@@ -69,6 +69,15 @@ class PrintEngine {
   void gotocolline(int32_t c, double l);
   void prwrite(std::string_view text);
   void prwriteln(std::string_view text);
+  // Writes `text` at character column n, or a blank's width after the end
+  // of the text written before it on this line when that is further right:
+  // columns of a list never run together.
+  void prwritecol(int32_t n, std::string_view text);
+  // Writes `text` so that it ends at x (measured as `gotox` measures): an
+  // amount right-aligned at its column's right edge, in any font.
+  void prwriteendx(int32_t x, std::string_view text);
+  // The x (as `gotox` measures) of character column n.
+  int32_t colx(int32_t n) const;
   void prmoveto(int32_t x, int32_t y);
   void prlineto(int32_t x, int32_t y, int32_t pen_width);
   // A solid black rectangle (the QR codes' modules); the pen stays where it is.
@@ -155,7 +164,8 @@ class PrintEngine {
   const framework::UtskriftInstRec* setting_ = nullptr;
 
   bool job_open_ = false;
-  bool breaking_ = false;  // inside a column or page break
+  bool breaking_ = false;    // inside a column or page break
+  int32_t line_end_x_ = -1;  // where the last text on this line ended; -1 none
   void* owner_ = nullptr;
   uint16_t printable_width_ = 1000;
   uint16_t printable_height_ = 1414;

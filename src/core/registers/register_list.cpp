@@ -100,9 +100,37 @@ void TERegList::DoTheDialogJob2(bool add, int ix, int ret, int32_t& rec) {
   current_ = i;
 }
 
+std::string TERegList::DeleteName() {
+  std::string name(FormRegStr().view());
+  size_t dots = name.find("..");
+  if (dots != std::string::npos) name.resize(dots);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return name;
+}
+
+std::string TERegList::DeleteCountName(int n) {
+  return std::to_string(n) + " poster";
+}
+
+bool TERegList::ConfirmErase() {
+  const int n = SelectedCount();
+  std::string what;
+  if (n == 1) {
+    int i = 0;
+    while (!Selected(i)) ++i;
+    int32_t rec = Line(i).therec.rec;
+    bool exst = false, file_end = false;
+    FixtSelect(data::RcRtn, IsamKeyStr(Line(i).text.view()), rec, exst, file_end);
+    what = exst ? DeleteName() : std::string(Line(i).text.view());
+  } else {
+    what = DeleteCountName(n);
+  }
+  return common::AskDefaultNo("Radera " + what + "?");
+}
+
 int TERegList::EraseEntry() {
   int result = 2;
-  if (SelectedCount() > 0) {
+  if (SelectedCount() > 0 && ConfirmErase()) {
     for (int i = 0; i < LineCount(); ++i) {
       if (!Selected(i)) continue;
       int32_t rec = Line(i).therec.rec;

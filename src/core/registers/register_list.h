@@ -85,8 +85,10 @@ class TERegList {
 
   // Adds (add true) or changes the first selected record.
   virtual void EditEntry(bool add);
-  // Deletes every selected record: 2 when none was deleted, else 1 or 0 for
-  // the outcome of the last deletion.
+  // Deletes every selected record once the user said Yes to "Radera
+  // <DeleteName>?" (several: "Radera <DeleteCountName>?"; No is the
+  // default): 2 when none was deleted, else 1 or 0 for the outcome of the
+  // last deletion.
   virtual int EraseEntry();
   // The display line of the record in the buffer.
   virtual allStrng FormRegStr() = 0;
@@ -103,6 +105,11 @@ class TERegList {
   virtual void DoThePrint(int i, int n);
   // Called with the record to delete in the buffer; false keeps it.
   virtual bool CheckBeforeDeleting() { return true; }
+  // What the question before deleting names (Windows-1252): the record in the
+  // buffer ("faktura 1007"), by default its line up to the padding dots.
+  virtual std::string DeleteName();
+  // Several selected lines: their count and what they are ("3 fakturor").
+  virtual std::string DeleteCountName(int n);
   // Runs the edit dialog: DoTheDialogJob1(add, rec), the dialog, then
   // DoTheDialogJob2(add, ix, its result, rec). ix is the line being changed
   // (-1 when adding), rec its record.
@@ -177,6 +184,9 @@ class TERegList {
   const std::string& StatusText() const { return status_text_; }
 
  private:
+  // The question before deleting the selected records; true for Yes.
+  bool ConfirmErase();
+
   bool multi_ = true;
   std::vector<RegLine> lines_;
   int current_ = -1;

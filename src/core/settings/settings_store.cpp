@@ -426,6 +426,7 @@ void SettingsStore::Start(uint8_t app, bool file_enabled) {
   // The documents folders.
   default_data_dir_.clear();
   text_dir_.clear();
+  backup_dir_.clear();
   std::string docs = documents_folder_ ? *documents_folder_ : DefaultDocumentsFolder();
   if (!docs.empty()) {
     std::string folder = platform::PathIn(docs, kApplicationName);
@@ -434,6 +435,7 @@ void SettingsStore::Start(uint8_t app, bool file_enabled) {
     MakeFolder(text_dir_);
     default_data_dir_ = platform::PathIn(folder, "data");
     MakeFolder(default_data_dir_);
+    backup_dir_ = platform::PathIn(folder, "backup");
   }
   platform()->set_pdf_folder(text_dir_);
 

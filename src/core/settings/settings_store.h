@@ -565,6 +565,9 @@ class SettingsStore {
   const std::string& settings_path() const { return settings_path_; }
   const std::string& default_data_dir() const { return default_data_dir_; }
   const std::string& text_dir() const { return text_dir_; }
+  // The folder under which the backup proposes a folder per company
+  // (<documents>/KundVX64/backup); made when a backup first uses it.
+  const std::string& backup_dir() const { return backup_dir_; }
 
   // The settings dialog's single-slot reads and writes. Open has no size
   // check. File errors are swallowed: a read that fails leaves memory as it
@@ -599,7 +602,7 @@ class SettingsStore {
 
   uint8_t app_ = kKundApp;
   bool file_enabled_ = false;
-  std::string settings_path_, default_data_dir_, text_dir_;
+  std::string settings_path_, default_data_dir_, text_dir_, backup_dir_;
   std::unique_ptr<KonfigRec> konfig_;
   std::unique_ptr<EtikettInstRec> etikett_;
   std::unique_ptr<UtskriftInstRec> utskrift_;

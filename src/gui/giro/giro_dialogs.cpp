@@ -6,9 +6,11 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include "core/common/user_interaction.h"
 #include "core/printing/labels.h"
 #include "core/printing/print_engine.h"
 #include "core/settings/settings_store.h"
+#include "gui/giro/giro_form_picture.h"
 #include "gui/widgets/dialog_parts.h"
 #include "gui/widgets/font_rec.h"
 #include "gui/widgets/form_scale.h"
@@ -57,11 +59,20 @@ TGiroDlg::TGiroDlg(QWidget* owner, Tgirotyp kind, GiroStore& store)
     : QDialog(owner), editor_(store, kind) {
   const Names n = NamesOf(kind);
   setWindowTitle(n.caption);
+  // The bankgiro dialog's hint stands in the status bar when no control's
+  // hint does.
   if (kind == Tgirotyp::bankgiro)
-    setToolTip(
-        FromCp1252("fyll i en bankgirotalong och skriv ut enligt etikettinst\xE4llningarna"));
+    hint_ = FromCp1252("fyll i en bankgirotalong och skriv ut enligt etikettinst\xE4llningarna");
   shell::SetDialogBackground(this);
   resize(640, 420);
+
+  // The picture of the paper form behind the controls.
+  form_picture_ = new QLabel(this);
+  form_picture_->setObjectName("Image1");
+  form_picture_->setGeometry(0, 0, 640, 392);
+  form_picture_->setPixmap(GiroFormPicture(kind, QSize(640, 392)));
+  form_picture_->setScaledContents(true);
+  form_picture_->lower();
 
   auto label = [this](const char* text, int x, int y) {
     auto* l = new QLabel(FromCp1252(text), this);
@@ -131,25 +142,23 @@ TGiroDlg::TGiroDlg(QWidget* owner, Tgirotyp kind, GiroStore& store)
       FromCp1252("utskrift av akutell postgiroblankett till vald skrivare enligt antal kopior"));
   status_ = shell::AddStatusBar(this);
   status_->setGeometry(0, 392, 640, 28);
+  status_->showMessage(hint_);
 
   connect(ok_, &QPushButton::clicked, this, [this] { okbtnClick(); });
   connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
   connect(print_, &QPushButton::clicked, this, [this] { printbtnClick(); });
 
-  // The fonts of the label setting's printer: the fields printed large in
-  // the big font, the rest in the normal one.
+  // The fields printed large show in the big font of the label setting's
+  // printer; the memos, the own account and the plusgiro number keep the
+  // dialog's font (the printer's normal font can be too small to read).
   if (Settings().started()) {
     const SkrivarProfil& p = Settings().etikett().profil();
-    QFont big = font(), normal = font();
+    QFont big = font();
     shell::ApplyFontRec(p.font(SkrivarProfil::kStor), &big);
-    shell::ApplyFontRec(p.font(SkrivarProfil::kMellan), &normal);
-    for (QWidget* w : {static_cast<QWidget*>(gtxt_), static_cast<QWidget*>(gadrtxt_),
-                       static_cast<QWidget*>(own_)})
-      w->setFont(normal);
     for (QWidget* w : {static_cast<QWidget*>(name_), static_cast<QWidget*>(lnr_),
                        static_cast<QWidget*>(amount_)})
       w->setFont(big);
-    till_->setFont(kind == Tgirotyp::plusgiro ? normal : big);
+    if (kind != Tgirotyp::plusgiro) till_->setFont(big);
     if (ref_) ref_->setFont(big);
   }
 
@@ -191,7 +200,16 @@ void TGiroDlg::okbtnClick() {
     accept();
     return;
   }
+  // The editor beeped at 440 Hz; the refusal ends with the system's beep.
+  common::CurrentUserInteraction().Beep(0, 0);
   status_->showMessage(FromCp1252(editor_.status_text()));
+  QLineEdit* wrong = editor_.bad_field() == GiroNumberField::kTillG       ? till_
+                     : editor_.bad_field() == GiroNumberField::kEgetKonto ? own_
+                                                                          : nullptr;
+  if (wrong) {
+    wrong->setFocus();
+    wrong->selectAll();
+  }
 }
 
 void TGiroDlg::reject() {
@@ -206,7 +224,8 @@ void TGiroDlg::printbtnClick() {
 
 bool TGiroDlg::event(QEvent* e) {
   if (e->type() == QEvent::StatusTip) {
-    status_->showMessage(static_cast<QStatusTipEvent*>(e)->tip());
+    const QString tip = static_cast<QStatusTipEvent*>(e)->tip();
+    status_->showMessage(tip.isEmpty() ? hint_ : tip);
     return true;
   }
   return QDialog::event(e);

@@ -11,10 +11,13 @@
 //   AttBetala  attbetala      SpinEdit2      SpinEdit2
 //   Referens   -              Edit1          -
 // and okbtn "ok", cancelbtn "avbryt", printbtn "utskrift", kopior (copies
-// 1..99) and StatusBar1 in all three.
+// 1..99), StatusBar1 and Image1 (the picture of the paper form, drawn by
+// giro_form_picture.h) in all three. A refused "ok" beeps at 440 Hz, then
+// the system's beep, and selects a giro number that is wrong.
 #pragma once
 
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -47,7 +50,8 @@ class TGiroDlg : public QDialog {
   QPushButton* okbtn() const { return ok_; }
   QPushButton* cancelbtn() const { return cancel_; }
   QPushButton* printbtn() const { return print_; }
-  QStatusBar* statusBar() const { return status_; }  // object name StatusBar1
+  QStatusBar* statusBar() const { return status_; }      // object name StatusBar1
+  QLabel* formPicture() const { return form_picture_; }  // object name Image1
 
   // "avbryt" and Escape: the buffer put back.
   void reject() override;
@@ -73,6 +77,8 @@ class TGiroDlg : public QDialog {
   QPushButton* cancel_;
   QPushButton* print_;
   QStatusBar* status_;
+  QLabel* form_picture_;
+  QString hint_;  // the dialog's own hint, shown where no control's is
 };
 
 class TbankgiroDlg : public TGiroDlg {

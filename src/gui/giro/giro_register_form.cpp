@@ -17,6 +17,14 @@ bool TEGiroRegForm::CheckBeforeAdding() {
   return store_.CheckBeforeAdding();
 }
 
+std::string TEGiroRegForm::DeleteName() {
+  return "giroblankett till " + store_.buffer().Mottagare();
+}
+
+std::string TEGiroRegForm::DeleteCountName(int n) {
+  return std::to_string(n) + " giroblanketter";
+}
+
 void TEGiroRegForm::DoTheDialog(bool add, int ix, int32_t rec) {
   if (girokd != Tgirotyp::plusgiro && girokd != Tgirotyp::postgiro && girokd != Tgirotyp::bankgiro)
     return;

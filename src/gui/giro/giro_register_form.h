@@ -5,6 +5,7 @@
 // window's menu "xregister" calls.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "core/giro/giro_file.h"
@@ -25,6 +26,8 @@ class TEGiroRegForm : public registers::TERegFormDlg {
 
   allStrng FormRegStr() override;
   bool CheckBeforeAdding() override;
+  std::string DeleteName() override;
+  std::string DeleteCountName(int n) override;
   void DoTheDialog(bool add, int ix, int32_t rec) override;
   void FixtSelect(FixtRtnTypes FixtRtn, const IsamKeyStr& sStri, int32_t& Rc, bool& Exst,
                   bool& FileEnd) override;

@@ -35,6 +35,14 @@ bool TEEtikettRegForm::CheckBeforeAdding() {
   return store_.CheckBeforeAdding();
 }
 
+std::string TEEtikettRegForm::DeleteName() {
+  return "etikett " + EtikettDisplayLine(store_.buffer());
+}
+
+std::string TEEtikettRegForm::DeleteCountName(int n) {
+  return std::to_string(n) + " etiketter";
+}
+
 bool TEEtikettRegForm::StartPrint() {
   return store_.StartPrint(sheet(), PrintOwner());
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "core/labels/label_file.h"
@@ -28,6 +29,8 @@ class TEEtikettRegForm : public registers::TERegFormDlg {
 
   allStrng FormRegStr() override;
   bool CheckBeforeAdding() override;
+  std::string DeleteName() override;
+  std::string DeleteCountName(int n) override;
   bool StartPrint() override;
   void StopPrint() override;
   void DoThePrint(int i, int n) override;

@@ -52,6 +52,14 @@ bool TKundRegForm::CheckBeforeAdding() {
   return data::PrepareNewKund(s_);
 }
 
+std::string TKundRegForm::DeleteName() {
+  return "kund " + s_.kund().Company();
+}
+
+std::string TKundRegForm::DeleteCountName(int n) {
+  return std::to_string(n) + " kunder";
+}
+
 void TKundRegForm::DoTheDialog(bool add, int ix, int32_t rec) {
   invoicing::TKundDlgForm dlg(this, add, s_);
   DoTheDialogJob1(add, rec);
@@ -95,6 +103,14 @@ allStrng TFakturaRegForm::FormRegStr() {
 
 bool TFakturaRegForm::CheckBeforeAdding() {
   return data::PrepareNewFaktura(s_);
+}
+
+std::string TFakturaRegForm::DeleteName() {
+  return "faktura " + s_.faktura().fnr();
+}
+
+std::string TFakturaRegForm::DeleteCountName(int n) {
+  return std::to_string(n) + " fakturor";
 }
 
 void TFakturaRegForm::DoTheDialog(bool add, int ix, int32_t rec) {

@@ -53,6 +53,8 @@ class TKundRegForm : public TERegFormDlg {
   // Prepares a new customer (number proposed from the file's length); true
   // when the file already holds the most customers it may.
   bool CheckBeforeAdding() override;
+  std::string DeleteName() override;
+  std::string DeleteCountName(int n) override;
   // The customer dialog, in add or change mode, owned by this window.
   void DoTheDialog(bool add, int ix, int32_t rec) override;
   void FixtSelect(FixtRtnTypes FixtRtn, const IsamKeyStr& sStri, int32_t& Rc, bool& Exst,
@@ -77,6 +79,8 @@ class TFakturaRegForm : public TERegFormDlg {
   // Prepares a new invoice (number from the company's mask and counter,
   // dates, freight); true when the year's file holds the most invoices it may.
   bool CheckBeforeAdding() override;
+  std::string DeleteName() override;
+  std::string DeleteCountName(int n) override;
   // The invoice dialog, in add or change mode, owned by this window.
   void DoTheDialog(bool add, int ix, int32_t rec) override;
   // Reads the invoice's customer into the customer buffer as well.

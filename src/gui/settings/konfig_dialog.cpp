@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QImageReader>
 #include <QMouseEvent>
@@ -72,11 +73,20 @@ FontRec FontRecFromFont(const QFont& font, const FontRec& base) {
   return f;
 }
 
+QFont FontDialogStart(const QFont& font) {
+  QFont start = font;
+  start.setFamily(QFontInfo(font).family());
+  if (font.pointSize() <= 0 && font.pixelSize() > 0) {
+    start.setPointSize(std::max(1, int(std::lround(font.pixelSize() * 72.0 / 96))));
+  }
+  return start;
+}
+
 KonfigDialogServices QtKonfigServices() {
   KonfigDialogServices s;
   s.choose_font = [](QWidget* owner, QFont* font) {
     bool ok = false;
-    QFont chosen = QFontDialog::getFont(&ok, *font, owner, U("teckensnitt"));
+    QFont chosen = QFontDialog::getFont(&ok, FontDialogStart(*font), owner, U("teckensnitt"));
     if (ok) *font = chosen;
     return ok;
   };

@@ -40,6 +40,11 @@ struct KonfigDialogServices {
 // `TPrinterSetupDlg`.
 KonfigDialogServices QtKonfigServices();
 
+// The font the font dialog opens at for `font` (a font description applied
+// with its character height): the family the system actually uses for it and
+// its size in points, so that the dialog shows the font being changed.
+QFont FontDialogStart(const QFont& font);
+
 // A font description from a font, read property by property as it is
 // applied: the character set and colour, which a Qt font has not, stay as in
 // `base`; the height becomes the character height of the point size on a

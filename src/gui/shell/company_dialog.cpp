@@ -54,12 +54,18 @@ size_t DecimalReadStop(std::string_view t) {
   };
   while (i < t.size() && t[i] == ' ') ++i;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-  digits();
+  // A number has a digit before or after its point ("." and "e5" are none).
+  bool mantissa = digits();
   if (i < t.size() && t[i] == '.') {
+    const size_t point = i;
     ++i;
-    digits();
+    if (digits()) {
+      mantissa = true;
+    } else if (!mantissa) {
+      i = point;
+    }
   }
-  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+  if (mantissa && i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
     size_t mark = i;
     ++i;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
@@ -191,7 +197,11 @@ void TInfoDlgForm::CheckNumber(QLineEdit* field) {
   if (comma != std::string::npos) copy[comma] = '.';
   size_t k = DecimalReadStop(copy);
   if (k >= copy.size()) return;
-  copy[k] = '0';
+  if (copy[k] == '.') {
+    copy.insert(copy.begin() + std::ptrdiff_t(k), '0');  // a point with no digit before it: "0."
+  } else {
+    copy[k] = '0';
+  }
   field->setText(FromCp1252(copy));
   statusBar->showMessage(FromCp1252(kInputErrorText));
   common::CurrentUserInteraction().Beep(440, 200);

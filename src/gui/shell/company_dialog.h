@@ -80,7 +80,8 @@ class TInfoDlgForm : public QDialog {
 };
 
 // Where reading a decimal number stops in `text`: blanks, an optional sign,
-// digits, an optional point with digits, an optional exponent. Equal to the
+// digits, an optional point with digits, an optional exponent; a digit must
+// stand before or after the point, and before an exponent. Equal to the
 // text's length when all of it reads.
 size_t DecimalReadStop(std::string_view text);
 

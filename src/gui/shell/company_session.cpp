@@ -33,7 +33,7 @@ void StoreCompanySettings::set_saved_company(int32_t nr) {
 }
 
 CompanySession::CompanySession(framework::SettingsStore& store)
-    : settings_(store, kKundApp), files_(settings_) {
+    : store_(store), settings_(store, kKundApp), files_(settings_) {
   // Every opened invoice file starts with a new invoice prepared.
   files_.set_prepare_new_invoice([](data::DataSession& s) { data::NewFakturaRec(s); });
 }

@@ -34,6 +34,8 @@ class CompanySession : public DataSession {
   // The company file set itself, for the parts of the program that work on
   // it directly (registers, printouts, file maintenance).
   data::DataSession& files() { return files_; }
+  // The folder under which the backup proposes one per company.
+  const std::string& backup_dir() const { return store_.backup_dir(); }
 
   // Starts the file set, then puts back what an interrupted index rebuild
   // left in the data directory, before any file of it is opened.
@@ -65,6 +67,7 @@ class CompanySession : public DataSession {
   std::string ProgramIniPath() const override;
 
  private:
+  framework::SettingsStore& store_;
   StoreCompanySettings settings_;
   data::DataSession files_;
 };

@@ -255,7 +255,8 @@ std::string TMainForm::DataStatusText(bool info_base_ok, bool kund_open, bool fa
   } else if (info_base_ok) {
     t = "<f\xf6retag ej vald/inmatad>";
   } else {
-    t = "<datafiler saknas>";
+    // The first start: how to begin.
+    t = "<datafiler saknas: v\xe4lj \"f\xf6retag\" > \"filv\xe5rd\" > \"skapa nya\">";
   }
   if (fakt_open) {
     t += " \xc5r: " + common::RightInt(year, 2);
@@ -284,9 +285,11 @@ void TMainForm::RefreshState() {
   const int F = Y ? data_.InvoiceCount() : 0;
   const int year = data_.info().bokfval();
 
+  // The open year is ticked, and no other (a menu action ticks or unticks
+  // itself when chosen).
   for (size_t k = 0; k < yearActions.size(); ++k) {
     yearActions[k]->setEnabled(true);
-    if (Y) yearActions[k]->setChecked(int(k) + 1 == year);
+    yearActions[k]->setChecked(Y && int(k) + 1 == year);
   }
 
   select->menuAction()->setEnabled(M);
@@ -327,6 +330,7 @@ void TMainForm::RefreshState() {
 
   datastatusbar->setPanelText(1,
                               FromCp1252(DataStatusText(M, C, Y, data_.info().Company(), year, K)));
+  if (!M) common::MyMsg().Assign(kFirstStepsText);
   xMyMsgUpdate();
 }
 
@@ -357,10 +361,19 @@ void TMainForm::DeleteCompany(int n) {
 }
 
 void TMainForm::SelectYear(int n) {
-  if (n == data_.info().bokfval()) return;
+  const int old = data_.info().bokfval();
+  if (n == old && data_.faktOpen()) {
+    yearActions[size_t(n - 1)]->setChecked(true);  // choosing it again unticked it
+    return;
+  }
   data_.CloseFaktFile();
   data_.info().set_bokfval(int16_t(n));
   data_.OpenFaktFile(true);
+  if (!data_.faktOpen() && old >= 1 && old != n) {
+    // The year could not be opened: the year that was open stays open.
+    data_.info().set_bokfval(int16_t(old));
+    data_.OpenFaktFile(false);
+  }
   RefreshState();
 }
 

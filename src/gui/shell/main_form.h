@@ -33,6 +33,10 @@ class TMainForm : public TUlvoMainForm {
   void infobuttonClick() override;
   void buttonDataLibClick() override;
 
+  // The message line while the data directory holds no data files (Windows-1252).
+  static constexpr const char* kFirstStepsText =
+      "Inga datafiler: v\xe4lj \"f\xf6retag\" > \"filv\xe5rd\" > \"skapa nya\", "
+      "sedan \"f\xf6retag\" > \"ny\".";
   // The data status text shown in `datastatusbar`, Windows-1252.
   static std::string DataStatusText(bool info_base_ok, bool kund_open, bool fakt_open,
                                     std::string_view company, int year, int customers);

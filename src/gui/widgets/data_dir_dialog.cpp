@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QStorageInfo>
 
@@ -60,12 +62,18 @@ Tedatadir::Tedatadir(QWidget* owner)
   cancelButton = new QPushButton("Avbryt", this);
   cancelButton->setObjectName("BitBtn2");
   cancelButton->setGeometry(120, 312, 75, 25);
+  newFolderButton = new QPushButton("Ny mapp...", this);
+  newFolderButton->setObjectName("NewFolder");
+  newFolderButton->setGeometry(208, 312, 107, 25);
+  newFolderButton->setAutoDefault(false);
+  newFolderButton->setStatusTip(QString::fromUtf8("skapar en ny mapp i den öppnade mappen"));
   statusBar = AddStatusBar(this);
   statusBar->setGeometry(0, kHeight - 19, kWidth, 19);
   statusBar->showMessage(kFormHint);
 
   setTabOrder(okButton, cancelButton);
-  setTabOrder(cancelButton, directoryList);
+  setTabOrder(cancelButton, newFolderButton);
+  setTabOrder(newFolderButton, directoryList);
   setTabOrder(directoryList, driveBox);
 
   FillDrives();
@@ -78,6 +86,7 @@ Tedatadir::Tedatadir(QWidget* owner)
           [this](QListWidgetItem* item) { MoveList(item->data(Qt::UserRole).toString()); });
   connect(okButton, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
   connect(cancelButton, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+  connect(newFolderButton, &QPushButton::clicked, this, [this] { NewFolderClick(); });
   directoryList->installEventFilter(this);
 
   // FormCreate.
@@ -143,6 +152,27 @@ bool Tedatadir::MoveList(const QString& target) {
   QStringList drives = Drives();
   driveBox->setCurrentIndex(int(drives.indexOf(DriveOf(ListDirectory(), drives))));
   return true;
+}
+
+bool Tedatadir::MakeFolder(const QString& typed) {
+  const QString name = typed.trimmed();
+  bool valid = !name.isEmpty() && name != "." && name != ".." && !name.contains('/');
+  for (QChar c : name) valid = valid && !c.isNull() && c.unicode() >= 0x20;
+  const QString path = QDir(ListDirectory()).filePath(name);
+  if (!valid || !QDir().mkdir(path) || !MoveList(path)) {
+    statusBar->showMessage(QString::fromUtf8("Kan inte skapa mappen \"") + name + "\"");
+    return false;
+  }
+  statusBar->showMessage(QString::fromUtf8("Mappen \"") + name + QString::fromUtf8("\" skapad"));
+  return true;
+}
+
+void Tedatadir::NewFolderClick() {
+  bool ok = false;
+  const QString name =
+      QInputDialog::getText(this, "Ny mapp", QString::fromUtf8("Den nya mappens namn:"),
+                            QLineEdit::Normal, QString(), &ok);
+  if (ok) MakeFolder(name);
 }
 
 void Tedatadir::Start(const QString& caption, const QString& dir) {

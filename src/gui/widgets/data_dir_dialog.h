@@ -1,8 +1,9 @@
 // The data directory dialog `Tedatadir`: a drive box (the file system root,
 // the home folder and mounted media) and a directory list that works through
 // the process's working directory: moving the list changes the working
-// directory, and a new list starts there. OK returns the directory the list
-// shows; Cancel and Esc return the empty text. A directory whose path the
+// directory, and a new list starts there. "Ny mapp..." makes a folder in the
+// list's directory and moves the list into it. OK returns the directory the
+// list shows; Cancel and Esc return the empty text. A directory whose path the
 // settings file cannot hold (a character outside Windows-1252, or longer than
 // the stored text) is refused on the status bar, and the dialog stays open.
 #pragma once
@@ -37,6 +38,13 @@ class Tedatadir : public QDialog {
   void BitBtn2Click();
   // Moves the list to a directory (what a double-click on an entry does).
   bool MoveList(const QString& dir);
+  // Makes folder `name` in the list's directory and moves the list into it.
+  // A name that is not one folder's name (empty, "." or "..", with a "/" or
+  // a control character) or a folder that cannot be made is refused with a
+  // message in the status bar; false then.
+  bool MakeFolder(const QString& name);
+  // "Ny mapp...": asks for the name, then MakeFolder.
+  void NewFolderClick();
 
   // Why `dir` cannot be stored as a path in the settings file, or the empty
   // text when it can.
@@ -45,12 +53,13 @@ class Tedatadir : public QDialog {
   // The roots a user can reach: "/", the home folder, mounted media.
   static QStringList Drives();
 
-  QPushButton* okButton;       // object name BitBtn1
-  QPushButton* cancelButton;   // object name BitBtn2
-  QStatusBar* statusBar;       // object name StatusBar1
-  QLabel* backgroundPicture;   // object name Image1
-  QListWidget* directoryList;  // object name DirectoryListBox1
-  QComboBox* driveBox;         // object name DriveComboBox1
+  QPushButton* okButton;         // object name BitBtn1
+  QPushButton* cancelButton;     // object name BitBtn2
+  QPushButton* newFolderButton;  // object name NewFolder
+  QStatusBar* statusBar;         // object name StatusBar1
+  QLabel* backgroundPicture;     // object name Image1
+  QListWidget* directoryList;    // object name DirectoryListBox1
+  QComboBox* driveBox;           // object name DriveComboBox1
 
  protected:
   void reject() override;

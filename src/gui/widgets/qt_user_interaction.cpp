@@ -57,15 +57,27 @@ TGetNumberDlg::TGetNumberDlg(QWidget* owner, const common::NumberRequest& reques
 }
 
 int QtUserInteraction::ShowMessageBox(const common::MessageBox& box) {
-  QWidget* owner = MainWindow();
+  // Owned by the topmost modal window (a progress or register window), so
+  // that the box never opens behind it.
+  QWidget* owner = QApplication::activeModalWidget();
+  if (!owner || !owner->isVisible()) owner = MainWindow();
   QMessageBox mb(owner);
   mb.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   mb.setWindowTitle(FromCp1252(box.caption));
   // Texts carry user data (company names, folders): never markup.
   mb.setTextFormat(Qt::PlainText);
   mb.setText(FromCp1252(box.text));
-  mb.setIcon(box.icon == common::BoxIcon::kExclamation ? QMessageBox::Warning
-                                                       : QMessageBox::NoIcon);
+  switch (box.icon) {
+    case common::BoxIcon::kExclamation:
+      mb.setIcon(QMessageBox::Warning);
+      break;
+    case common::BoxIcon::kInformation:
+      mb.setIcon(QMessageBox::Information);
+      break;
+    case common::BoxIcon::kNone:
+      mb.setIcon(QMessageBox::NoIcon);
+      break;
+  }
   switch (box.buttons) {
     case common::BoxButtons::kOk:
       mb.setStandardButtons(QMessageBox::Ok);
@@ -74,6 +86,7 @@ int QtUserInteraction::ShowMessageBox(const common::MessageBox& box) {
       mb.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
       mb.button(QMessageBox::Yes)->setText("&Ja");
       mb.button(QMessageBox::No)->setText("&Nej");
+      if (box.default_no) mb.setDefaultButton(QMessageBox::No);
       break;
     case common::BoxButtons::kAbortRetryIgnore:
       mb.setStandardButtons(QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);

@@ -48,6 +48,11 @@ class ScriptedMaintenanceUi : public MaintenanceUi {
     lines.push_back(text);
   }
   void CloseCounter() override { --level; }
+  void Report(const std::string& text) override {
+    EXPECT_EQ(level, 0);  // the progress window is gone
+    reports.push_back(text);
+  }
+  std::vector<std::string> reports;
 };
 
 // Fails the file calls of one directory: creating a file there, or writing
@@ -226,6 +231,7 @@ TEST_F(FileMaintenanceTest, BackupCopiesTheCompanysFilesAndKeepsTheTarget) {
   EXPECT_EQ(mui_.level, 0);
   ASSERT_EQ(ui_.boxes.size(), 1u);
   EXPECT_EQ(ui_.boxes[0].code, 201);
+  EXPECT_EQ(ui_.boxes[0].icon, common::BoxIcon::kInformation);
   EXPECT_EQ(ui_.boxes[0].text,
             "UxDataBas nr.01 kopierad till " + target_ + " ..lyckad kopiering!!");
   for (const char* f : {"DidaZezo.Dat", "Kund01.Dat", "Kund01.Ix", "Fakt0101.Dat", "Fakt0101.Ix"}) {
@@ -366,18 +372,102 @@ TEST_F(FileMaintenanceTest, BackupReportsEveryFailure) {
   }
   // A missing target directory.
   ui_.boxes.clear();
-  mui_.answer = dir_ + "/saknas";
+  mui_.answer = dir_ + "-saknas";
   BackupFiles(s(), mui_);
   ASSERT_EQ(ui_.boxes.size(), 1u);
   EXPECT_EQ(ui_.boxes[0].text, "Fel vid kopiering!!003");
-  // The data directory itself: nothing is copied onto itself (the fixture's
-  // check then finds every file whole).
-  ui_.boxes.clear();
-  mui_.answer = dir_;
-  BackupFiles(s(), mui_);
+  EXPECT_EQ(ui_.boxes[0].icon, common::BoxIcon::kExclamation);
+}
+
+TEST_F(FileMaintenanceTest, BackupRefusesTheDataDirectoryAndFoldersInsideIt) {
+  FillCompany(3, 2);
+  fs::create_directory(dir_ + "/inuti");
+  for (const std::string& t : {dir_, dir_ + "/", dir_ + "/inuti", dir_ + "/inuti/../inuti"}) {
+    ui_.boxes.clear();
+    mui_.counters.clear();
+    mui_.answer = t;
+    BackupFiles(s(), mui_);
+    ASSERT_EQ(ui_.boxes.size(), 1u) << t;
+    EXPECT_EQ(ui_.boxes[0].text.rfind(W("Säkerhetskopian kan inte läggas i datamappen"), 0), 0u)
+        << ui_.boxes[0].text;
+    EXPECT_TRUE(mui_.counters.empty()) << t;  // nothing was begun
+    EXPECT_TRUE(s().state().kundOpen);
+    EXPECT_EQ(s().info().BackupPath1(), "") << t;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ + "/inuti"), {}), 0);
+  EXPECT_EQ(s().CustomerCount(), 3);
+}
+
+// Shows each box to the scripted user, noting whether the progress window
+// was open then.
+class BoxUnderCounter : public common::UserInteraction {
+ public:
+  BoxUnderCounter(common::UserInteraction& to, const ScriptedMaintenanceUi& mui)
+      : to_(to), mui_(mui) {
+    common::SetUserInteraction(this);
+  }
+  ~BoxUnderCounter() override { common::SetUserInteraction(&to_); }
+  int ShowMessageBox(const common::MessageBox& box) override {
+    if (mui_.level > 0) under_counter = true;
+    return to_.ShowMessageBox(box);
+  }
+  std::optional<std::string> EnterNumber(const common::NumberRequest& r) override {
+    return to_.EnterNumber(r);
+  }
+  void Beep(int f, int d) override { to_.Beep(f, d); }
+  bool under_counter = false;
+
+ private:
+  common::UserInteraction& to_;
+  const ScriptedMaintenanceUi& mui_;
+};
+
+TEST_F(FileMaintenanceTest, BackupProposesAFolderOfItsOwnAndCopiesTheRegisters) {
+  FillCompany(3, 2);
+  for (const char* f : {"giroP.DAT", "giroP.IX", "giroB.DAT", "Etikett.DAT", "Etikett.IX"}) {
+    std::ofstream(dir_ + "/" + f) << f;
+  }
+  const std::string root = dir_ + "-root";
+  const std::string own = root + "/Firma AB";
+  BoxUnderCounter boxes(ui_, mui_);
+  mui_.answer = own;
+  BackupFiles(s(), mui_, root);
+  EXPECT_EQ(mui_.asked, (std::vector<std::string>{"kopiera till..|" + own + "/"}));
   ASSERT_EQ(ui_.boxes.size(), 1u);
-  EXPECT_EQ(ui_.boxes[0].text, "Fel vid kopiering!!032");
-  EXPECT_EQ(s().CustomerCount(), 301);
+  EXPECT_EQ(ui_.boxes[0].icon, common::BoxIcon::kInformation);
+  EXPECT_FALSE(boxes.under_counter);
+  for (const char* f : {"giroP.Dat", "giroP.Ix", "giroB.Dat", "Etikett.Dat", "Etikett.Ix"}) {
+    EXPECT_TRUE(fs::exists(own + "/" + f)) << f;
+  }
+  EXPECT_EQ(ReadFile(own + "/giroB.Dat"), "giroB.DAT");
+  // Chosen once, the folder is proposed again; a target in the data
+  // directory kept from before gets the own folder proposed instead.
+  mui_.answer = "";
+  BackupFiles(s(), mui_, root);
+  EXPECT_EQ(mui_.asked.back(), "kopiera till..|" + own + "/");
+  s().info().set_BackupPath1(dir_);
+  BackupFiles(s(), mui_, root);
+  EXPECT_EQ(mui_.asked.back(), "kopiera till..|" + own + "/");
+  // The failure box, too, comes once the progress window is gone.
+  mui_.answer = root + "/saknas/djupare";
+  BackupFiles(s(), mui_, root);
+  ASSERT_EQ(ui_.boxes.size(), 2u);
+  EXPECT_EQ(ui_.boxes[1].text, "Fel vid kopiering!!003");
+  EXPECT_FALSE(boxes.under_counter);
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  // The stand-ins are no fileblocks for the fixture's closing check.
+  for (const char* f : {"giroP.DAT", "giroP.IX", "giroB.DAT", "Etikett.DAT", "Etikett.IX"}) {
+    fs::remove(dir_ + "/" + f, ec);
+  }
+}
+
+TEST(BackupFolderNameTest, NamesThatCannotLeaveTheBackupFolder) {
+  EXPECT_EQ(BackupFolderName("Firma AB", 1), "Firma AB");
+  EXPECT_EQ(BackupFolderName("../../etc", 2), "_.._etc");
+  EXPECT_EQ(BackupFolderName(" .dold/a\\b:c\n", 3), "dold_a_b_c_");
+  EXPECT_EQ(BackupFolderName("..", 4), W("företag04"));
+  EXPECT_EQ(BackupFolderName("", 12), W("företag12"));
 }
 
 // --- Rebuild -----------------------------------------------------------------
@@ -413,6 +503,8 @@ TEST_F(FileMaintenanceTest, RebuildLeavesNoGapsAndKeepsEveryCustomerLink) {
   before.invoices["3 FKT93-0005"] = "";  // the link to a deleted customer
   EXPECT_EQ(after, before);
   EXPECT_FALSE(AnyTempLeft());
+  // Done: the rebuild says so, naming the files.
+  EXPECT_EQ(mui_.reports, (std::vector<std::string>{"Indexbygget klart: Kund01, Fakt0101."}));
 }
 
 TEST_F(FileMaintenanceTest, RebuildNeedsADatabaseAndACompany) {
@@ -426,6 +518,7 @@ TEST_F(FileMaintenanceTest, RebuildNeedsADatabaseAndACompany) {
   EXPECT_EQ(mui_.counters.size(), 1u);
   EXPECT_EQ(common::MyMsg().str(), "Kan ej bygga ytterligare index om inte \"UxBas\" vald!");
   EXPECT_TRUE(s().state().infoBaseOk);
+  EXPECT_TRUE(mui_.reports.empty());
 }
 
 TEST_F(FileMaintenanceTest, RebuildFlushesDoNotGrowWithTheRecords) {
@@ -460,6 +553,7 @@ TEST_F(FileMaintenanceTest, RebuildRefusesWhileUnknownTemporaryFilesExist) {
   ASSERT_EQ(ui_.boxes.size(), 2u);
   EXPECT_EQ(ui_.boxes[0].text, "Kan ej \"Rename\" fil Kund01 misslyckad \"indexBuild\" ");
   EXPECT_EQ(ui_.boxes[1].text, "Kan ej \"Rename\" fil Fakt0101 misslyckad \"indexBuild\" ");
+  EXPECT_TRUE(mui_.reports.empty());  // nothing was rebuilt: no "klart"
   EXPECT_TRUE(s().state().kundOpen);
   EXPECT_EQ(Take(), before);
   fs::remove(dir_ + "/filetmp.dat");

@@ -99,7 +99,7 @@ TEST_F(GiroEditorTest, OkRefusesATakenKeyOrABadNumberAndStoresOtherwise) {
   f.Lnr = "2";
   f.EgetKonto = "1234-5675";
   EXPECT_FALSE(dlg.Ok(f));
-  EXPECT_EQ(dlg.status_text(), "fel p\xE5 gironummer");
+  EXPECT_EQ(dlg.status_text(), "fel p\xE5 gironummer i \"eget konto\"");
   EXPECT_EQ(ui_.beeps.size(), 3u);
   EXPECT_EQ(ui_.beeps[0], std::make_pair(440, 100));
   EXPECT_EQ(store_.buffer(), TGiroRec());  // nothing stored by a refusal

@@ -175,8 +175,14 @@ TEST(GiroRecordTest, OkChecksTheKeyAndBothGiroNumbers) {
   f.Mottagare = "Acme";
   EXPECT_EQ(CheckGiroFields(f, true).status_text,
             "Mottagare och littera finns redan registrerad. \"Acme\" M\xE5ste vara unik.");
+  // A wrong number is named by its field.
   f.TillG = "1";
-  EXPECT_EQ(CheckGiroFields(f, false).status_text, "fel p\xE5 gironummer");
+  f.EgetKonto = "1234-5675";
+  EXPECT_EQ(CheckGiroFields(f, false).status_text, "fel p\xE5 gironummer i \"till gironummer\"");
+  EXPECT_EQ(CheckGiroFields(f, false).bad_field, GiroNumberField::kTillG);
+  f.TillG = "1234-5674";
+  EXPECT_EQ(CheckGiroFields(f, false).status_text, "fel p\xE5 gironummer i \"eget konto\"");
+  EXPECT_EQ(CheckGiroFields(f, false).bad_field, GiroNumberField::kEgetKonto);
   // Without a recipient the form is stored as "XXX": that is the key tested.
   f.Mottagare = "";
   f.Lnr = "B";

@@ -187,9 +187,6 @@ TEST_F(InvoiceFormTest, TextsStandAtTheirColumnsAndFonts) {
       {"pris", 1670, 10},
       {"antal", 1560, 10},
       {"Medlemsavgift", 60, 10},
-      {"    2", 1550, 10},
-      {"  125.00", 1660, 10},
-      {"  250.00", 1830, 10},
       {"Efter f\xF6rfallodagen debiteras r\xE4nta med 16.00%", 60, 10},
       // The totals from column 3 rightwards, each field as wide as the wider
       // of its sample and the label before it; the amount to pay at
@@ -202,13 +199,6 @@ TEST_F(InvoiceFormTest, TextsStandAtTheirColumnsAndFonts) {
       {" momskr ", 980, 10},
       {" \xF6re ", 1160, 10},
       {" ATT BETALA ", 1740, 10},
-      {"   250.00", 60, 10},
-      {"80.00", 260, 10},
-      {"  0.20", 420, 10},
-      {" 25.00", 620, 10},
-      {"   88.80", 980, 10},
-      {"0.00", 1160, 10},
-      {"     444.00", 1740, 10},
   };
   for (const Want& w : wants) {
     SCOPED_TRACE(w.text);
@@ -217,12 +207,20 @@ TEST_F(InvoiceFormTest, TextsStandAtTheirColumnsAndFonts) {
     EXPECT_EQ(op->r.left, w.x);
     EXPECT_EQ(op->font.size, w.font_size);
   }
-  // The VAT rate and the freight share the width 6 of " 25.00": both are
-  // found above; the rate stands at moms%.
-  const DrawOp* rate = nullptr;
-  for (const DrawOp& op : b.canvas.Texts())
-    if (op.text == " 25.00" && op.r.left == 820) rate = &op;
-  EXPECT_NE(rate, nullptr);
+  // The numbers end half an X (10) before the separator that closes their
+  // column: the item columns' at 1660, 1830 and the right edge 2000; the
+  // totals' separators stand half an X before the next field (260, 420,
+  // 620, 820, 980, 1160) and after " öre " (1280).
+  const std::pair<const char*, int32_t> right_edges[] = {
+      {"2", 1650},     {"125.00", 1820}, {"250.00", 1990}, {"250.00", 240},
+      {"80.00", 400},  {"0.20", 600},    {"25.00", 800},   {"25.00", 960},
+      {"88.80", 1140}, {"0.00", 1270},   {"444.00", 1990},
+  };
+  for (const auto& [text, right] : right_edges) {
+    bool found = false;
+    for (const DrawOp& op : b.canvas.Texts()) found |= op.text == text && op.r.right == right;
+    EXPECT_TRUE(found) << text << " ending at " << right;
+  }
 
   EXPECT_EQ(TextsOnLineOf("Datum: 2024-04-16"),
             (std::vector<std::string>{"Datum: 2024-04-16", "Kund: 00000007"}));
@@ -274,7 +272,7 @@ TEST_F(InvoiceFormTest, FrameAndSeparatorsEncloseTheForm) {
   EXPECT_EQ(across_y[7], items_box->r.top + 45);
   // The frame runs from the form's first line to below its totals.
   const DrawOp* header = b.Find("Nummer");
-  const DrawOp* total = b.Find("     444.00");
+  const DrawOp* total = b.Find("444.00");
   ASSERT_TRUE(header && total);
   EXPECT_EQ(top, b.Find("Ugglans IF")->r.top - 45);
   EXPECT_EQ(bottom, total->r.top + 45);
@@ -354,8 +352,8 @@ TEST_F(InvoiceFormTest, TermsInterestAndReferenceFollowTheRecords) {
 
 TEST_F(InvoiceFormTest, AmountsArePrintedAsStoredNotRecomputed) {
   // A credit invoice whose stored sums do not add up: the printout shows
-  // them as they are, the minus sign at the left of the padded field, and a
-  // number wider than its field whole.
+  // them as they are, the minus sign next to the digits, and a number wider
+  // than its field whole.
   FakturaSumRec line;
   line.set_txt("Kredit");
   line.set_nn(-3);
@@ -368,10 +366,11 @@ TEST_F(InvoiceFormTest, AmountsArePrintedAsStoredNotRecomputed) {
   faktura.set_totals(1234567890.5);
   Print();
   for (const char* text :
-       {"-   3", "-  12.50", "-  37.50", "-  250.00", "-0.25", "-1234567.00", "1234567890.50"})
+       {"-3", "-12.50", "-37.50", "-250.00", "-0.25", "-1234567.00", "1234567890.50"})
     EXPECT_NE(b.Find(text), nullptr) << text;
   EXPECT_EQ(TextsOnLineOf("Kredit"),
-            (std::vector<std::string>{"Kredit", "-   3", "-  12.50", "-  37.50"}));
+            (std::vector<std::string>{"Kredit", "-3", "-12.50", "-37.50"}));
+  EXPECT_EQ(b.Find("-37.50")->r.right, 1990);
 }
 
 TEST_F(InvoiceFormTest, CopiesAreMarkedWithTheirNumber) {
@@ -392,7 +391,8 @@ TEST_F(InvoiceFormTest, LongInvoiceRunsOnOverPages) {
   ASSERT_NE(header, nullptr);
   EXPECT_EQ(header->page, 2);
   EXPECT_EQ(b.Find("Nummer")->page, 1);
-  EXPECT_GT(b.Find("     444.00")->page, 1);
+  ASSERT_NE(b.Find("444.00"), nullptr);
+  EXPECT_GT(b.Find("444.00")->page, 1);
   // No text reaches into the footer of its page.
   for (const DrawOp& op : b.canvas.Texts()) {
     if (op.text.starts_with("Fot") || op.text.starts_with("\"faktura\"")) continue;
@@ -710,7 +710,7 @@ TEST_F(InvoicePrintoutTest, PickedInvoicesPrintWithTheirOwnCustomers) {
   const auto jobs = b.JobTexts();
   ASSERT_EQ(jobs.size(), 3u);
   EXPECT_TRUE(std::any_of(jobs[2].begin(), jobs[2].end(),
-                          [](const DrawOp& op) { return op.text == "     200.00"; }));
+                          [](const DrawOp& op) { return op.text == "200.00"; }));
   // The invoice without a customer shows none, not the one printed before.
   for (const DrawOp& op : jobs[2]) EXPECT_NE(op.text, "Berg AB");
   EXPECT_EQ(b.view.i_text, "    3");

@@ -538,13 +538,24 @@ TEST_F(CustomerPrintoutTest, CustomerListWithColumnsAndPageBreaks) {
     std::string text;
     int32_t x;
   };
-  const At header[] = {{"F\xF6retag", 16},   {"kontaktperson", 16 * 31}, {"kundnr..", 16},
-                       {"postgiro", 16 * 9}, {"bankgiro", 16 * 24},      {"obet", 16 * 39},
-                       {"bet.", 16 * 44},    {"debet.", 16 * 49},        {"kredit.", 16 * 58}};
+  const At header[] = {{"F\xF6retag", 16},
+                       {"kontaktperson", 16 * 31},
+                       {"kundnr..", 16},
+                       {"postgiro", 16 * 10},  // a blank after "kundnr..", columns 1 to 8
+                       {"bankgiro", 16 * 24}};
   for (const At& h : header) {
     const DrawOp* op = canvas.FindText(h.text);
     ASSERT_NE(op, nullptr) << h.text;
     EXPECT_EQ(op->r.left, h.x) << h.text;
+  }
+  // The counts and amounts, and their headings, end at their column's right
+  // edge.
+  const At right[] = {
+      {"obet", 16 * 43}, {"bet.", 16 * 48}, {"debet.", 16 * 57}, {"kredit.", 16 * 66}};
+  for (const At& h : right) {
+    const DrawOp* op = canvas.FindText(h.text);
+    ASSERT_NE(op, nullptr) << h.text;
+    EXPECT_EQ(op->r.right, h.x) << h.text;
   }
   const DrawOp* first = canvas.FindText("Kund 0");
   ASSERT_NE(first, nullptr);
@@ -560,14 +571,14 @@ TEST_F(CustomerPrintoutTest, CustomerListWithColumnsAndPageBreaks) {
                          [&](const DrawOp& op) { return op.text == t; });
   };
   const data::KundRec k = CustomerOnDisk(picked[0]);
-  EXPECT_EQ(count("   1 "), 12);
-  EXPECT_EQ(count("   2 "), 12);
-  const DrawOp* debet = canvas.FindText(common::FormatAmount(k.debet(), 8) + " ");
+  EXPECT_EQ(count("1"), 12);
+  EXPECT_EQ(count("2"), 12);
+  const DrawOp* debet = canvas.FindText(common::FormatAmount(k.debet(), 0));
   ASSERT_NE(debet, nullptr);
-  EXPECT_EQ(debet->r.left, 16 * 49);
-  const DrawOp* kredit = canvas.FindText(common::FormatAmount(k.kredit(), 8) + " ");
+  EXPECT_EQ(debet->r.right, 16 * 57);
+  const DrawOp* kredit = canvas.FindText(common::FormatAmount(k.kredit(), 0));
   ASSERT_NE(kredit, nullptr);
-  EXPECT_EQ(kredit->r.left, 16 * 58);
+  EXPECT_EQ(kredit->r.right, 16 * 66);
   // Pages break between customers, never inside one; the next page carries
   // the continuation header.
   EXPECT_GE(canvas.Of(DrawOp::kNewPage).size(), 1u);
@@ -584,6 +595,29 @@ TEST_F(CustomerPrintoutTest, CustomerListWithColumnsAndPageBreaks) {
   EXPECT_EQ(view.status[2], "\"Kund 11\"");
   EXPECT_EQ(engine.font_depth(), 0);
   EXPECT_TRUE(ui.boxes.empty());
+}
+
+// A customer number that fills its column, a postgiro number after it and a
+// credit balance: at least a blank between the columns, the minus sign next
+// to the digits and the amount at its column's right edge.
+TEST_F(CustomerPrintoutTest, CustomerListColumnsNeverRunTogether) {
+  const int32_t rec = AddFullCustomer("Berg AB", 1);
+  s().kund().set_KundNr("00000002");
+  s().kund().set_egetPg("90 20 10-4");
+  data::KundPut(s(), rec);
+  AddInvoice(rec, -42.5, true);  // kredit 30 - 42.50
+  EXPECT_EQ(PrintCustomerList(s(), engine, profile, {rec}, &owner), 1);
+  const DrawOp* number = canvas.FindText("00000002");
+  const DrawOp* giro = canvas.FindText("90 20 10-4");
+  ASSERT_TRUE(number && giro);
+  EXPECT_EQ(giro->r.top, number->r.top);
+  EXPECT_EQ(giro->r.left, number->r.right + 16);  // one blank of the small font
+  const DrawOp* bankgiro = canvas.FindText("123-4567");
+  ASSERT_NE(bankgiro, nullptr);
+  EXPECT_EQ(bankgiro->r.left, 16 * 24);  // where there is room, at its column
+  const DrawOp* kredit = canvas.FindText("-12.50");
+  ASSERT_NE(kredit, nullptr);
+  EXPECT_EQ(kredit->r.right, 16 * 66);
 }
 
 TEST_F(CustomerPrintoutTest, OldCodePageTextIsPrintedConverted) {

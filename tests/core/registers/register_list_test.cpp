@@ -228,8 +228,11 @@ TEST_F(RegisterListTest, DeleteRemovesSelectedLinesAndKeepsRefusedOnesDeselected
   reg.SetCurrentIndex(1);
   s.refuse_delete.insert(3);
   s.delete_message = "posten raderad";
+  ui.AnswerBoxes({common::IDYES});
 
   EXPECT_EQ(reg.EraseEntry(), 1);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].text, "Radera 5 poster?");
   EXPECT_EQ(s.calls, (Strings{"Rc 1 A", "Del rec 1", "Rc 2 B", "Del rec 2", "Rc 3 C", "Rc 4 D",
                               "Del rec 4", "Rc 5 E", "Del rec 5"}));
   EXPECT_EQ(Texts(), (Strings{"C", "F"}));
@@ -240,11 +243,31 @@ TEST_F(RegisterListTest, DeleteRemovesSelectedLinesAndKeepsRefusedOnesDeselected
   EXPECT_EQ(reg.StatusText(), "posten raderad");
 }
 
+TEST_F(RegisterListTest, DeleteAsksFirstWithNoAsDefaultAndNoKeepsEverything) {
+  LoadLetters(3);
+  Select({"B"});
+  ui.AnswerBoxes({common::IDNO});
+  EXPECT_EQ(reg.EraseEntry(), 2);
+  ASSERT_EQ(ui.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes[0].text, "Radera B?");  // the record, read for its name
+  EXPECT_EQ(ui.boxes[0].buttons, common::BoxButtons::kYesNo);
+  EXPECT_TRUE(ui.boxes[0].default_no);
+  EXPECT_EQ(s.calls, (Strings{"Rc 2 B"}));
+  EXPECT_EQ(Texts(), (Strings{"A", "B", "C"}));
+  EXPECT_EQ(s.records.size(), 3u);
+
+  ui.AnswerBoxes({common::IDYES});
+  EXPECT_EQ(reg.EraseEntry(), 1);
+  EXPECT_EQ(Texts(), (Strings{"A", "C"}));
+  EXPECT_EQ(s.records.size(), 2u);
+}
+
 TEST_F(RegisterListTest, DeleteThatFailsOrCannotReadKeepsTheLine) {
   LoadLetters(3);
   Select({"A", "B"});
   s.unreadable.insert(1);
   s.fail_stores = true;
+  ui.AnswerBoxes({common::IDYES});
   EXPECT_EQ(reg.EraseEntry(), 0);
   EXPECT_EQ(s.calls, (Strings{"Rc 1 A", "Rc 2 B", "Del rec 2"}));
   EXPECT_EQ(Texts(), (Strings{"A", "B", "C"}));

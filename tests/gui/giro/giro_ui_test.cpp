@@ -3,8 +3,11 @@
 // stay open on a taken key and put the buffer back on "avbryt".
 #include <stdlib.h>
 
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QSpinBox>
 #include <QtTest>
 #include <filesystem>
@@ -12,6 +15,8 @@
 #include "core/common/messages.h"
 #include "core/engine/engine.h"
 #include "core/engine/status.h"
+#include "core/settings/settings_store.h"
+#include "gui/giro/giro_form_picture.h"
 #include "gui/giro/giro_register_form.h"
 #include "support/scripted_user_interaction.h"
 
@@ -61,6 +66,24 @@ class GiroUiTest : public QObject {
     QCOMPARE(form.ERegListBox()->item(1)->text(), QString("................ Post_2"));
   }
 
+  void deleteAsksFirstWithNoAsDefault() {
+    Add("Plus", "");
+    Add("Post", "2");
+    TEGiroRegForm form(nullptr, Tgirotyp::plusgiro, store_);
+    form.ERegListBox()->item(0)->setSelected(true);
+    ui_.AnswerBoxes({common::IDNO});
+    form.deletebtn()->click();
+    QCOMPARE(ui_.boxes.back().text, std::string("Radera giroblankett till Plus?"));
+    QVERIFY(ui_.boxes.back().default_no);
+    QCOMPARE(form.ERegListBox()->count(), 2);
+
+    form.ERegListBox()->item(1)->setSelected(true);
+    ui_.AnswerBoxes({common::IDYES});
+    form.deletebtn()->click();
+    QCOMPARE(ui_.boxes.back().text, std::string("Radera 2 giroblanketter?"));
+    QCOMPARE(form.ERegListBox()->count(), 0);
+  }
+
   void dialogShowsTheBufferInItsNamedControls() {
     store_.buffer().set_Mottagare("\xC5sa");
     store_.buffer().set_AttBetala("abc");
@@ -92,7 +115,8 @@ class GiroUiTest : public QObject {
     dlg.okbtn()->click();
     QCOMPARE(dlg.result(), int(QDialog::Rejected));  // still open
     QVERIFY(dlg.statusBar()->currentMessage().startsWith("Mottagare och littera finns redan"));
-    QCOMPARE(ui_.beeps.size(), size_t(1));
+    // 440 Hz, then the system's beep.
+    QCOMPARE(ui_.beeps, (std::vector<std::pair<int, int>>{{440, 100}, {0, 0}}));
     dlg.lnr_edit()->setText("2");
     dlg.okbtn()->click();
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
@@ -107,6 +131,63 @@ class GiroUiTest : public QObject {
     QCOMPARE(store_.buffer().Mottagare(), std::string("Annan"));
     bank.cancelbtn()->click();
     QVERIFY(store_.buffer() == before);
+  }
+
+  // A wrong giro number is named by its field, which is selected.
+  void refusedNumberNamesAndSelectsItsField() {
+    TpostgiroDlg dlg(nullptr, Tgirotyp::postgiro, store_);
+    dlg.name_edit()->setText("Acme");
+    dlg.till_edit()->setText("1234-5674");
+    dlg.own_edit()->setText("1234-5675");
+    dlg.okbtn()->click();
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    QCOMPARE(dlg.statusBar()->currentMessage(),
+             QString::fromUtf8("fel på gironummer i \"eget konto\""));
+    QCOMPARE(dlg.own_edit()->selectedText(), QString("1234-5675"));
+    dlg.till_edit()->setText("1234-5675");
+    dlg.okbtn()->click();
+    QCOMPARE(dlg.statusBar()->currentMessage(),
+             QString::fromUtf8("fel på gironummer i \"till gironummer\""));
+    QCOMPARE(dlg.till_edit()->selectedText(), QString("1234-5675"));
+  }
+
+  // Each dialog shows its paper form behind the controls; the bankgiro
+  // dialog's hint stands in its status bar; the memos and the own account
+  // keep the dialog's font while the recipient takes the label printer's big
+  // font.
+  void dialogsShowTheirFormTheHintAndReadableFonts() {
+    framework::Settings().set_documents_folder(dir_);
+    framework::Settings().Start(22, false);
+    TplusgiroDlg plus(nullptr, Tgirotyp::plusgiro, store_);
+    TpostgiroDlg post(nullptr, Tgirotyp::postgiro, store_);
+    TbankgiroDlg bank(nullptr, Tgirotyp::bankgiro, store_);
+    QImage images[3];
+    int i = 0;
+    for (TGiroDlg* dlg : {static_cast<TGiroDlg*>(&plus), static_cast<TGiroDlg*>(&post),
+                          static_cast<TGiroDlg*>(&bank)}) {
+      QLabel* picture = dlg->findChild<QLabel*>("Image1");
+      QVERIFY(picture && picture == dlg->formPicture());
+      QCOMPARE(picture->geometry(), QRect(0, 0, 640, 392));
+      QImage image = picture->pixmap().toImage();
+      QCOMPARE(image.size(), QSize(640, 392));
+      // Paper at the left edge, boxes and captions drawn on it.
+      const Tgirotyp kinds[] = {Tgirotyp::plusgiro, Tgirotyp::postgiro, Tgirotyp::bankgiro};
+      QCOMPARE(image.pixelColor(2, 300), GiroPaperColour(kinds[i]));
+      QSet<QRgb> colours;
+      for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
+      QVERIFY2(colours.size() > 4, "a plain sheet");
+      images[i++] = image;
+      QCOMPARE(dlg->text_memo()->font(), dlg->font());
+      QCOMPARE(dlg->address_memo()->font(), dlg->font());
+      QCOMPARE(dlg->own_edit()->font(), dlg->font());
+    }
+    QVERIFY(images[0] != images[2]);
+    QCOMPARE(
+        bank.statusBar()->currentMessage(),
+        QString::fromUtf8("fyll i en bankgirotalong och skriv ut enligt etikettinställningarna"));
+    QCOMPARE(plus.statusBar()->currentMessage(), QString());
+    QVERIFY(bank.name_edit()->font() != bank.font());
   }
 
   void aRegisterWhoseFileCannotBeOpenedIsNotShown() {

@@ -173,7 +173,9 @@ class LabelRegisterTest : public QObject {
     QCOMPARE(engine::IsamError(), engine::err::kAddKeyExists);
 
     Select(*form, {0});
+    ui_.AnswerBoxes({common::IDYES});
     Press(form.get(), "deletebtn");
+    QCOMPARE(ui_.boxes.back().text, std::string("Radera etikett Adam?"));
     QCOMPARE(Status(form.get()), QString("Etikett \"Adam\", raderad..."));
     QCOMPARE(Items(List(form.get())), (QStringList{"En mycket lång första rad som ", "XXX"}));
 

@@ -324,7 +324,9 @@ class CustomerInvoiceRegistersTest : public QObject {
     // Delete: the line goes, the invoice stays (with no customer).
     int32_t inv = AddInvoice("F-9", berg, 100);
     SelectOnly(form, IndexOf(form, "7"));
+    ui_->AnswerBoxes({common::IDYES});
     QCOMPARE(form.EraseEntry(), 1);
+    QCOMPARE(ui_->boxes.back().text, std::string("Radera kund Berg AB?"));
     QCOMPARE(Lines(form), QStringList{"00000001. ALMQVIST......................."});
     QCOMPARE(InvoiceOnDisk(inv).DataStatus(), 0);
     QCOMPARE(InvoiceOnDisk(inv).kundrec(), 0);
@@ -414,11 +416,40 @@ class CustomerInvoiceRegistersTest : public QObject {
     // Delete both: the customers' sums go back to nothing.
     form.SetSelected(0, true);
     form.SetSelected(1, true);
+    ui_->AnswerBoxes({common::IDYES});
     QCOMPARE(form.EraseEntry(), 1);
+    QCOMPARE(ui_->boxes.back().text, std::string("Radera 2 fakturor?"));
     QCOMPARE(form.LineCount(), 0);
     QCOMPARE(CustomerOnDisk(berg).kredit(), 0.0);
     QCOMPARE(CustomerOnDisk(berg).nfakturorb(), int16_t(0));
     QCOMPARE(CustomerOnDisk(berg).debet(), 0.0);
+    QCOMPARE(CustomerOnDisk(berg).nfakturoro(), int16_t(0));
+  }
+
+  // "&Radera" asks first, naming the invoice, with No as the default: No
+  // keeps the invoice and its booking, Yes deletes it.
+  void deleteAsksFirstNoKeepsYesDeletes() {
+    int32_t berg = AddCustomer("Berg AB");
+    int32_t inv = AddInvoice("\xC5MC-1007", berg, 100);
+    TFakturaRegForm form(nullptr, s());
+    auto* list = form.findChild<QListWidget*>("ERegListBox");
+    QCOMPARE(list->count(), 1);
+    list->item(0)->setSelected(true);
+
+    ui_->AnswerBoxes({common::IDNO});
+    form.findChild<QPushButton*>("deletebtn")->click();
+    QCOMPARE(ui_->boxes.size(), size_t(1));
+    QCOMPARE(ui_->boxes[0].text, std::string("Radera faktura \xC5MC-1007?"));
+    QCOMPARE(ui_->boxes[0].buttons, common::BoxButtons::kYesNo);
+    QVERIFY(ui_->boxes[0].default_no);
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(InvoiceOnDisk(inv).DataStatus(), 0);
+    QCOMPARE(CustomerOnDisk(berg).nfakturoro(), int16_t(1));
+
+    ui_->AnswerBoxes({common::IDYES});
+    form.findChild<QPushButton*>("deletebtn")->click();
+    QCOMPARE(list->count(), 0);
+    QVERIFY(InvoiceOnDisk(inv).DataStatus() != 0);
     QCOMPARE(CustomerOnDisk(berg).nfakturoro(), int16_t(0));
   }
 
@@ -437,6 +468,7 @@ class CustomerInvoiceRegistersTest : public QObject {
     QCOMPARE(list->count(), 1);
     QCOMPARE(list->item(0)->text(), QString::fromUtf8("00000001. Åberg.........................."));
     QVERIFY(list->item(0)->isSelected());
+    ui_->AnswerBoxes({common::IDYES});
     form.findChild<QPushButton*>("deletebtn")->click();
     QCOMPARE(list->count(), 0);
     QCOMPARE(form.statusBar()->currentMessage(), QString::fromUtf8("Kunden \"Åberg\", raderad..."));

@@ -116,7 +116,9 @@ class RegisterFormTest : public QObject {
     QCOMPARE(Status(form.get())->currentMessage(), QString("   3 [   2]"));
 
     s_.delete_message = "kund raderad";
+    ui_.AnswerBoxes({common::IDYES});
     Button(form.get(), "deletebtn")->click();
+    QCOMPARE(ui_.boxes.back().text, std::string("Radera 2 poster?"));
     QCOMPARE(Items(list), QStringList{"Carl"});
     QCOMPARE(s_.records.size(), size_t(1));
     QCOMPARE(Status(form.get())->currentMessage(), QString("kund raderad"));

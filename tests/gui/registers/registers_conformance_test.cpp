@@ -61,6 +61,7 @@ class RegistersConformanceTest : public QObject {
     QListWidget* list = form->ERegListBox();
     list->item(1)->setSelected(true);  // Bo
     form->deletebtn()->setFocus();
+    ui_.AnswerBoxes({common::IDYES});
     QTest::keyClick(form->deletebtn(), Qt::Key_Return);
     QVERIFY(form->isVisible());
     QCOMPARE(Items(list), QStringList({"Anna", "Carl"}));

@@ -6,15 +6,19 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QImage>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QtTest>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -25,6 +29,7 @@
 #include "core/settings/konfig_editor.h"
 #include "gui/settings/konfig_dialog.h"
 #include "gui/settings/printer_setup_dialog.h"
+#include "gui/widgets/font_rec.h"
 #include "support/fake_printers.h"
 
 namespace fs = std::filesystem;
@@ -381,6 +386,39 @@ class KonfigDialogTest : public QObject {
     QCOMPARE(store_->etikett().profil().font(SkrivarProfil::kLiten).size(), 20);
     QCOMPARE(Child<QLineEdit>(dlg.get(), "EtEditLitenFont")->text(),
              QString("(20) \"Courier New\""));
+  }
+
+  // The font dialog opens at the font being changed: its size in points
+  // (the stored description gives a character height in pixels) and the
+  // family the system uses for it.
+  void fontDialogOpensAtTheFontBeingChanged() {
+    FontRec rec;
+    rec.set_name("Courier New");
+    rec.set_size(12);
+    rec.set_height(-16);
+    rec.set_style(FontRec::kBold);
+    QFont font;
+    kv::shell::ApplyFontRec(rec, &font);
+    QCOMPARE(font.pointSize(), -1);  // what the dialog was given before
+    const QFont start = FontDialogStart(font);
+    QCOMPARE(start.pointSize(), 12);
+    QCOMPARE(start.family(), QFontInfo(font).family());
+    QVERIFY(start.bold());
+    // Opened for real, the dialog shows it.
+    int shown_size = 0;
+    std::function<void()> answer = [&] {
+      auto* dlg = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+      if (!dlg) {
+        QTimer::singleShot(10, answer);
+        return;
+      }
+      shown_size = dlg->currentFont().pointSize();
+      dlg->reject();
+    };
+    QTimer::singleShot(0, answer);
+    QFont changed = font;
+    QVERIFY(!QtKonfigServices().choose_font(nullptr, &changed));
+    QCOMPARE(shown_size, 12);
   }
 
   // Pictures 1..4 open the picture window; a chosen file is shown, a file

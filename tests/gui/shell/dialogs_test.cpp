@@ -126,6 +126,16 @@ class DialogsTest : public QObject {
     QCOMPARE(dlg.edMoms->text(), QString("25,0"));
     dlg.edFrakt->setText("1,x");
     QCOMPARE(dlg.edFrakt->text(), QString("1.0"));
+
+    // What reads as no number is corrected too: an exponent alone, a point
+    // alone (typing ".5" gives "0.5").
+    dlg.edMoms->setText("e5");
+    QCOMPARE(dlg.edMoms->text(), QString("05"));
+    dlg.edMoms->setText(".");
+    QCOMPARE(dlg.edMoms->text(), QString("0."));
+    dlg.edMoms->clear();
+    QTest::keyClicks(dlg.edMoms, ".5");
+    QCOMPARE(dlg.edMoms->text(), QString("0.5"));
   }
 
   void decimalReadingStops_data() {
@@ -139,6 +149,10 @@ class DialogsTest : public QObject {
     QTest::newRow("bare exponent") << "1e" << 1;
     QTest::newRow("second point") << "1.2.3" << 3;
     QTest::newRow("trailing blank") << "7 " << 1;
+    QTest::newRow("point alone") << "." << 0;
+    QTest::newRow("point and digits") << ".5" << 2;
+    QTest::newRow("exponent alone") << "e5" << 0;
+    QTest::newRow("sign and point") << "-.e" << 1;
   }
   void decimalReadingStops() {
     QFETCH(QString, text);

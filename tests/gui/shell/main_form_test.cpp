@@ -181,7 +181,8 @@ class MainFormTest : public QObject {
   void refreshStateInTheFourDataStates_data() {
     QTest::addColumn<int>("state");
     QTest::addColumn<QString>("status");
-    QTest::newRow("no information file") << 0 << "<datafiler saknas>";
+    QTest::newRow("no information file")
+        << 0 << U("<datafiler saknas: välj \"företag\" > \"filvård\" > \"skapa nya\">");
     QTest::newRow("no company") << 1 << U("<företag ej vald/inmatad>");
     QTest::newRow("company, no year, no customers")
         << 2 << U("Företag: Berg AB År: <ej vald/använt> <inga kunder inmatade>");
@@ -298,6 +299,17 @@ class MainFormTest : public QObject {
     log_.clear();
     f.yearActions[9]->trigger();  // already selected: nothing is closed or opened
     QCOMPARE(log_, CallLog{});
+    QVERIFY(f.yearActions[9]->isChecked());  // and it stays ticked
+
+    // A year whose file cannot be opened: the year before stays open, the
+    // only one ticked.
+    DirA().companies[0].broken_years.insert(5);
+    f.yearActions[4]->trigger();
+    QCOMPARE(DataStatus(), U("Företag: Alfa År: 10"));
+    int ticked = 0;
+    for (QAction* y : f.yearActions) ticked += y->isChecked() ? 1 : 0;
+    QCOMPARE(ticked, 1);
+    QVERIFY(f.yearActions[9]->isChecked());
   }
 
   void ninthCompanyIsRefused() {
@@ -403,7 +415,10 @@ class MainFormTest : public QObject {
       StoreSettings settings(store);
       CompanySession data(store);
       auto form = std::make_unique<TMainForm>(data, settings, ProgramCommands(data));
-      QCOMPARE(form->datastatusbar->panelText(1), QString("<datafiler saknas>"));
+      QCOMPARE(form->datastatusbar->panelText(1),
+               U("<datafiler saknas: välj \"företag\" > \"filvård\" > \"skapa nya\">"));
+      // The first start says on the message line how to begin.
+      QCOMPARE(form->emainstatusbar1->panelText(0), FromCp1252(TMainForm::kFirstStepsText));
       QVERIFY(!form->new_->isEnabled());
       const QString dir = FromCp1252(settings.data_dir());
       QVERIFY(dir.endsWith("/KundVX64/data"));
@@ -428,9 +443,23 @@ class MainFormTest : public QObject {
       // The opened invoice file starts with a new invoice from the mask.
       QCOMPARE(data.files().faktura().fnr(), std::string("FKT93-0001"));
 
+      // The backup proposes a folder of the company's own beside the data
+      // directory, and refuses the data directory itself.
+      const QString own = QDir(dir + "/../backup/Berg AB").absolutePath();
+      WhenModalDialog([&](QWidget* w) {
+        auto* d = qobject_cast<Tedatadir*>(w);
+        QCOMPARE(Tedatadir::ListDirectory(), own);
+        QVERIFY(d->MoveList(dir));
+        d->okButton->click();
+      });
+      form->backupAction->trigger();
+      QVERIFY(QString::fromStdString(ui_->boxes.back().text).contains("datamappen"));
+      QVERIFY(!QFile::exists(dir + "/Kund01.Dat.kopieras"));
+
       bool counter_seen = false;
       WhenModal<Tedatadir>([&](Tedatadir* d) {
         QCOMPARE(d->windowTitle(), QString("kopiera till.."));
+        QCOMPARE(Tedatadir::ListDirectory(), own);
         QVERIFY(d->MoveList(backup));
         d->okButton->click();
       });
@@ -445,6 +474,7 @@ class MainFormTest : public QObject {
       QVERIFY(QFile::exists(backup + "/Kund01.Dat"));
       QVERIFY(QFile::exists(backup + "/Fakt0201.Ix"));
       QCOMPARE(ui_->boxes.back().code, 201);
+      QCOMPARE(ui_->boxes.back().icon, common::BoxIcon::kInformation);
       QVERIFY(QString::fromStdString(ui_->boxes.back().text).endsWith("..lyckad kopiering!!"));
       QVERIFY(counter_seen);
       QCOMPARE(registers::CounterLevel(), 0);
