@@ -366,7 +366,7 @@ TEST_F(PrintEngineTest, PageBreakWritesFooterAndContinuationHeader) {
   EXPECT_EQ(lines_drawn[1].page, 2);
   // A blank small line, then the line that did not fit, back in the normal
   // font.
-  const DrawOp& next = canvas.Texts().back();
+  const DrawOp next = canvas.Texts().back();  // a copy: Texts() is made anew
   EXPECT_EQ(next.text, "rad 64");
   EXPECT_EQ(next.page, 2);
   EXPECT_EQ(next.r.top, 36 + 8 + 36);
