@@ -2,9 +2,12 @@
 
 #include <string>
 
+#include <QAction>
+
 #include "core/data/register_ops.h"
 #include "gui/invoicing/customer_dialog.h"
 #include "gui/invoicing/invoice_dialog.h"
+#include "gui/print/invoice_email.h"
 
 namespace kv::registers {
 
@@ -90,6 +93,22 @@ void TKundRegForm::DelRecSelect(FixtRtnTypes delRtn, const IsamKeyStr& sStri, in
 TFakturaRegForm::TFakturaRegForm(QWidget* owner, data::DataSession& session)
     : TERegFormDlg(owner, "fakturaregister"), s_(session) {
   FormCreate();
+  email_action_ = new QAction("e-posta faktura...", this);
+  email_action_->setObjectName("epostaFakturaReg");
+  ERegListBox()->addAction(email_action_);
+  ERegListBox()->setContextMenuPolicy(Qt::ActionsContextMenu);
+  connect(email_action_, &QAction::triggered, this, [this] {
+    const std::vector<int32_t> recs = SelectedRecords();
+    if (!recs.empty()) printing::EmailInvoices(s_, recs, this);
+  });
+}
+
+std::vector<int32_t> TFakturaRegForm::SelectedRecords() const {
+  std::vector<int32_t> recs;
+  for (const RegLine& line : Lines()) {
+    if (line.selected) recs.push_back(line.therec.rec);
+  }
+  return recs;
 }
 
 allStrng TFakturaRegForm::FormRegStr() {

@@ -22,10 +22,12 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/data/company_files.h"
 #include "gui/registers/register_form.h"
 
+class QAction;
 class QWidget;
 
 namespace kv::registers {
@@ -90,8 +92,16 @@ class TFakturaRegForm : public TERegFormDlg {
   void AddRecSelect(bool recs, int32_t& dRec) override;
   void DelRecSelect(FixtRtnTypes delRtn, const IsamKeyStr& sStri, int32_t dRec, bool recs) override;
 
+  // "e-posta faktura..." in the list's context menu (object name
+  // epostaFakturaReg): the selected invoices written as PDF files and handed
+  // to the desktop's mail composer, as the main window's command does.
+  QAction* emailAction() const { return email_action_; }
+  // The records of the selected lines, in the list's order.
+  std::vector<int32_t> SelectedRecords() const;
+
  private:
   data::DataSession& s_;
+  QAction* email_action_;
 };
 
 // The main window's commands: when a company is open (for invoices: and a

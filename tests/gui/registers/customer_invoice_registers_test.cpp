@@ -5,6 +5,7 @@
 // to its customer, the limits, and opening from the main window. After every
 // test the keys of both files name exactly the records in use, and every file
 // of the folder passes the engine's integrity check.
+#include <QAction>
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
@@ -253,6 +254,15 @@ class CustomerInvoiceRegistersTest : public QObject {
                                 "F-2.............. 2024-04-16. Berg AB",
                                 "F-3.............. 2024-04-16. ",
                             }));
+      // "e-posta faktura..." in the list's context menu takes the selected
+      // invoices.
+      QCOMPARE(form.ERegListBox()->contextMenuPolicy(), Qt::ActionsContextMenu);
+      QVERIFY(form.ERegListBox()->actions().contains(form.emailAction()));
+      QCOMPARE(form.emailAction()->objectName(), QString("epostaFakturaReg"));
+      QCOMPARE(form.emailAction()->text(), QString("e-posta faktura..."));
+      form.ERegListBox()->clearSelection();
+      form.ERegListBox()->item(1)->setSelected(true);
+      QCOMPARE(form.SelectedRecords(), std::vector<int32_t>{form.Line(1).therec.rec});
     }
     s().CloseFaktFile();
     s().info().set_bokfval(2);

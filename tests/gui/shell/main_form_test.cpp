@@ -446,8 +446,7 @@ class MainFormTest : public QObject {
       // The backup proposes a folder of the company's own beside the data
       // directory, and refuses the data directory itself.
       const QString own = QDir(dir + "/../backup/Berg AB").absolutePath();
-      WhenModalDialog([&](QWidget* w) {
-        auto* d = qobject_cast<Tedatadir*>(w);
+      WhenModal<Tedatadir>([&](Tedatadir* d) {
         QCOMPARE(Tedatadir::ListDirectory(), own);
         QVERIFY(d->MoveList(dir));
         d->okButton->click();
