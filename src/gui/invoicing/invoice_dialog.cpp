@@ -151,6 +151,11 @@ TFakturaDlgForm::TFakturaDlgForm(QWidget* owner, bool add, data::DataSession& da
   cbKunder->setInsertPolicy(QComboBox::NoInsert);
   cbKunder->lineEdit()->setMaxLength(kNameLength);
   cbKunder->setItemDelegate(new FullHeightRows(cbKunder));
+  // The box is as wide as its grid columns; its size is not measured over
+  // every customer's name (a full customer file took most of the opening).
+  cbKunder->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  cbKunder->setMinimumContentsLength(kNameLength);
+  cbKunder->setIconSize(QSize(0, 0));  // its names carry no icons
   edFrakt = shell::AddField(this, "edFrakt", 10);
   edForsakr = shell::AddField(this, "edForsakr", 10);
   edFaktavg = shell::AddField(this, "edFaktavg", 10);
