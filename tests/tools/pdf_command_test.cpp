@@ -6,12 +6,12 @@
 
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,10 +51,10 @@ std::string Output(const QString& program, const QStringList& args, bool headles
 // the page footers' time stamps as "<tid>".
 std::vector<std::string> PdfLines(const std::string& path) {
   std::istringstream in(Output("pdftotext", {"-layout", QString::fromStdString(path), "-"}));
-  static const std::regex stamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
+  static const QRegularExpression stamp(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) {
-    line = std::regex_replace(line, stamp, "<tid>");
+    line = QString::fromStdString(line).replace(stamp, "<tid>").toStdString();
     const size_t first = line.find_first_not_of(" \f");
     if (first == std::string::npos) continue;
     lines.push_back(line.substr(first, line.find_last_not_of(' ') - first + 1));
