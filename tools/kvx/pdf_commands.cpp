@@ -25,17 +25,17 @@ namespace {
 using platform::Cp1252ToUtf8;
 using platform::Utf8ToCp1252;
 
-// The process's Qt Gui application, made once on the offscreen platform: kvx
-// needs fonts and pictures, never a display.
-void EnsureGuiApplication() {
-  if (QGuiApplication::instance() != nullptr) return;
+// The Qt Gui application of one kvx pdf command, on the offscreen platform:
+// kvx needs fonts and pictures, never a display. None is made when the
+// process has one (the tests). It is ended with the command, so that the
+// font library's caches are given back before the process ends.
+std::unique_ptr<QGuiApplication> GuiApplicationForCommand() {
+  if (QGuiApplication::instance() != nullptr) return nullptr;
   qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
   static char name[] = "kvx";
   static char* argv[] = {name, nullptr};
-  // Never freed: it lives as long as the process.
-  static QGuiApplication* app = new QGuiApplication(argc, argv);
-  (void)app;
+  return std::make_unique<QGuiApplication>(argc, argv);
 }
 
 // A path given in UTF-8 as the program's Windows-1252, or false after a
@@ -184,7 +184,6 @@ bool LoadPrintSetting(const std::string& file, framework::UtskriftInstRec* setti
 
 PdfOutput::PdfOutput(const framework::UtskriftInstRec& setting)
     : setting_(setting), profile_(setting.profil()) {
-  EnsureGuiApplication();
   canvas_ = std::make_unique<printing::QtPrintCanvas>(&framework::PdfOnlyPrinters());
   engine_.set_canvas(canvas_.get());
   engine_.set_print_setting(&setting_);
@@ -351,6 +350,7 @@ int PdfOverdue(const std::string& dir, int company, int year, const std::string&
 }
 
 int RunPdf(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  const std::unique_ptr<QGuiApplication> app = GuiApplicationForCommand();
   PdfArguments a;
   const bool invoices = !args.empty() && args[0] == "invoices";
   const bool overdue = !args.empty() && args[0] == "overdue";

@@ -51,8 +51,8 @@ bool LoadPrintSetting(const std::string& file, framework::UtskriftInstRec* setti
                       std::ostream& err);
 
 // Writes PDF files with the program's drawing code on a print engine of its
-// own, over the built-in PDF printer alone. Makes the process's Qt Gui
-// application on the offscreen platform when there is none.
+// own, over the built-in PDF printer alone. Needs the process's Qt Gui
+// application (RunPdf makes one on the offscreen platform when there is none).
 class PdfOutput {
  public:
   explicit PdfOutput(const framework::UtskriftInstRec& setting);
@@ -83,7 +83,8 @@ class PdfOutput {
 // made and removed again.
 bool FolderWritable(const std::string& folder);
 
-// The command, with the arguments after "pdf" (UTF-8).
+// The command, with the arguments after "pdf" (UTF-8). Makes the Qt Gui
+// application for the command when the process has none, and ends it after.
 int RunPdf(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // The commands with parsed arguments (UTF-8); `numbers` empty: every
