@@ -79,7 +79,7 @@ void ListLine(PrintEngine& e, const invoicing::OverdueInvoice& o) {
 // ---------------------------------------------------------------------------
 // The reminder.
 
-// The rows of the reminder's specification: a label at column 3 and a value
+// The rows of the reminder's breakdown: a label at column 3 and a value
 // ending at column `end`.
 void Row(PrintEngine& e, std::string_view label, std::string_view value, int32_t end) {
   e.ensurespace(kReminderTitle, 1);
@@ -198,7 +198,7 @@ void PrintReminderForm(PrintEngine& e, const data::InfoRec& info, const data::Fa
   Line(e, "Har ni redan betalat ber vi er bortse fr\xE5n denna p\xE5minnelse.");
   Line(e);
 
-  // The specification.
+  // The breakdown: the invoice, the days overdue and the amounts.
   e.printrule();
   Row(e, "Fakturanummer", faktura.fnr(), end);
   Row(e, "Fakturadatum", entry.tDatum, end);
