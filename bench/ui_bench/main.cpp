@@ -628,7 +628,8 @@ int main(int argc, char** argv) {
       // File maintenance through the menu, each beside a plain copy.
       char year_text[8];
       std::snprintf(year_text, sizeof year_text, "%02d", full_year);
-      const QString fakt_name = QString("FAKT%101").arg(year_text);
+      // Not QString::arg: "%101" would read as the marker %10.
+      const QString fakt_name = QString("FAKT") + year_text + "01";
       QStringList kund_fakt = {"KUND01.DAT", "KUND01.IX", fakt_name + ".DAT", fakt_name + ".IX"};
       form->RefreshState();
       backup.times.push_back(Timed([&] { form->backupAction->trigger(); }));
@@ -639,11 +640,25 @@ int main(int argc, char** argv) {
       files.CloseCompany();
       QStringList with_info = kund_fakt;
       with_info.append("DIDAZEZO.DAT");
+      // Each floor writes new files, as the backup and the rebuild do.
+      const QString copies = h + "/copies";
+      QDir(copies).removeRecursively();
+      QDir(h).mkpath("copies");
       double copy = Timed([&] {
-        if (!CopyPlain(dir, h + "/copies", with_info)) backup.failed = true;
+        if (!CopyPlain(dir, copies, with_info)) {
+          backup.failed = true;
+          backup.note = "the plain copy missed a file";
+        }
       });
       backup.floor.push_back(copy);
-      rebuild.floor.push_back(Timed([&] { CopyPlain(dir, h + "/copies", kund_fakt); }));
+      QDir(copies).removeRecursively();
+      QDir(h).mkpath("copies");
+      rebuild.floor.push_back(Timed([&] {
+        if (!CopyPlain(dir, copies, kund_fakt)) {
+          rebuild.failed = true;
+          rebuild.note = "the plain copy missed a file";
+        }
+      }));
       files.ReopenCompany(1);
       form->RefreshState();
       rebuild.times.push_back(Timed([&] { form->rebuildIndexesAction->trigger(); }));

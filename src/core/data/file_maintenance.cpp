@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <set>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -16,6 +15,7 @@
 #include "core/common/date_text.h"
 #include "core/common/messages.h"
 #include "core/common/user_interaction.h"
+#include "core/data/build_files.h"
 #include "core/data/engine_calls.h"
 #include "core/data/program_ini.h"
 #include "core/data/records.h"
@@ -233,176 +233,6 @@ bool UndoLinks(const DataSession& s) {
   }
   return ok;
 }
-
-// --- Files held in memory while a fileblock is built -----------------------
-
-// The storage of files held in memory that were closed, kept for the next
-// one while a rebuild runs: memory the process has used already is filled at
-// the speed of a copy, while fresh memory costs a page fault per page, which
-// took longer than the reading itself. Released when the rebuild ends.
-std::vector<std::vector<uint8_t>>& SpareStorage() {
-  static std::vector<std::vector<uint8_t>> spare;
-  return spare;
-}
-constexpr size_t kMostSpareStorage = 4;
-
-// What the MemoryFiles of one build share: whether their flushes reach the
-// disk yet, and the files written out since their last flush that did (a
-// file may be closed and opened again in between).
-struct BuildSync {
-  bool sync = false;
-  std::set<std::string> unsynced;
-};
-
-// A file read whole at its first use and then served from memory; writes
-// stay in memory and go to the file as one write when it is flushed or
-// closed. Its flushes reach the disk only once `sync->sync` is set: until
-// then the file is being built and a crash is mended from the temporary
-// files. From then on a close flushes too (the engine closes a journal
-// without flushing it): the temporary files go only after the new files
-// are all on the disk.
-class MemoryFile : public platform::File {
- public:
-  MemoryFile(std::unique_ptr<platform::File> file, std::shared_ptr<BuildSync> sync)
-      : file_(std::move(file)), sync_(std::move(sync)) {
-    std::vector<std::vector<uint8_t>>& spare = SpareStorage();
-    auto largest = std::max_element(spare.begin(), spare.end(), [](const auto& a, const auto& b) {
-      return a.capacity() < b.capacity();
-    });
-    if (largest != spare.end()) {
-      data_ = std::move(*largest);
-      spare.erase(largest);
-      data_.clear();
-    }
-  }
-  ~MemoryFile() override {
-    std::vector<std::vector<uint8_t>>& spare = SpareStorage();
-    if (data_.capacity() > 0 && spare.size() < kMostSpareStorage) {
-      spare.push_back(std::move(data_));
-    }
-  }
-
-  uint32_t Read(uint64_t offset, void* buf, size_t n, size_t* got) override {
-    *got = 0;
-    if (uint32_t code = Load()) return code;
-    if (offset >= data_.size()) return 0;
-    *got = size_t(std::min<uint64_t>(n, data_.size() - offset));
-    std::memcpy(buf, data_.data() + offset, *got);
-    return 0;
-  }
-  uint32_t Write(uint64_t offset, const void* buf, size_t n, size_t* written) override {
-    *written = 0;
-    if (uint32_t code = Load()) return code;
-    if (offset + n > data_.size()) data_.resize(size_t(offset + n));
-    std::memcpy(data_.data() + offset, buf, n);
-    dirty_from_ = std::min(dirty_from_, size_t(offset));
-    dirty_to_ = std::max(dirty_to_, size_t(offset + n));
-    *written = n;
-    return 0;
-  }
-  uint32_t Truncate(uint64_t length) override {
-    if (uint32_t code = Load()) return code;
-    data_.resize(size_t(length));
-    truncated_ = true;
-    dirty_to_ = std::min(dirty_to_, data_.size());
-    return 0;
-  }
-  uint32_t Length(uint64_t* length) override {
-    *length = 0;
-    if (uint32_t code = Load()) return code;
-    *length = data_.size();
-    return 0;
-  }
-  uint32_t Flush() override {
-    if (uint32_t code = WriteOut()) return code;
-    return sync_->sync ? Sync() : 0;
-  }
-  uint32_t Close() override {
-    uint32_t code = WriteOut();
-    if (!code && sync_->sync && sync_->unsynced.count(path())) code = Sync();
-    uint32_t closed = file_->Close();
-    return code ? code : closed;
-  }
-  const std::string& path() const override { return file_->path(); }
-
- private:
-  uint32_t Load() {
-    if (loaded_) return 0;
-    uint64_t length = 0;
-    if (uint32_t code = file_->Length(&length)) return code;
-    data_.resize(size_t(length));
-    size_t got = 0;
-    if (uint32_t code = file_->Read(0, data_.data(), data_.size(), &got)) return code;
-    data_.resize(got);
-    loaded_ = true;
-    return 0;
-  }
-  uint32_t WriteOut() {
-    if (truncated_ || dirty_from_ < dirty_to_) sync_->unsynced.insert(path());
-    if (truncated_) {
-      if (uint32_t code = file_->Truncate(data_.size())) return code;
-      truncated_ = false;
-    }
-    if (dirty_from_ < dirty_to_) {
-      size_t n = dirty_to_ - dirty_from_, written = 0;
-      uint32_t code = file_->Write(dirty_from_, data_.data() + dirty_from_, n, &written);
-      if (!code && written != n) code = kDiskFull;
-      if (code) return code;
-    }
-    dirty_from_ = SIZE_MAX;
-    dirty_to_ = 0;
-    return 0;
-  }
-  uint32_t Sync() {
-    uint32_t code = file_->Flush();
-    if (!code) sync_->unsynced.erase(path());
-    return code;
-  }
-
-  std::unique_ptr<platform::File> file_;
-  std::shared_ptr<BuildSync> sync_;
-  std::vector<uint8_t> data_;
-  bool loaded_ = false;
-  bool truncated_ = false;
-  size_t dirty_from_ = SIZE_MAX;
-  size_t dirty_to_ = 0;
-};
-
-bool SameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
-}
-
-// Puts itself in place of the current Env for its lifetime and opens the
-// files of the named fileblocks as MemoryFiles.
-class BuildEnv : public platform::EnvWrapper {
- public:
-  BuildEnv(std::initializer_list<std::string> fileblocks, std::shared_ptr<BuildSync> sync)
-      : EnvWrapper(platform::CurrentEnv()), sync_(std::move(sync)) {
-    for (const std::string& block : fileblocks) {
-      engine::FileBlockNames n = engine::NamesOf(block);
-      names_.insert(names_.end(), {n.data, n.index, n.journal});
-    }
-    platform::SetCurrentEnv(this);
-  }
-  ~BuildEnv() override { platform::SetCurrentEnv(target()); }
-
-  uint32_t OpenFile(const std::string& path, platform::OpenMode mode,
-                    std::unique_ptr<platform::File>* result) override {
-    uint32_t code = target()->OpenFile(path, mode, result);
-    if (code == 0) {
-      for (const std::string& n : names_) {
-        if (!SameName(n, path)) continue;
-        *result = std::make_unique<MemoryFile>(std::move(*result), sync_);
-        break;
-      }
-    }
-    return code;
-  }
-
- private:
-  std::shared_ptr<BuildSync> sync_;
-  std::vector<std::string> names_;
-};
 
 // --- Rebuild ---------------------------------------------------------------
 
@@ -882,7 +712,7 @@ void RebuildIndexes(DataSession& s, MaintenanceUi& ui) {
       all_rebuilt = false;
     }
   }
-  std::vector<std::vector<uint8_t>>().swap(SpareStorage());
+  ReleaseBuildMemory();
   s.OpenInfoBase();
   s.ReopenCompany(c);
   // After the reopening, whose message would hide that nothing was rebuilt.

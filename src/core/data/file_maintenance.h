@@ -37,9 +37,9 @@
 //
 // The new fileblock is opened with deferred flushes and no journal (its
 // originals are safe in the temporary files), and while it is built its files
-// and the temporary files are held in memory and written out whole, so a
-// rebuild costs a handful of writes and flushes instead of several per
-// record.
+// and the temporary files are served from a few blocks of memory each
+// (build_files.h), so a rebuild costs a few writes per 64 KiB and one flush
+// per file instead of several calls per record.
 #pragma once
 
 #include <cstdint>
