@@ -640,10 +640,9 @@ int main(int argc, char** argv) {
       files.CloseCompany();
       QStringList with_info = kund_fakt;
       with_info.append("DIDAZEZO.DAT");
-      // Each floor writes new files, as the backup and the rebuild do.
+      // The backup's floor writes over the copies of the round before, as
+      // the backup does; the rebuild's writes new files, as the rebuild does.
       const QString copies = h + "/copies";
-      QDir(copies).removeRecursively();
-      QDir(h).mkpath("copies");
       double copy = Timed([&] {
         if (!CopyPlain(dir, copies, with_info)) {
           backup.failed = true;

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "core/platform/codepage.h"
@@ -76,7 +77,7 @@ uint8_t FoldCase(uint8_t c) {
   }
 }
 
-bool EqualFolded(const std::string& a, const std::string& b) {
+bool EqualFolded(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     if (FoldCase(uint8_t(a[i])) != FoldCase(uint8_t(b[i]))) return false;
@@ -98,9 +99,15 @@ std::string Resolve(const std::string& path) {
   std::string wanted = Utf8ToCp1252(name);
   std::string best;
   while (struct dirent* e = ::readdir(d)) {
-    std::string entry = e->d_name;
+    std::string_view entry = e->d_name;
     if (entry == "." || entry == "..") continue;
-    if (EqualFolded(Utf8ToCp1252(entry), wanted) && (best.empty() || entry < best)) best = entry;
+    // A name in plain ASCII is its own Windows-1252 text: most of a data
+    // directory's names are compared without converting them.
+    bool ascii = std::all_of(entry.begin(), entry.end(), [](char c) { return uint8_t(c) < 0x80; });
+    if (ascii ? !EqualFolded(entry, wanted)
+              : !EqualFolded(Utf8ToCp1252(std::string(entry)), wanted))
+      continue;
+    if (best.empty() || entry < best) best = entry;
   }
   ::closedir(d);
   return best.empty() ? sys : PathIn(dir, best);

@@ -117,7 +117,10 @@ void TCountForm::cancelbtnClick() {
 void OpenCounter(QWidget* owner, bool cancellable, int lines, std::string_view caption) {
   CounterState& s = State();
   ++s.level;
-  s.since_events.invalidate();  // the first line is shown at once
+  // The events are first let through once the work has run for the
+  // interval: shorter work ends before its window could be seen, and
+  // painting it again took most of the time of a short backup.
+  s.since_events.start();
   int shown = std::min(lines - 2, TCountForm::kMaxLines);
   if (s.level > kMaxLevel) return;
   s.windows[s.level - 1] = nullptr;

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include "app/program_commands.h"
 #include "core/settings/settings_store.h"
@@ -462,13 +461,21 @@ class MainFormTest : public QObject {
         QVERIFY(d->MoveList(backup));
         d->okButton->click();
       });
-      QTimer probe;
-      connect(&probe, &QTimer::timeout, [&] {
-        if (registers::CounterWindow(1)) counter_seen = true;
-      });
-      probe.start(0);
+      // A copy this short ends before the progress window is painted; that
+      // it was shown is seen by its show event.
+      struct ShowProbe : QObject {
+        bool* seen;
+        explicit ShowProbe(bool* s) : seen(s) {}
+        bool eventFilter(QObject* o, QEvent* e) override {
+          if (e->type() == QEvent::Show && qobject_cast<registers::TCountForm*>(o)) {
+            *seen = true;
+          }
+          return false;
+        }
+      } probe(&counter_seen);
+      qApp->installEventFilter(&probe);
       form->backupAction->trigger();
-      probe.stop();
+      qApp->removeEventFilter(&probe);
       QVERIFY(QFile::exists(backup + "/DidaZezo.Dat"));
       QVERIFY(QFile::exists(backup + "/Kund01.Dat"));
       QVERIFY(QFile::exists(backup + "/Fakt0201.Ix"));
