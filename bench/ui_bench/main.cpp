@@ -15,8 +15,13 @@
 //   switching company, switching year         (the data layer's own reopen,
 //                                             shown for comparison)
 //   backup of the company                     a plain copy of the same files
+//                                             over the previous copies
 //   index rebuild of the company              a plain copy of the customer
-//                                             and invoice files
+//                                             and invoice files into new
+//                                             files, and a read of the other
+//                                             years' invoice files (the
+//                                             rebuild reads them for the
+//                                             customer links)
 //   start-up with this data directory         startup_bench's bare window
 //                                             with one line of text
 //
@@ -656,6 +661,14 @@ int main(int argc, char** argv) {
         if (!CopyPlain(dir, copies, kund_fakt)) {
           rebuild.failed = true;
           rebuild.note = "the plain copy missed a file";
+        }
+        for (int y = 1; y <= z.years; ++y) {
+          if (y == full_year) continue;
+          QFile other(QString("%1/Fakt%2%3.DAT").arg(dir).arg(y, 2, 10, QChar('0')).arg("01"));
+          if (!other.open(QIODevice::ReadOnly) || other.readAll().isEmpty()) {
+            rebuild.failed = true;
+            rebuild.note = "an invoice year could not be read";
+          }
         }
       }));
       files.ReopenCompany(1);

@@ -37,11 +37,15 @@ bool HasOemLetter(std::string_view text) {
 
 // Converts one text field through a getter and a setter, writing back only
 // a text that changed, so that a field of ANSI text stays byte for byte.
+// True when it was written back.
 template <typename Rec, typename Get, typename Set>
-void ConvertField(Rec& rec, Get get, Set set) {
+bool ConvertField(Rec& rec, Get get, Set set) {
   std::string text = (rec.*get)();
-  std::string converted = LegacyTextToAnsi(text);
-  if (converted != text) (rec.*set)(converted);
+  if (!HasOemLetter(text)) return false;
+  std::string converted = platform::OemToAnsi(text);
+  if (converted == text) return false;
+  (rec.*set)(converted);
+  return true;
 }
 
 void ConvertAddress(TAdress& a) {
@@ -137,8 +141,7 @@ void ConvertLegacyText(FakturaRec& rec) {
   ConvertField(rec, &FakturaRec::fDatum, &FakturaRec::set_fDatum);
   for (int k = 0; k < FakturaRec::kSlots; ++k) {
     FakturaSumRec line = rec.fsum(k);
-    ConvertField(line, &FakturaSumRec::txt, &FakturaSumRec::set_txt);
-    rec.set_fsum(k, line);
+    if (ConvertField(line, &FakturaSumRec::txt, &FakturaSumRec::set_txt)) rec.set_fsum(k, line);
   }
 }
 
