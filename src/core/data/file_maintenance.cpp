@@ -472,17 +472,17 @@ bool InDataDirectory(DataSession& s, const std::string& t) {
 // flushed, and only then renamed over the previous copy, so that a failure
 // leaves the previous copy as it was (and the temporary file is deleted).
 // Returns 0, or the system error code of the first failure (a short write
-// counts as a full disk).
-uint32_t CopyOneFile(DataSession& s, MaintenanceUi& ui, const std::string& t,
+// counts as a full disk). `onto_itself`: t is the data directory.
+uint32_t CopyOneFile(DataSession& s, MaintenanceUi& ui, const std::string& t, bool onto_itself,
                      const std::string& name, std::vector<uint8_t>& buffer) {
   const std::string from = s.PathOf(name);
-  if (!Exists(from)) return 0;
   const std::string to = t + platform::kPathSeparator + name;
   std::unique_ptr<platform::File> src;
   uint32_t code = Env()->OpenFile(from, platform::OpenMode::kReadOnly, &src);
+  if (code == platform::winerr::kFileNotFound || (code && !Exists(from))) return 0;
   if (code) return code;
   // Copying a file onto itself would empty it.
-  if (IsDataDirectory(s, t)) {
+  if (onto_itself) {
     src->Close();
     return kSharingViolation;
   }
@@ -590,6 +590,7 @@ void BackupFiles(DataSession& s, MaintenanceUi& ui, const std::string& backup_ro
   bool copied = false;
   if (buffer_available) {
     std::vector<uint8_t> buffer(kCopyBuffer);
+    const bool onto_itself = IsDataDirectory(s, t);
     uint32_t failure = 0;
     std::string failed_name;
     // The company's files, then the registers and settings the data
@@ -600,7 +601,7 @@ void BackupFiles(DataSession& s, MaintenanceUi& ui, const std::string& backup_ro
           std::string("giroP.Dat"), std::string("giroP.Ix"), std::string("giroB.Dat"),
           std::string("giroB.Ix"), std::string("Etikett.Dat"), std::string("Etikett.Ix")}) {
       failed_name = name;
-      if ((failure = CopyOneFile(s, ui, t, name, buffer)) != 0) break;
+      if ((failure = CopyOneFile(s, ui, t, onto_itself, name, buffer)) != 0) break;
     }
     if (failure) {
       // A file held by another program (its lock) is named.

@@ -5,6 +5,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QRadialGradient>
 
 namespace kv::shell {
@@ -86,12 +87,20 @@ QPixmap BackgroundPicture(int n, QSize size) {
 }
 
 QPixmap DialogPicture(QSize size) {
-  QPixmap p = Blank(size);
-  QPainter g(&p);
-  QLinearGradient grad(0, 0, 0, p.height());
-  grad.setColorAt(0, QColor(240, 251, 255));
-  grad.setColorAt(1, QColor(214, 234, 248));
-  g.fillRect(p.rect(), grad);
+  // Every window and progress window has this background at its size:
+  // painted once per size.
+  const QString key = QStringLiteral("kv-dialog-%1x%2").arg(size.width()).arg(size.height());
+  QPixmap p;
+  if (QPixmapCache::find(key, &p)) return p;
+  p = Blank(size);
+  {
+    QPainter g(&p);
+    QLinearGradient grad(0, 0, 0, p.height());
+    grad.setColorAt(0, QColor(240, 251, 255));
+    grad.setColorAt(1, QColor(214, 234, 248));
+    g.fillRect(p.rect(), grad);
+  }
+  QPixmapCache::insert(key, p);
   return p;
 }
 
