@@ -493,20 +493,37 @@ uint32_t CopyOneFile(DataSession& s, MaintenanceUi& ui, const std::string& t, bo
     src->Close();
     return code;
   }
-  uint64_t total = 0;
+  // Each read asks for 32767 bytes and the counter counts what was read, but
+  // the writes go out in whole 32 KiB pieces, the rest at the end: a write
+  // ending inside a page had the system handle that page twice, which cost a
+  // backup a sixth of its time. The buffer holds a read on top of what is
+  // left over from the last write.
+  uint64_t total = 0;   // read and handed on to be written
+  uint64_t copied = 0;  // written
+  auto write_out = [&](bool rest) -> uint32_t {
+    const size_t held = size_t(total - copied);
+    const size_t n = rest ? held : held / kCopyBuffer * kCopyBuffer;
+    if (n == 0) return 0;
+    size_t written = 0;
+    uint32_t failure = dst->Write(copied, buffer.data(), n, &written);
+    if (!failure && written != n) failure = kDiskFull;
+    if (failure) return failure;
+    copied += n;
+    std::memmove(buffer.data(), buffer.data() + n, held - n);
+    return 0;
+  };
   std::string line = to + " bytes:" + common::RightInt(0, 7);
   for (;;) {
     size_t got = 0;
-    code = src->Read(total, buffer.data(), kCopyChunk, &got);
+    code = src->Read(total, buffer.data() + (total - copied), kCopyChunk, &got);
     if (code || got == 0) break;
-    size_t written = 0;
-    code = dst->Write(total, buffer.data(), got, &written);
-    if (!code && written != got) code = kDiskFull;
-    total += written;
+    total += got;
+    code = write_out(false);
     line = to + " bytes:" + common::RightInt(int64_t(total), 7);
     ui.SetCounterLine(kCounterLine, line);
     if (code) break;
   }
+  if (!code) code = write_out(true);
   if (!code) code = dst->Flush();
   uint32_t closed = dst->Close();
   if (!code) code = closed;
@@ -589,7 +606,7 @@ void BackupFiles(DataSession& s, MaintenanceUi& ui, const std::string& backup_ro
   std::string result;
   bool copied = false;
   if (buffer_available) {
-    std::vector<uint8_t> buffer(kCopyBuffer);
+    std::vector<uint8_t> buffer(kCopyBuffer + kCopyChunk);
     const bool onto_itself = IsDataDirectory(s, t);
     uint32_t failure = 0;
     std::string failed_name;

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -255,6 +256,29 @@ TEST_F(FileMaintenanceTest, BackupCopiesTheCompanysFilesAndKeepsTheTarget) {
   mui_.answer = "";
   BackupFiles(s(), mui_);
   EXPECT_EQ(mui_.asked.back(), "kopiera till..|" + target_ + "/");
+}
+
+// The copy reads 32767 bytes at a time and writes whole 32 KiB pieces: every
+// size around those steps arrives whole, and the counter counts every byte.
+TEST_F(FileMaintenanceTest, BackupCopiesEveryByteWhateverTheSize) {
+  FillCompany(2, 1);
+  const std::string target = MakeTarget();
+  const std::string ini = Path(kProgramIniName);
+  for (size_t size : {size_t(0), size_t(1), size_t(32767), size_t(32768), size_t(32769),
+                      size_t(65534), size_t(65535), size_t(65536), size_t(98302), size_t(200000)}) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = char('a' + (i * 7 + i / 4096) % 26);
+    std::ofstream(ini, std::ios::binary) << bytes;
+    mui_.answer = target;
+    mui_.lines.clear();
+    BackupFiles(s(), mui_);
+    EXPECT_EQ(ReadFile(target + "/" + kProgramIniName), bytes) << size;
+    std::string counted = " bytes:" + common::RightInt(int64_t(size), 7) + " ..done";
+    EXPECT_TRUE(std::any_of(mui_.lines.begin(), mui_.lines.end(), [&](const std::string& l) {
+      return l == target + "/" + kProgramIniName + counted;
+    })) << size;
+  }
+  fs::remove(ini);
 }
 
 TEST_F(FileMaintenanceTest, BackupWithoutYearSkipsInvoiceFiles) {
