@@ -9,11 +9,14 @@
 // With KV_BENCH_NOFLUSH=1 in the environment the rebuild runs without
 // flushes, which shows what it costs apart from the disk.
 //
-// Target: the rebuild within 3 times the copy.
+// Target: the rebuild within 3 times the copy. It also prints how much the
+// process's resident memory grew at the rebuild's peak (Linux), beside the
+// size of the files.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -62,6 +65,27 @@ class NoFlushEnv : public platform::EnvWrapper {
     std::unique_ptr<platform::File> f;
   };
 };
+
+// The process's resident memory and its peak since the last reset, in KiB
+// (Linux: /proc/self/status; 0 where it cannot be read).
+long StatusKib(const char* field) {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  long value = 0;
+  const size_t n = std::strlen(field);
+  while (std::fgets(line, sizeof line, f)) {
+    if (std::strncmp(line, field, n) == 0 && line[n] == ':') value = std::atol(line + n + 1);
+  }
+  std::fclose(f);
+  return value;
+}
+void ResetPeakMemory() {
+  if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
 
 double Seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
@@ -144,7 +168,10 @@ int main(int argc, char** argv) {
   s.SelectSavedCompany();
 
   data::QuietMaintenanceUi ui;
-  std::vector<double> rebuild, copy;
+  std::vector<double> rebuild, copy, peak;
+  double files_kib = 0;
+  for (const char* f : {"Kund01.DAT", "Kund01.IX", "Fakt0101.DAT", "Fakt0101.IX"})
+    files_kib += double(fs::file_size(dir / f)) / 1024;
   const char* files[] = {"Kund01.DAT", "Kund01.IX", "Fakt0101.DAT", "Fakt0101.IX"};
   for (int r = 0; r < rounds; ++r) {
     s.CloseCompany();
@@ -157,10 +184,12 @@ int main(int argc, char** argv) {
     }
     copy.push_back(Seconds(Clock::now() - t0));
     s.ReopenCompany(1);
-
+    ResetPeakMemory();
+    const long resident = StatusKib("VmRSS");
     t0 = Clock::now();
     data::RebuildIndexes(s, ui);
     rebuild.push_back(Seconds(Clock::now() - t0));
+    peak.push_back(double(StatusKib("VmHWM") - resident));
     if (!s.state().kundOpen || s.CustomerCount() != 1399 || s.InvoiceCount() != 1999) {
       std::fprintf(stderr, "maintenance_bench: the rebuild lost records\n");
       return 1;
@@ -176,5 +205,7 @@ int main(int argc, char** argv) {
   std::printf("  plain copy of the four files   %8.1f ms\n", c * 1e3);
   std::printf("  index rebuild                  %8.1f ms\n", b * 1e3);
   std::printf("  rebuild / copy                 %8.2f   (target: at most 3)\n", b / c);
+  std::printf("  memory added by the rebuild    %8.0f KiB (peak; the files hold %.0f KiB)\n",
+              Median(peak), files_kib);
   return 0;
 }
