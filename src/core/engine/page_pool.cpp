@@ -2,6 +2,7 @@
 
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 
 #include "core/engine/file_access.h"
 #include "core/engine/index_file.h"
@@ -10,7 +11,12 @@
 
 namespace kv::engine {
 
-PagePool::~PagePool() = default;
+// The pages are made in place and dropped with their storage.
+static_assert(std::is_trivially_destructible_v<Page>);
+
+PagePool::~PagePool() {
+  ::operator delete(storage_);
+}
 
 size_t PagePool::Slot(const FileBlock* fb, int index, int32_t page_no) const {
   uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(fb));
@@ -65,31 +71,29 @@ void PagePool::Own(PageBuffer* b, FileBlock* fb, int index, int32_t page_no) {
 
 int PagePool::Grow(int n) {
   if (!buffers_.empty()) return size();  // the pool is made once
+  // Storage for as many pages as can be had, up to n. The pages are made in
+  // it only as their buffers are first taken: the pool's 700 KiB, written
+  // through at once, were most of the engine's start.
+  while (n > 0) {
+    storage_ = static_cast<Page*>(::operator new(sizeof(Page) * size_t(n), std::nothrow));
+    if (storage_) break;
+    n = n > 8 ? n * 3 / 4 : n - 1;
+  }
+  if (!storage_) return 0;
+  size_t capacity = 16;
+  while (capacity < 2 * size_t(n)) capacity *= 2;
   try {
     buffers_.reserve(size_t(n));
-    pages_.reserve(size_t(n));
-  } catch (const std::bad_alloc&) {
-    return 0;
-  } catch (const std::length_error&) {
-    return 0;
-  }
-  while (int(buffers_.size()) < n) {
-    std::unique_ptr<Page> page(new (std::nothrow) Page);
-    if (!page) break;
-    pages_.push_back(std::move(page));
-    buffers_.emplace_back();
-    buffers_.back().page = pages_.back().get();
-    LinkOldest(&buffers_.back());
-  }
-  size_t capacity = 16;
-  while (capacity < 2 * buffers_.size()) capacity *= 2;
-  try {
     table_.assign(capacity, nullptr);
   } catch (const std::bad_alloc&) {
     buffers_.clear();
-    pages_.clear();
-    oldest_ = newest_ = nullptr;
+    ::operator delete(storage_);
+    storage_ = nullptr;
     return 0;
+  }
+  while (int(buffers_.size()) < n) {
+    buffers_.emplace_back();
+    LinkOldest(&buffers_.back());
   }
   return size();
 }
@@ -138,6 +142,7 @@ PageBuffer* PagePool::Take() {
   if (b->dirty && !Write(b)) return nullptr;
   Disown(b);
   MakeNewest(b);
+  if (!b->page) b->page = new (storage_ + (b - buffers_.data())) Page;
   return b;
 }
 

@@ -40,8 +40,8 @@ class PagePool {
   PagePool& operator=(const PagePool&) = delete;
   ~PagePool();
 
-  // Allocates buffers one by one until there are `n` or memory runs out;
-  // returns how many there are.
+  // Makes `n` buffers, fewer when memory for their pages runs out; returns
+  // how many there are. A buffer's page is made when it is first taken.
   int Grow(int n);
   int size() const { return int(buffers_.size()); }
 
@@ -84,7 +84,7 @@ class PagePool {
   void IndexErase(PageBuffer* b);
 
   std::vector<PageBuffer> buffers_;  // reserved once: the addresses stay
-  std::vector<std::unique_ptr<Page>> pages_;
+  Page* storage_ = nullptr;          // room for size() pages, made as first taken
   std::vector<PageBuffer*> table_;
   PageBuffer* oldest_ = nullptr;
   PageBuffer* newest_ = nullptr;
