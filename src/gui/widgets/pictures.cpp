@@ -201,9 +201,17 @@ void PaintLogo(QPainter& g, QSizeF size) {
 }
 
 QPixmap LogoPicture(QSize size) {
-  QPixmap p = Blank(size);
-  QPainter g(&p);
-  PaintLogo(g, p.size());
+  // The program's icon is set on the application and on the main window at
+  // every start: painted once per size.
+  const QString key = QStringLiteral("kv-logo-%1x%2").arg(size.width()).arg(size.height());
+  QPixmap p;
+  if (QPixmapCache::find(key, &p)) return p;
+  p = Blank(size);
+  {
+    QPainter g(&p);
+    PaintLogo(g, p.size());
+  }
+  QPixmapCache::insert(key, p);
   return p;
 }
 
