@@ -1,10 +1,12 @@
 // The progress window: nesting up to four windows, levels without a window,
 // the mapping of line numbers onto the counter lines, the shift of each
-// window and the owner disabled while the outermost window exists.
+// window, the owner disabled while the outermost window exists, and events
+// let through only once the work has lasted a while.
 #include "gui/registers/progress_window.h"
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 using namespace kv::registers;
 
@@ -42,6 +44,21 @@ class ProgressWindowTest : public QObject {
     CloseCounter();
     QVERIFY(owner_.isEnabled());
     QCOMPARE(CounterLevel(), 0);
+  }
+
+  // Events (painting, the cancel button) run once the work has lasted a
+  // while, not at its first line: short work is not held up by its window.
+  void eventsRunOnceTheWorkHasLastedAWhile() {
+    OpenCounter(&owner_, true, 3, "x");
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    SetCounterLine(2, "at once");
+    QVERIFY(!ran);
+    QCOMPARE(Line(1, 1), QString("at once"));
+    QTest::qSleep(60);
+    SetCounterLine(2, "later");
+    QVERIFY(ran);
+    CloseCounter();
   }
 
   void lineNumbersMapOntoCounterLines_data() {
