@@ -637,6 +637,10 @@ int main(int argc, char** argv) {
       const QString fakt_name = QString("FAKT") + year_text + "01";
       QStringList kund_fakt = {"KUND01.DAT", "KUND01.IX", fakt_name + ".DAT", fakt_name + ".IX"};
       form->RefreshState();
+      // Each disk step starts on a settled disk (untimed): a flush commits
+      // what the step before left unflushed (its renames, freed blocks), so
+      // without this a step pays for the one before it.
+      ::sync();
       backup.times.push_back(Timed([&] { form->backupAction->trigger(); }));
       if (answers.last.find("Fel") != std::string::npos) {
         backup.failed = true;
@@ -648,6 +652,7 @@ int main(int argc, char** argv) {
       // The backup's floor writes over the copies of the round before, as
       // the backup does; the rebuild's writes new files, as the rebuild does.
       const QString copies = h + "/copies";
+      ::sync();
       double copy = Timed([&] {
         if (!CopyPlain(dir, copies, with_info)) {
           backup.failed = true;
@@ -657,6 +662,7 @@ int main(int argc, char** argv) {
       backup.floor.push_back(copy);
       QDir(copies).removeRecursively();
       QDir(h).mkpath("copies");
+      ::sync();
       rebuild.floor.push_back(Timed([&] {
         if (!CopyPlain(dir, copies, kund_fakt)) {
           rebuild.failed = true;
@@ -673,6 +679,7 @@ int main(int argc, char** argv) {
       }));
       files.ReopenCompany(1);
       form->RefreshState();
+      ::sync();
       rebuild.times.push_back(Timed([&] { form->rebuildIndexesAction->trigger(); }));
       if (files.CustomerCount() != z.customers || files.InvoiceCount() != z.invoices) {
         rebuild.failed = true;
