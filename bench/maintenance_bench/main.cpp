@@ -10,8 +10,9 @@
 // flushes, which shows what it costs apart from the disk.
 //
 // Target: the rebuild within 3 times the copy. It also prints how much the
-// process's resident memory grew at the rebuild's peak (Linux), beside the
-// size of the files.
+// process's resident memory grew at the rebuild's peak (Linux), the largest
+// of the rounds (the first: later rounds reuse memory the process keeps),
+// beside the size of the files.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -205,7 +206,7 @@ int main(int argc, char** argv) {
   std::printf("  plain copy of the four files   %8.1f ms\n", c * 1e3);
   std::printf("  index rebuild                  %8.1f ms\n", b * 1e3);
   std::printf("  rebuild / copy                 %8.2f   (target: at most 3)\n", b / c);
-  std::printf("  memory added by the rebuild    %8.0f KiB (peak; the files hold %.0f KiB)\n",
-              Median(peak), files_kib);
+  std::printf("  memory added by the rebuild    %8.0f KiB (largest peak; the files: %.0f KiB)\n",
+              *std::max_element(peak.begin(), peak.end()), files_kib);
   return 0;
 }
