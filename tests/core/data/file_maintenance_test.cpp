@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/data/build_files.h"
 #include "core/data/program_ini.h"
 #include "core/platform/memory.h"
 #include "support/data_dir_fixture.h"
@@ -529,6 +530,22 @@ TEST_F(FileMaintenanceTest, RebuildLeavesNoGapsAndKeepsEveryCustomerLink) {
   EXPECT_FALSE(AnyTempLeft());
   // Done: the rebuild says so, naming the files.
   EXPECT_EQ(mui_.reports, (std::vector<std::string>{"Indexbygget klart: Kund01, Fakt0101."}));
+}
+
+// Files larger than the blocks the rebuild holds of each, so that blocks
+// make room while records are read, added and relinked.
+TEST_F(FileMaintenanceTest, RebuildOfFilesLargerThanItsBlocksKeepsEverything) {
+  FillCompany(1200, 450);
+  for (int32_t k = 7; k <= 1200; k += 50) KundDelete(s(), RcRtn, "", k, true);
+  ASSERT_GT(fs::file_size(Path("Kund01.DAT")), BlockFile::kMostBlocks * BlockFile::kBlockSize);
+  for (const char* f : {"Fakt0101.DAT", "Fakt0301.DAT"})
+    ASSERT_GT(fs::file_size(Path(f)), BlockFile::kMostBlocks * BlockFile::kBlockSize) << f;
+  const Snapshot before = Take();
+  RebuildIndexes(s(), mui_);
+  EXPECT_EQ(mui_.reports, (std::vector<std::string>{"Indexbygget klart: Kund01, Fakt0101."}));
+  EXPECT_EQ(s().kund_file()->header.record_count, 1200 - 24);
+  EXPECT_EQ(Take(), before);
+  EXPECT_FALSE(AnyTempLeft());
 }
 
 TEST_F(FileMaintenanceTest, RebuildNeedsADatabaseAndACompany) {
