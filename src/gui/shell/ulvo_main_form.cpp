@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QStatusTipEvent>
@@ -256,8 +257,18 @@ void TUlvoMainForm::ShowBackground(int n) {
   bg_mainframe[size_t(background_ - 1)]->hide();
   background_ = n;
   QLabel* bg = bg_mainframe[size_t(n - 1)];
-  // The picture is soft: drawn at a third of the size and stretched.
-  bg->setPixmap(BackgroundPicture(n, client_->size() / 3));
+  // The picture is soft: drawn at a third of the size and stretched. It is
+  // stretched here, once, by the painter: the label's own smooth scaling of
+  // it took longer than the rest of the window's first paint.
+  const QSize size = client_->size();
+  const QPixmap small = BackgroundPicture(n, size / 3);
+  QPixmap stretched(size);
+  {
+    QPainter g(&stretched);
+    g.setRenderHint(QPainter::SmoothPixmapTransform);
+    g.drawPixmap(stretched.rect(), small);
+  }
+  bg->setPixmap(stretched);
   bg->show();
   bg->lower();
 }
