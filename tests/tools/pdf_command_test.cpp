@@ -4,7 +4,6 @@
 // PDF file is left.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
 #include <algorithm>
@@ -258,9 +257,3 @@ TEST_F(KvxPdfTest, RefusalsLeaveNoPdf) {
 
 }  // namespace
 }  // namespace kv::kvx
-
-int main(int argc, char** argv) {
-  QGuiApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

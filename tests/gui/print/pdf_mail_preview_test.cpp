@@ -4,7 +4,6 @@
 // preview of a two-page customer list, offscreen.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <cstdlib>
@@ -197,9 +196,3 @@ TEST_F(PdfMailTest, PreviewShowsATwoPageCustomerList) {
 
 }  // namespace
 }  // namespace kv::printing
-
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -194,9 +194,3 @@ TEST(PrintEngineDamagedProfile, HugePicturesPerRowDrawNoPicture) {
 
 }  // namespace
 }  // namespace kv::printing
-
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
