@@ -23,13 +23,11 @@
 #include <string>
 #include <vector>
 
-#include "core/common/date_text.h"
+#include "bench_support/bench_company.h"
 #include "core/data/company_files.h"
-#include "core/data/engine_calls.h"
 #include "core/data/file_maintenance.h"
-#include "core/data/register_ops.h"
-#include "core/engine/status.h"
 #include "core/platform/file_env.h"
+#include "support/no_flush_env.h"
 
 namespace {
 
@@ -37,35 +35,6 @@ namespace data = kv::data;
 namespace fs = std::filesystem;
 namespace platform = kv::platform;
 using Clock = std::chrono::steady_clock;
-
-// Files whose Flush returns at once: for filling the company quickly.
-class NoFlushEnv : public platform::EnvWrapper {
- public:
-  NoFlushEnv() : EnvWrapper(platform::Env::Default()) {}
-  uint32_t OpenFile(const std::string& path, platform::OpenMode mode,
-                    std::unique_ptr<platform::File>* result) override {
-    uint32_t code = target()->OpenFile(path, mode, result);
-    if (code == 0) *result = std::make_unique<File>(std::move(*result));
-    return code;
-  }
-
- private:
-  struct File : platform::File {
-    explicit File(std::unique_ptr<platform::File> f) : f(std::move(f)) {}
-    uint32_t Read(uint64_t o, void* b, size_t n, size_t* got) override {
-      return f->Read(o, b, n, got);
-    }
-    uint32_t Write(uint64_t o, const void* b, size_t n, size_t* w) override {
-      return f->Write(o, b, n, w);
-    }
-    uint32_t Truncate(uint64_t l) override { return f->Truncate(l); }
-    uint32_t Length(uint64_t* l) override { return f->Length(l); }
-    uint32_t Flush() override { return 0; }
-    uint32_t Close() override { return f->Close(); }
-    const std::string& path() const override { return f->path(); }
-    std::unique_ptr<platform::File> f;
-  };
-};
 
 // The process's resident memory and its peak since the last reset, in KiB
 // (Linux: /proc/self/status; 0 where it cannot be read).
@@ -130,50 +99,27 @@ int main(int argc, char** argv) {
   settings.saved_dir = dir.string();
   settings.saved = 1;
   data::DataSession s(settings);
-  s.set_prepare_new_invoice([](data::DataSession& ds) { data::NewFakturaRec(ds); });
-
-  // The full company, filled without flushes.
-  NoFlushEnv no_flush;
-  platform::SetCurrentEnv(&no_flush);
-  s.DataInit();
-  s.CreateInfoBase();
-  s.OpenCompany(true, 0);
-  s.info().set_Company("Bench AB");
-  int32_t nr = 0;
-  s.InfoAddPut(true, nr);
-  s.CreateKundFile();
-  s.CloseFaktFile();
-  s.info().set_bokfval(1);
-  s.OpenFaktFile(true);
-  for (int i = 1; i <= 1399; ++i) {
-    data::PrepareNewKund(s);
-    s.kund().set_Company("Kund nummer " + std::to_string(100000 + (i * 7919) % 1399));
-    int32_t rec = 0;
-    data::KundAdd(s, true, rec);
-  }
-  for (int i = 0; i < 1999; ++i) {
-    data::PrepareNewFaktura(s);
-    s.faktura().set_kundrec(1 + (i * 31) % 1399);
-    s.faktura().set_totals(100 + i);
-    int32_t rec = 0;
-    data::FaktAdd(s, true, rec);
-  }
-  if (!kv::engine::IsamSucceeded() || s.CustomerCount() != 1399 || s.InvoiceCount() != 1999) {
+  kv::bench::BenchCompany company;
+  company.customers = 1399;
+  company.invoices = 1999;
+  // Names out of order, so that the rebuild's index is not built in order.
+  company.customer = [](data::KundRec& k, int i) {
+    k.set_Company("Kund nummer " + std::to_string(100000 + (i * 7919) % 1399));
+  };
+  if (!kv::bench::FillBenchCompany(s, company)) {
     std::fprintf(stderr, "maintenance_bench: the company could not be filled\n");
     return 1;
   }
-  s.CloseCompany();
-  s.CloseInfoBase();
-  if (!std::getenv("KV_BENCH_NOFLUSH")) platform::SetCurrentEnv(nullptr);
+  kv::test::NoFlushEnv no_flush;
+  if (std::getenv("KV_BENCH_NOFLUSH")) platform::SetCurrentEnv(&no_flush);
   s.OpenInfoBase();
   s.SelectSavedCompany();
 
   data::QuietMaintenanceUi ui;
   std::vector<double> rebuild, copy, peak;
-  double files_kib = 0;
-  for (const char* f : {"Kund01.DAT", "Kund01.IX", "Fakt0101.DAT", "Fakt0101.IX"})
-    files_kib += double(fs::file_size(dir / f)) / 1024;
   const char* files[] = {"Kund01.DAT", "Kund01.IX", "Fakt0101.DAT", "Fakt0101.IX"};
+  double files_kib = 0;
+  for (const char* f : files) files_kib += double(fs::file_size(dir / f)) / 1024;
   for (int r = 0; r < rounds; ++r) {
     s.CloseCompany();
     Clock::time_point t0 = Clock::now();
@@ -199,6 +145,7 @@ int main(int argc, char** argv) {
   s.CloseCompany();
   s.CloseInfoBase();
   s.DataExit();
+  platform::SetCurrentEnv(nullptr);
   fs::remove_all(dir);
 
   double c = Median(copy), b = Median(rebuild);

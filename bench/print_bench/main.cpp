@@ -27,10 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_support/bench_company.h"
 #include "core/data/company_files.h"
-#include "core/data/engine_calls.h"
-#include "core/data/register_ops.h"
-#include "core/engine/status.h"
 
 namespace {
 
@@ -56,38 +54,18 @@ bool FillCompany(const fs::path& dir) {
   settings.saved_dir = dir.string();
   settings.saved = 1;
   data::DataSession s(settings);
-  s.set_prepare_new_invoice([](data::DataSession& ds) { data::NewFakturaRec(ds); });
-  s.DataInit();
-  s.CreateInfoBase();
-  s.OpenCompany(true, 0);
-  s.info().set_Company("Bench AB");
-  int32_t nr = 0;
-  s.InfoAddPut(true, nr);
-  s.CreateKundFile();
-  s.CloseFaktFile();
-  s.info().set_bokfval(1);
-  s.info().set_fcopies(1);
-  s.OpenFaktFile(true);
-  for (int i = 1; i <= kCustomers; ++i) {
-    data::PrepareNewKund(s);
-    s.kund().set_Company("Kund nummer " + std::to_string(1000 + i));
+  kv::bench::BenchCompany company;
+  company.customers = kCustomers;
+  company.invoices = kInvoices;
+  company.invoice_copies = 1;
+  company.customer = [](data::KundRec& k, int i) {
+    k.set_Company("Kund nummer " + std::to_string(1000 + i));
     data::TAdress a;
     a.set_line(1, "Storgatan " + std::to_string(i));
     a.set_line(2, "123 45 Staden");
-    s.kund().set_adress(a);
-    int32_t rec = 0;
-    data::KundAdd(s, true, rec);
-  }
-  for (int i = 0; i < kInvoices; ++i) {
-    data::PrepareNewFaktura(s);
-    s.faktura().set_kundrec(1 + (i * 31) % kCustomers);
-    s.faktura().set_totals(100 + i);
-    int32_t rec = 0;
-    data::FaktAdd(s, true, rec);
-  }
-  const bool ok = kv::engine::IsamSucceeded() && s.InvoiceCount() == kInvoices;
-  s.CloseCompany();
-  s.CloseInfoBase();
+    k.set_adress(a);
+  };
+  const bool ok = kv::bench::FillBenchCompany(s, company);
   s.DataExit();
   return ok;
 }
