@@ -1,5 +1,8 @@
 #include "gui/print/invoice_email.h"
 
+#include <memory>
+
+#include <QCoreApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -20,6 +23,9 @@ namespace kv::printing {
 namespace {
 
 using platform::Cp1252ToUtf8;
+
+// How long xdg-email may take to hand a message to a running mail program.
+constexpr int kHandOverMs = 3000;
 
 bool IsEmailAddress(const std::string& a) {
   const size_t at = a.find('@');
@@ -100,18 +106,27 @@ bool StartMailComposer(const InvoiceMail& mail, std::string* why) {
     *why = "xdg-email saknas (paketet xdg-utils)";
     return false;
   }
-  QProcess process;
-  process.setProgram(program);
-  process.setArguments(XdgEmailArguments(mail));
-  process.setProcessChannelMode(QProcess::ForwardedChannels);
-  process.start();
-  if (!process.waitForStarted(10000)) {
+  auto process = std::make_unique<QProcess>();
+  process->setProgram(program);
+  process->setArguments(XdgEmailArguments(mail));
+  process->setProcessChannelMode(QProcess::ForwardedChannels);
+  process->start();
+  if (!process->waitForStarted(10000)) {
     *why = "xdg-email kan inte startas";
     return false;
   }
-  if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
-      process.exitCode() != 0) {
-    *why = "xdg-email misslyckades (" + std::to_string(process.exitCode()) + ")";
+  // xdg-email ends at once when it hands the mail to a mail program that is
+  // running, but when it had to start the program it waits for that program
+  // to end. Still running after a short while, it has started the composer:
+  // it is left to run, and its process object goes when it ends.
+  if (!process->waitForFinished(kHandOverMs)) {
+    QProcess* running = process.release();
+    running->setParent(QCoreApplication::instance());
+    QObject::connect(running, &QProcess::finished, running, &QObject::deleteLater);
+    return true;
+  }
+  if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0) {
+    *why = "xdg-email misslyckades (" + std::to_string(process->exitCode()) + ")";
     return false;
   }
   return true;

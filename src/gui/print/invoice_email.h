@@ -49,9 +49,10 @@ InvoiceMail MakeInvoiceMail(const data::InfoRec& info, const data::FakturaRec& f
 // The arguments of `xdg-email` for a message.
 QStringList XdgEmailArguments(const InvoiceMail& mail);
 
-// Starts `xdg-email` (found on PATH) with the message and waits for it to
-// hand the message over; false with the reason in `why` (Windows-1252) when
-// it is missing or fails.
+// Starts `xdg-email` (found on PATH) with the message and waits a few
+// seconds for it to hand the message over; one still running then has
+// started the mail program's composer and counts as handed over. False with
+// the reason in `why` (Windows-1252) when it is missing or fails.
 bool StartMailComposer(const InvoiceMail& mail, std::string* why);
 
 // The command: the picked invoices (record numbers of the open invoice

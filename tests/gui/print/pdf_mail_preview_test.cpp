@@ -68,15 +68,15 @@ class PdfMailTest : public data::test::DataDirTest {
     DataDirTest::TearDown();
     fs::remove_all(home_);
   }
-  // A stand-in xdg-email that writes its arguments to `record` and answers
-  // `status`.
-  void StandIn(int status) {
+  // A stand-in xdg-email that writes its arguments to `record`, runs `then`
+  // and answers `status`.
+  void StandIn(int status, const std::string& then = "") {
     const std::string script = home_ + "/bin/xdg-email";
     fs::create_directories(Record());
     std::ofstream(script) << "#!/bin/sh\nf='" << Record() << "'/$(ls '" << Record()
                           << "' | wc -l)\n"
-                          << "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$f\"\nexit "
-                          << status << "\n";
+                          << "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$f\"\n"
+                          << then << "\nexit " << status << "\n";
     fs::permissions(script, fs::perms::owner_all);
     ::setenv("PATH", (home_ + "/bin:/usr/bin:/bin").c_str(), 1);
   }
@@ -149,6 +149,19 @@ TEST_F(PdfMailTest, WithoutXdgEmailTheMessageLineNamesThePdf) {
   StandIn(3);
   EXPECT_EQ(EmailInvoices(s(), {f1}, nullptr), 0);
   EXPECT_NE(common::MyMsg().str().find("xdg-email misslyckades (3)"), std::string::npos);
+}
+
+// xdg-email that had to start the mail program waits until the program ends:
+// the composer is open, so the invoice counts as handed over at once (it
+// used to block for a minute and then report a failure).
+TEST_F(PdfMailTest, AComposerThatStaysOpenHasTheMail) {
+  StandIn(0, "exec sleep 120");
+  const int32_t berg = Customer("Berg AB", "faktura@berg.se");
+  const int32_t f1 = AddInvoice(berg, 100.00);
+  EXPECT_EQ(EmailInvoices(s(), {f1}, nullptr), 1);
+  EXPECT_EQ(Runs(Record()).size(), 1u);
+  EXPECT_NE(common::MyMsg().str().find("till e-postprogrammet"), std::string::npos)
+      << common::MyMsg().str();
 }
 
 TEST(CustomerEmailAddressTest, FirstAddressLineThatIsOne) {
