@@ -216,20 +216,29 @@ bool InvoiceEditor::DateLeft() {
 
 InvoiceEditor::Field InvoiceEditor::BadField() {
   refusal_.clear();
+  refused_field_ = Field::kNone;
   const struct {
     const std::string& text;
     Field field;
-  } dates[] = {{fields_.fakturadatum, Field::kDatum}, {fields_.forfallodag, Field::kFdatum}},
-    amounts[] = {{fields_.frakt, Field::kFrakt},
-                 {fields_.forsakr, Field::kForsakr},
-                 {fields_.faktavg, Field::kFaktavg}};
-  refused_field_ = Field::kNone;
+  } dates[] = {{fields_.fakturadatum, Field::kDatum}, {fields_.forfallodag, Field::kFdatum}};
   for (const auto& d : dates) {
     if (!common::IsCalendarDate(d.text)) {
       refusal_ = NotADateText(d.text);
       return refused_field_ = d.field;
     }
   }
+  return BadAmountField();
+}
+
+InvoiceEditor::Field InvoiceEditor::BadAmountField() {
+  refusal_.clear();
+  refused_field_ = Field::kNone;
+  const struct {
+    const std::string& text;
+    Field field;
+  } amounts[] = {{fields_.frakt, Field::kFrakt},
+                 {fields_.forsakr, Field::kForsakr},
+                 {fields_.faktavg, Field::kFaktavg}};
   for (const auto& a : amounts) {
     if (CheckAmountText(a.text) != AmountText::kNumber) {
       refusal_ = NotAnAmountText(a.text);
@@ -240,12 +249,8 @@ InvoiceEditor::Field InvoiceEditor::BadField() {
 }
 
 InvoiceEditor::Edit InvoiceEditor::AmountLeft() {
-  Field bad = BadField();
-  if (bad != Field::kNone && bad != Field::kDatum && bad != Field::kFdatum) {
-    return Edit::kNotANumber;
-  }
-  refusal_.clear();
-  refused_field_ = Field::kNone;
+  // The amounts only: a date still to be mended does not hide a bad amount.
+  if (BadAmountField() != Field::kNone) return Edit::kNotANumber;
   if (fields_.frakt != opened_fields_.frakt || fields_.forsakr != opened_fields_.forsakr ||
       fields_.faktavg != opened_fields_.faktavg) {
     amounts_changed_ = true;

@@ -142,6 +142,8 @@ class InvoiceEditor {
   // The first of the date and amount fields that cannot be stored, with its
   // refusal; kNone when all can.
   Field BadField();
+  // The same for the amount fields alone.
+  Field BadAmountField();
 
   data::DataSession& s_;
   bool adding_;

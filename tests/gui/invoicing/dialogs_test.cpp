@@ -373,6 +373,19 @@ class InvoicingDialogsTest : public QObject {
       QCOMPARE(d.focusWidget(), static_cast<QWidget*>(d.edDatum));
       QCOMPARE(d.edDatum->selectedText(), QString(date));
     }
+    // A date still to be mended does not hide a bad amount: the freight
+    // left as "8o" (put there whole, as a paste does) is refused on leaving
+    // and nothing is reckoned from it.
+    const double freight = s().faktura().frakt();
+    ui_->beeps.clear();
+    d.edFrakt->setText("8o");
+    emit d.edFrakt->editingFinished();
+    QCOMPARE(ui_->beeps.size(), size_t(1));
+    QCOMPARE(s().faktura().frakt(), freight);
+    QCOMPARE(d.statusBar->currentMessage(),
+             U("\"8o\" är inget belopp: skriv siffror med decimalkomma, t.ex. 12,50"));
+    QCOMPARE(d.edFrakt->selectedText(), QString("8o"));
+    Enter(d.edFrakt, "80");
     Enter(d.edDatum, "2024-02-29");  // a leap day
     QCOMPARE(d.edFdatum->text(), QString("2024-03-20"));
     d.edFdatum->setText("2024-02-30");
