@@ -135,21 +135,34 @@ int DaysInMonth(int year, int month) {
   return kDays[month - 1];
 }
 
+std::optional<int> DigitsNumber(std::string_view text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  int v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
+
+std::optional<int32_t> DayNumber(std::string_view date) {
+  if (date.size() != 10 || date[4] != '-' || date[7] != '-') return std::nullopt;
+  const std::optional<int> year = DigitsNumber(date.substr(0, 4));
+  const std::optional<int> month = DigitsNumber(date.substr(5, 2));
+  const std::optional<int> day = DigitsNumber(date.substr(8, 2));
+  if (!year || !month || !day || *year < 1900 || *month < 1 || *month > 12 || *day < 1 ||
+      *day > DaysInMonth(*year, *month))
+    return std::nullopt;
+  const int y = *year - 1;
+  int32_t n = 365 * y + y / 4;
+  for (int m = 1; m < *month; ++m) n += DaysInMonth(*year, m);
+  return n + *day;
+}
+
 bool IsCalendarDate(std::string_view text) {
-  constexpr size_t kLength = 10;
-  if (text.size() != kLength || text[4] != '-' || text[7] != '-') return false;
-  auto number = [&](size_t at, size_t n) {
-    int v = 0;
-    for (size_t i = at; i < at + n; ++i) {
-      if (text[i] < '0' || text[i] > '9') return -1;
-      v = v * 10 + (text[i] - '0');
-    }
-    return v;
-  };
-  const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
-  if (year < 1900 || year > 2099 || month < 1 || month > 12 || day < 1) return false;
-  const int days = year == 1900 && month == 2 ? 28 : DaysInMonth(year, month);
-  return day <= days;
+  // Up to 2099 (the century "19" or "20") the program's calendar is the real
+  // one, but for 1900-02-29.
+  return DayNumber(text) && text.substr(0, 2) <= "20" && text != "1900-02-29";
 }
 
 std::string AddDays(std::string_view text, int days) {

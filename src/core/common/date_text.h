@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,16 @@ std::string NowText(int selector);
 
 // Days of `month` (1..12) in `year`; every year divisible by 4 is a leap year.
 int DaysInMonth(int year, int month);
+
+// The number that `text` writes in decimal digits alone (at most nine);
+// nothing for an empty text or any other character.
+std::optional<int> DigitsNumber(std::string_view text);
+
+// The day number of a date text of exactly the form yyyy-mm-dd (years
+// 1900..9999, the program's calendar: every fourth year a leap year, as
+// DaysInMonth has it); nothing when the text is no such date. Two dates'
+// numbers differ by the days between them.
+std::optional<int32_t> DayNumber(std::string_view date);
 
 // True when `text` is exactly a real calendar date yyyy-mm-dd of the years
 // 1900..2099 (1900 is no leap year).

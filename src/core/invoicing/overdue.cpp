@@ -6,23 +6,13 @@
 
 #include "core/common/date_text.h"
 #include "core/data/register_ops.h"
+#include "core/invoicing/invoice_arithmetic.h"
 
 namespace kv::invoicing {
 
 namespace {
 
 constexpr int kMaxCount = 9999;
-
-// The number in `text` when it is digits only.
-std::optional<int> Digits(std::string_view text) {
-  int v = 0;
-  if (text.empty()) return std::nullopt;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + (c - '0');
-  }
-  return v;
-}
 
 // Öre of a fee text: kronor, optionally a point or comma and one or two
 // decimals; nothing for anything else.
@@ -32,32 +22,14 @@ std::optional<int64_t> FeeOre(std::string_view text) {
   std::string_view part = sep == std::string_view::npos ? "" : text.substr(sep + 1);
   if (whole.size() > 6 || part.size() > 2 || (sep != std::string_view::npos && part.empty()))
     return std::nullopt;
-  const std::optional<int> kr = Digits(whole);
-  std::optional<int> ore = part.empty() ? 0 : Digits(part);
+  const std::optional<int> kr = common::DigitsNumber(whole);
+  std::optional<int> ore = part.empty() ? 0 : common::DigitsNumber(part);
   if (!kr || !ore) return std::nullopt;
   if (part.size() == 1) *ore *= 10;
   return int64_t(*kr) * 100 + *ore;
 }
 
 }  // namespace
-
-std::optional<int32_t> DayNumber(std::string_view date) {
-  if (date.size() != 10 || date[4] != '-' || date[7] != '-') return std::nullopt;
-  const auto year = Digits(date.substr(0, 4));
-  const auto month = Digits(date.substr(5, 2));
-  const auto day = Digits(date.substr(8, 2));
-  if (!year || !month || !day || *year < 1900 || *month < 1 || *month > 12 || *day < 1 ||
-      *day > common::DaysInMonth(*year, *month))
-    return std::nullopt;
-  const int y = *year - 1;
-  int32_t n = 365 * y + y / 4;
-  for (int m = 1; m < *month; ++m) n += common::DaysInMonth(*year, m);
-  return n + *day;
-}
-
-int64_t ToOre(double amount) {
-  return std::llround(amount * 100.0);
-}
 
 int64_t InterestOre(int64_t amount_ore, int rate_percent, int64_t days) {
   if (rate_percent <= 0 || days <= 0 || amount_ore == 0) return 0;
@@ -77,20 +49,27 @@ std::string OreText(int64_t ore) {
 std::optional<OverdueInvoice> OverdueEntry(const data::InfoRec& info,
                                            const data::FakturaRec& faktura,
                                            std::string_view today) {
-  const int64_t amount = ToOre(faktura.totals());
-  if (faktura.betald() || amount <= 0) return std::nullopt;
+  if (faktura.betald()) return std::nullopt;
   OverdueInvoice entry;
   entry.fnr = faktura.fnr();
   entry.tDatum = faktura.tDatum();
+  int64_t amount = 0;
+  try {
+    amount = OreOf(faktura.totals());
+  } catch (const data::FloatOverflowError&) {
+    entry.damaged = true;  // no amount an invoice can hold
+    return entry;
+  }
+  if (amount <= 0) return std::nullopt;
   entry.amount = amount;
-  const std::optional<int32_t> now = DayNumber(today);
-  const std::optional<int32_t> dated = DayNumber(entry.tDatum);
+  const std::optional<int32_t> now = common::DayNumber(today);
+  const std::optional<int32_t> dated = common::DayNumber(entry.tDatum);
   const int terms = std::max<int>(0, info.betvillkor());
   std::string due;
   std::optional<int32_t> due_day;
   if (dated) {
     due = common::AddDays(entry.tDatum, terms).substr(0, 10);
-    due_day = DayNumber(due);
+    due_day = common::DayNumber(due);
   }
   // The printout's due date must be the invoice date plus the terms; a date
   // the printout would read otherwise is as damaged as one it cannot read.

@@ -45,12 +45,6 @@ inline constexpr int kReminderDays = 10;
 // The text that stands for a damaged date in lists (Windows-1252).
 inline constexpr const char* kInvalidDateText = "ogiltigt datum";
 
-// The day number of a date text of exactly the form yyyy-mm-dd (years
-// 1900..9999, the program's calendar: every fourth year a leap year, as
-// common::DaysInMonth has it); nothing when the text is no such date.
-std::optional<int32_t> DayNumber(std::string_view date);
-// An amount in whole öre, rounded halves away from zero.
-int64_t ToOre(double amount);
 // The interest in öre on `amount_ore` at `rate_percent` for `days` days.
 int64_t InterestOre(int64_t amount_ore, int rate_percent, int64_t days);
 // "1234.50" for 123450 öre, "-0.05" for -5.

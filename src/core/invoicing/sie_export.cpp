@@ -60,21 +60,18 @@ std::string RateText(double momsp) {
   return t;
 }
 
-bool Digits(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // The date yyyy-mm-dd as yyyymmdd, and its year; empty when it is no date.
 std::string SieDate(std::string_view date, int* year) {
   if (date.size() != 10 || date[4] != '-' || date[7] != '-') return {};
-  std::string_view y = date.substr(0, 4), m = date.substr(5, 2), d = date.substr(8, 2);
-  if (!Digits(y) || !Digits(m) || !Digits(d)) return {};
-  int yy = std::atoi(std::string(y).c_str());
-  int mm = std::atoi(std::string(m).c_str());
-  int dd = std::atoi(std::string(d).c_str());
-  if (yy < 1 || mm < 1 || mm > 12 || dd < 1 || dd > common::DaysInMonth(yy, mm)) return {};
-  *year = yy;
-  return std::string(y) + std::string(m) + std::string(d);
+  const std::optional<int> yy = common::DigitsNumber(date.substr(0, 4));
+  const std::optional<int> mm = common::DigitsNumber(date.substr(5, 2));
+  const std::optional<int> dd = common::DigitsNumber(date.substr(8, 2));
+  if (!yy || !mm || !dd || *yy < 1 || *mm < 1 || *mm > 12 || *dd < 1 ||
+      *dd > common::DaysInMonth(*yy, *mm))
+    return {};
+  *year = *yy;
+  return std::string(date.substr(0, 4)) + std::string(date.substr(5, 2)) +
+         std::string(date.substr(8, 2));
 }
 
 // The organisation number in a VAT registration number: "SE" and twelve

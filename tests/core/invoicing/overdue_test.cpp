@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <string>
 
+#include "core/common/date_text.h"
 #include "support/data_dir_fixture.h"
 
 namespace kv::invoicing {
@@ -57,12 +59,13 @@ TEST(OverdueDates, DayNumbersCountWholeDaysAcrossMonthsYearsAndLeapDays) {
       {"2000-02-28", "2000-03-01", 2},   {"1999-12-01", "2024-04-16", 8903},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(DayNumber(c.from) && DayNumber(c.to)) << c.from << " " << c.to;
-    EXPECT_EQ(*DayNumber(c.to) - *DayNumber(c.from), c.days) << c.from << " -> " << c.to;
+    ASSERT_TRUE(common::DayNumber(c.from) && common::DayNumber(c.to)) << c.from << " " << c.to;
+    EXPECT_EQ(*common::DayNumber(c.to) - *common::DayNumber(c.from), c.days)
+        << c.from << " -> " << c.to;
   }
   for (const char* bad : {"2026-13-45", "", "2023-02-29", "2024-04-31", "2024-4-16", "24-04-16",
                           "2024-04-16x", "2024/04/16", "idag", "1899-12-31", "2024-00-10"})
-    EXPECT_FALSE(DayNumber(bad)) << bad;
+    EXPECT_FALSE(common::DayNumber(bad)) << bad;
 }
 
 TEST(OverdueEntry, ListsUnpaidInvoicesPastTheirDueDateOnly) {
@@ -108,7 +111,17 @@ TEST(OverdueEntry, ListsUnpaidInvoicesPastTheirDueDateOnly) {
     EXPECT_EQ(entry->due, c.due) << c.tDatum;
     EXPECT_EQ(entry->days, c.days) << c.tDatum;
     EXPECT_EQ(entry->interest, c.interest) << c.tDatum;
-    EXPECT_EQ(entry->amount, ToOre(c.totals));
+    EXPECT_EQ(entry->amount, int64_t(std::llround(c.totals * 100))) << c.tDatum;
+  }
+  // An amount no invoice can hold is damaged, not summed.
+  {
+    data::FakturaRec f;
+    f.set_tDatum("2024-03-16");
+    f.set_totals(1e20);
+    const auto entry = OverdueEntry(info, f, "2024-04-16");
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_TRUE(entry->damaged);
+    EXPECT_EQ(entry->amount, 0);
   }
 
   // Rate 0: overdue, without interest; no payment terms: due on the invoice
