@@ -39,13 +39,12 @@ void TOverduePick::FixtSelect(FixtRtnTypes FixtRtn, const IsamKeyStr& sStri, int
     data::FaktSelect(s_, FixtRtn, sStri.view().substr(0, 30), Rc, Exst, FileEnd);
     return;
   }
+  // The lines come from the list, which read every invoice already; the
+  // picked ones are read again when they are printed.
   FileEnd = next_ >= list_.overdue.size();
-  Exst = false;
+  Exst = !FileEnd;
   if (FileEnd) return;
-  int32_t rc = list_.overdue[next_++].rec;
-  data::FaktSelect(s_, data::RcRtn, "", rc, Exst, FileEnd);
-  FileEnd = false;
-  Rc = -rc;
+  Rc = -list_.overdue[next_++].rec;
 }
 
 }  // namespace kv::registers

@@ -26,8 +26,7 @@ void At(PrintEngine& e, int32_t column, std::string_view text) {
 // `text` ending at character column `column`, whatever the widths of its
 // characters, so that amounts line up in a proportional font.
 void EndingAt(PrintEngine& e, int32_t column, std::string_view text) {
-  e.gotox(column * e.metrics().ave_char_width + e.left_margin() - e.textwidth(text));
-  e.prwrite(text);
+  e.prwriteendx(e.colx(column), text);
 }
 
 // ---------------------------------------------------------------------------
@@ -210,14 +209,13 @@ void PrintReminderForm(PrintEngine& e, const data::InfoRec& info, const data::Fa
           common::NowText(common::kNowDate),
       OreText(amounts.interest), end);
   if (amounts.fee > 0) Row(e, "P\xE5minnelseavgift", OreText(amounts.fee), end);
-  const int32_t right = end * e.metrics().ave_char_width + e.left_margin();
+  // The amounts' right edge, in the rows' font.
+  const int32_t right = e.colx(end);
   e.printrule();
   e.pushfont('B');
   e.ensurespace(kReminderTitle, 1);
   At(e, 2, "ATT BETALA");
-  const std::string total = OreText(amounts.total());
-  e.gotox(right - e.textwidth(total));
-  e.prwrite(total);
+  e.prwriteendx(right, OreText(amounts.total()));
   e.prwriteln("");
   e.popfont();
   Line(e);
