@@ -113,18 +113,15 @@ ShellCommands ProgramCommands(CompanySession& data) {
   c.invoice_register = [&files](QWidget* owner) { registers::OpenFakturaRegister(owner, files); };
 
   c.invoice_printout = [&files](QWidget* owner) {
-    registers::TFakturaPick pick(files, owner, kPickInvoicesCaption, 0, true);
-    std::vector<int32_t> recs = Picked(pick);
+    std::vector<int32_t> recs = PickInvoices(files, owner);
     if (!recs.empty()) printing::PrintPickedInvoices(files, recs, owner);
   };
   c.customer_invoices = [&files](QWidget* owner) {
-    registers::TKundPick pick(files, owner, kPickCustomersCaption, 0, true);
-    std::vector<int32_t> recs = Picked(pick);
+    std::vector<int32_t> recs = PickCustomers(files, owner);
     if (!recs.empty()) printing::PrintCustomerInvoices(files, recs, owner);
   };
   c.customer_list = [&files](QWidget* owner) {
-    registers::TKundPick pick(files, owner, kPickCustomersCaption, 0, true);
-    std::vector<int32_t> recs = Picked(pick);
+    std::vector<int32_t> recs = PickCustomers(files, owner);
     if (!recs.empty()) printing::PrintCustomerList(files, recs, owner);
   };
   c.customer_labels = [&files](QWidget* owner) {

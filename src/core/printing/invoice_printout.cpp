@@ -437,15 +437,15 @@ int32_t PrintCustomerInvoices(data::DataSession& s, PrintEngine& e,
     data::FaktSelect(s, data::NextRtn, "", rc, exists, file_end);
     while (!file_end && !aborted) {
       // FaktSelect has read the invoice's customer into the working record.
-      if (exists && s.faktura().kundrec() == customer)
+      if (exists && s.faktura().kundrec() == customer) {
         e.set_document_name(InvoiceDocumentName(s.faktura(), s.kund()));
-      if (exists && s.faktura().kundrec() == customer &&
-          e.printerinit(kInvoiceJobTitle, profile, owner)) {
-        e.showstatus1("fakturor");
-        e.showstatus2(Quoted(s.kund().Company()));
-        aborted = PrintInvoiceJob(e, s.info(), s.faktura(), s.kund(), 1, payment);
-        e.printerexit(0);
-        ++jobs;
+        if (e.printerinit(kInvoiceJobTitle, profile, owner)) {
+          e.showstatus1("fakturor");
+          e.showstatus2(Quoted(s.kund().Company()));
+          aborted = PrintInvoiceJob(e, s.info(), s.faktura(), s.kund(), 1, payment);
+          e.printerexit(0);
+          ++jobs;
+        }
       }
       if (!aborted) data::FaktSelect(s, data::NextRtn, "", rc, exists, file_end);
     }
