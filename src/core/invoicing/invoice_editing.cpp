@@ -17,8 +17,8 @@ namespace {
 
 using common::Cut;
 
-constexpr size_t kNameLength = 30;
-constexpr size_t kNumberLength = 16;  // the stored invoice number and its key
+constexpr size_t kNameLength = kCustomerNameLength;
+constexpr size_t kNumberLength = kInvoiceNumberLength;
 constexpr size_t kDateLength = 10;
 constexpr int16_t kMaxQuantity = 32767;
 

@@ -30,6 +30,9 @@ constexpr int kColText = 1;
 constexpr int kColQuantity = 2;
 constexpr int kColPrice = 3;
 constexpr int kColTotal = 4;
+// The stored invoice number (and its key) and the stored customer name.
+constexpr int kInvoiceNumberLength = 16;
+constexpr int kCustomerNameLength = 30;
 
 // The shown name of a customer without one.
 constexpr const char* kEmptyNameShown = "__";

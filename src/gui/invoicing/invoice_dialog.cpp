@@ -30,8 +30,8 @@ namespace {
 
 constexpr int kGridRows = kItemLines + 1;
 constexpr int kLineTextLength = 48;
-constexpr int kNumberLength = 16;  // the stored invoice number
-constexpr int kNameLength = 30;    // the stored customer name
+constexpr int kNumberLength = kInvoiceNumberLength;
+constexpr int kNameLength = kCustomerNameLength;
 
 void Beep() {
   common::CurrentUserInteraction().Beep(440, 100);

@@ -50,10 +50,11 @@ data::TAdress AddressFromMemoText(std::string_view memo) {
   while (k <= data::TAdress::kLines) {
     size_t brk = text.find("\r\n", start);
     if (brk == std::string::npos) {
-      if (start < text.size()) address.set_line(k, text.substr(start, 22));
+      if (start < text.size())
+        address.set_line(k, text.substr(start, data::TAdress::kLineCapacity));
       break;
     }
-    address.set_line(k, text.substr(start, std::min<size_t>(brk - start, 22)));
+    address.set_line(k, text.substr(start, std::min(brk - start, data::TAdress::kLineCapacity)));
     start = brk + 2;
     ++k;
   }

@@ -29,7 +29,7 @@ data::TAdress AddressFromMemoText(std::string_view text);
 class TadressDlg : public QDialog {
   Q_OBJECT
  public:
-  static constexpr int kLineChars = 22;
+  static constexpr int kLineChars = int(data::TAdress::kLineCapacity);
 
   // The dialog's own copy of the address is in place before the creation
   // handler fills the memo.

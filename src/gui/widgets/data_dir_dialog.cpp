@@ -15,6 +15,7 @@
 
 #include "core/common/messages.h"
 #include "core/common/user_interaction.h"
+#include "core/settings/settings_store.h"
 #include "gui/widgets/dialog_parts.h"
 #include "gui/widgets/form_scale.h"
 #include "gui/widgets/qt_user_interaction.h"
@@ -24,7 +25,7 @@ namespace kv::shell {
 namespace {
 
 // The settings file holds a path of at most this many characters.
-constexpr size_t kLongestPath = 1024;
+constexpr size_t kLongestPath = framework::kMaxPathLength;
 constexpr int kWidth = 334;
 constexpr int kHeight = 372;
 const char* const kFormHint = "väljer biblioteket som  är öppnat";
