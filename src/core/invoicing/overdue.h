@@ -22,7 +22,8 @@
 //                           larger value is read as that; missing or damaged 0
 //   reminders.Y.FNR=2       reminders printed for invoice FNR of year Y
 //                           (1..10); FNR with every byte but A-Z a-z 0-9 - _ .
-//                           written %XX; a damaged count is read as 0
+//                           written %XX; a damaged count is read as 0, and
+//                           counts stop at 9999
 #pragma once
 
 #include <cstdint>

@@ -110,7 +110,9 @@ void TEPickForm::AddLine(const QString& text, bool preselected) {
 void TEPickForm::SetStatus() {
   // Counted from the selection's ranges: asking each line whether it is
   // selected searches them all, line by line.
-  const int selected = int(epicklistbox_->selectionModel()->selectedIndexes().size());
+  int selected = 0;
+  for (const QItemSelectionRange& range : epicklistbox_->selectionModel()->selection())
+    selected += range.height();
   status_ = shell::FromCp1252(PickStatusText(selected, epicklistbox_->count()));
   status_bar_->showMessage(status_);
 }

@@ -8,18 +8,17 @@ namespace kv::shell {
 
 bool LoadQtTranslations() {
   const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-  bool loaded = false;
-  // "qt_sv" gathers the toolkit's modules; newer systems ship "qtbase_sv".
+  // "qtbase_sv" holds the texts of the toolkit's windows; "qt_sv", which
+  // gathers every module's and includes it, stands in on older systems.
   for (const char* name : {"qtbase_sv", "qt_sv"}) {
     auto* translator = new QTranslator(QCoreApplication::instance());
     if (translator->load(QString::fromLatin1(name), dir)) {
       QCoreApplication::installTranslator(translator);
-      loaded = true;
-    } else {
-      delete translator;
+      return true;
     }
+    delete translator;
   }
-  return loaded;
+  return false;
 }
 
 }  // namespace kv::shell
