@@ -142,8 +142,7 @@ void TKundDlgForm::adressButtonClick() {
 }
 
 void TKundDlgForm::reject() {
-  if (editor_.Changed(Typed()) &&
-      common::MsgBoxPlain(common::kCodeQuestion, kDiscardCustomerQuestion) != common::IDYES) {
+  if (editor_.Changed(Typed()) && !common::AskDefaultNo(kDiscardCustomerQuestion)) {
     return;
   }
   editor_.Cancel();

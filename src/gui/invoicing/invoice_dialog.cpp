@@ -499,7 +499,7 @@ void TFakturaDlgForm::okButtonClick() {
 void TFakturaDlgForm::reject() {
   TakeFields();
   if (!closing_ && editor_.Changed(ToCp1252(cbKunder->currentText())) &&
-      common::MsgBoxPlain(common::kCodeQuestion, kDiscardInvoiceQuestion) != common::IDYES) {
+      !common::AskDefaultNo(kDiscardInvoiceQuestion)) {
     return;
   }
   closing_ = true;

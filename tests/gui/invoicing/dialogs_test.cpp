@@ -690,6 +690,7 @@ class InvoicingDialogsTest : public QObject {
     QCOMPARE(ui_->boxes.size(), size_t(1));
     QCOMPARE(ui_->boxes[0].code, common::kCodeQuestion);
     QCOMPARE(ui_->boxes[0].text, W("Fakturan har ändrats. Stänga utan att spara ändringarna?"));
+    QVERIFY(ui_->boxes[0].default_no);  // Enter keeps the edits
     QVERIFY(d.isVisible());
     QVERIFY(s().faktura() == typed);
     QCOMPARE(d.edAttbetala->text(), QString("150.00"));  // 40 + freight 80, taxed
@@ -868,6 +869,7 @@ class InvoicingDialogsTest : public QObject {
     d.cancelButton->click();
     QCOMPARE(ui_->boxes.size(), size_t(1));
     QCOMPARE(ui_->boxes[0].text, W("Kunden har ändrats. Stänga utan att spara ändringarna?"));
+    QVERIFY(ui_->boxes[0].default_no);
     QVERIFY(s().kund() == before);
     int32_t rec = k;
     data::KundAdd(s(), false, rec);
