@@ -27,6 +27,7 @@
 #include "core/platform/codepage.h"
 #include "core/platform/file_env.h"
 #include "core/settings/settings_store.h"
+#include "kvx/arguments.h"
 #include "kvx/csv.h"
 
 namespace kv::kvx {
@@ -514,71 +515,6 @@ std::string AddRow(DataSession& s, const CheckedRow& row, int32_t* rec) {
     s.state().curKund = 0;
   }
   return why;
-}
-
-// --- Arguments ---------------------------------------------------------------------
-
-// A whole number in [lo, hi] or nothing.
-std::optional<int> Number(const std::string& text, int lo, int hi) {
-  if (text.empty() || text.size() > 4) return std::nullopt;
-  int v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + (c - '0');
-  }
-  if (v < lo || v > hi) return std::nullopt;
-  return v;
-}
-
-struct Arguments {
-  std::vector<std::string> positional;
-  std::map<std::string, std::string> options;
-};
-
-// Splits arguments into positional ones and the options `allowed` (each
-// with a value); false after a message.
-bool ParseArguments(const std::vector<std::string>& args, size_t from,
-                    const std::vector<std::string>& allowed, const char* command, Arguments* parsed,
-                    std::ostream& err) {
-  for (size_t i = from; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-      bool known = false;
-      for (const std::string& o : allowed) known = known || o == a;
-      if (!known) {
-        err << "kvx " << command << ": okänd flagga \"" << a << "\" (se kvx --help)\n";
-        return false;
-      }
-      if (i + 1 >= args.size()) {
-        err << "kvx " << command << ": " << a << " saknar värde (se kvx --help)\n";
-        return false;
-      }
-      if (parsed->options.count(a)) {
-        err << "kvx " << command << ": " << a << " angiven två gånger\n";
-        return false;
-      }
-      parsed->options[a] = args[++i];
-    } else {
-      parsed->positional.push_back(a);
-    }
-  }
-  return true;
-}
-
-// The value of a numeric option in [lo, hi]; nothing after a message.
-std::optional<int> NumberOption(const Arguments& parsed, const std::string& option, int lo, int hi,
-                                const char* command, std::ostream& err) {
-  auto it = parsed.options.find(option);
-  if (it == parsed.options.end()) {
-    err << "kvx " << command << ": " << option << " saknas (se kvx --help)\n";
-    return std::nullopt;
-  }
-  std::optional<int> v = Number(it->second, lo, hi);
-  if (!v) {
-    err << "kvx " << command << ": " << option << " ska vara ett tal " << lo << " till " << hi
-        << ", inte \"" << it->second << "\"\n";
-  }
-  return v;
 }
 
 // kvx export sie DIR --company N --year Y OUTFILE

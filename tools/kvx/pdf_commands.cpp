@@ -16,6 +16,7 @@
 #include "core/settings/printer_platform.h"
 #include "core/settings/printer_profile.h"
 #include "gui/print/qt_canvas.h"
+#include "kvx/arguments.h"
 #include "kvx/data_commands.h"
 
 namespace kv::kvx {
@@ -74,61 +75,6 @@ void RemoveAll(const std::vector<std::string>& paths) {
 bool ReadAt(platform::File& f, uint64_t offset, uint8_t* p, size_t n) {
   size_t got = 0;
   return f.Read(offset, p, n, &got) == 0 && got == n;
-}
-
-struct PdfArguments {
-  std::vector<std::string> positional;
-  std::vector<std::string> numbers;
-  std::string company, year, out, settings;
-};
-
-bool ParsePdfArguments(const std::vector<std::string>& args, PdfArguments* a, std::ostream& err) {
-  for (size_t i = 1; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg.size() <= 2 || arg.compare(0, 2, "--") != 0) {
-      a->positional.push_back(arg);
-      continue;
-    }
-    std::string* value = arg == "--company"    ? &a->company
-                         : arg == "--year"     ? &a->year
-                         : arg == "--out"      ? &a->out
-                         : arg == "--settings" ? &a->settings
-                                               : nullptr;
-    if (value == nullptr && arg != "--number") {
-      err << "kvx pdf: okänd flagga \"" << arg << "\" (se kvx --help)\n";
-      return false;
-    }
-    if (i + 1 >= args.size()) {
-      err << "kvx pdf: " << arg << " saknar värde (se kvx --help)\n";
-      return false;
-    }
-    if (value == nullptr) {
-      a->numbers.push_back(args[++i]);
-    } else if (!value->empty()) {
-      err << "kvx pdf: " << arg << " angiven två gånger\n";
-      return false;
-    } else {
-      *value = args[++i];
-    }
-  }
-  return true;
-}
-
-// A whole number lo..hi from an option's value; 0 after a message.
-int OptionNumber(const std::string& text, const char* option, int lo, int hi, std::ostream& err) {
-  int v = 0;
-  bool ok = !text.empty() && text.size() <= 4;
-  for (char c : text) {
-    ok = ok && c >= '0' && c <= '9';
-    if (ok) v = v * 10 + (c - '0');
-  }
-  if (ok && v >= lo && v <= hi) return v;
-  if (text.empty())
-    err << "kvx pdf: " << option << " saknas (se kvx --help)\n";
-  else
-    err << "kvx pdf: " << option << " ska vara ett tal " << lo << " till " << hi << ", inte \""
-        << text << "\"\n";
-  return 0;
 }
 
 }  // namespace
@@ -351,39 +297,45 @@ int PdfOverdue(const std::string& dir, int company, int year, const std::string&
 
 int RunPdf(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   const std::unique_ptr<QGuiApplication> app = GuiApplicationForCommand();
-  PdfArguments a;
   const bool invoices = !args.empty() && args[0] == "invoices";
   const bool overdue = !args.empty() && args[0] == "overdue";
   if (args.empty() || (!invoices && !overdue && args[0] != "customers")) {
     err << "kvx pdf: ange invoices, customers eller overdue (se kvx --help)\n";
     return kExitPdfRefused;
   }
-  if (!ParsePdfArguments(args, &a, err)) return kExitPdfRefused;
-  if (a.positional.size() != 1 || a.out.empty()) {
+  Arguments a;
+  if (!ParseArguments(args, 1, {"--company", "--year", "--out", "--settings", "--number"}, "pdf",
+                      &a, err, {"--number"})) {
+    return kExitPdfRefused;
+  }
+  const std::string out_path = a.Value("--out"), settings = a.Value("--settings");
+  const std::vector<std::string> numbers = a.repeated["--number"];
+  if (a.positional.size() != 1 || out_path.empty()) {
     err << "kvx pdf " << args[0] << ": ange en datamapp och --out (se kvx --help)\n";
     return kExitPdfRefused;
   }
-  const int company = OptionNumber(a.company, "--company", 1, data::kMaxCompanies, err);
-  if (company == 0) return kExitPdfRefused;
+  const std::optional<int> company =
+      NumberOption(a, "--company", 1, data::kMaxCompanies, "pdf", err);
+  if (!company) return kExitPdfRefused;
   if (overdue) {
-    if (!a.numbers.empty()) {
+    if (!numbers.empty()) {
       err << "kvx pdf overdue: --number hör till pdf invoices\n";
       return kExitPdfRefused;
     }
-    const int year = OptionNumber(a.year, "--year", 1, data::kYears, err);
-    if (year == 0) return kExitPdfRefused;
-    return PdfOverdue(a.positional[0], company, year, a.out, a.settings, out, err);
+    const std::optional<int> year = NumberOption(a, "--year", 1, data::kYears, "pdf", err);
+    if (!year) return kExitPdfRefused;
+    return PdfOverdue(a.positional[0], *company, *year, out_path, settings, out, err);
   }
   if (!invoices) {
-    if (!a.numbers.empty() || !a.year.empty()) {
+    if (!numbers.empty() || a.options.count("--year")) {
       err << "kvx pdf customers: --year och --number hör till pdf invoices\n";
       return kExitPdfRefused;
     }
-    return PdfCustomers(a.positional[0], company, a.out, a.settings, out, err);
+    return PdfCustomers(a.positional[0], *company, out_path, settings, out, err);
   }
-  const int year = OptionNumber(a.year, "--year", 1, data::kYears, err);
-  if (year == 0) return kExitPdfRefused;
-  return PdfInvoices(a.positional[0], company, year, a.numbers, a.out, a.settings, out, err);
+  const std::optional<int> year = NumberOption(a, "--year", 1, data::kYears, "pdf", err);
+  if (!year) return kExitPdfRefused;
+  return PdfInvoices(a.positional[0], *company, *year, numbers, out_path, settings, out, err);
 }
 
 }  // namespace kv::kvx
