@@ -555,15 +555,7 @@ std::string NotDeletedText(const std::string& failed) {
 // --- Commands ----------------------------------------------------------------
 
 std::string BackupFolderName(std::string_view name, int32_t company) {
-  std::string folder;
-  for (char c : name) {
-    if (uint8_t(c) < 0x20 || c == 0x7F || platform::IsPathSeparator(c) || c == ':') c = '_';
-    if (folder.empty() && (c == '.' || c == ' ')) continue;
-    folder += c;
-  }
-  while (!folder.empty() && folder.back() == ' ') folder.pop_back();
-  if (folder.empty()) folder = Utf8ToCp1252("företag") + common::ZeroPadInt(company, 2);
-  return folder;
+  return platform::SafeFileName(name, Utf8ToCp1252("företag") + common::ZeroPadInt(company, 2));
 }
 
 void BackupFiles(DataSession& s, MaintenanceUi& ui, const std::string& backup_root) {

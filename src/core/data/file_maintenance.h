@@ -94,9 +94,8 @@ class QuietMaintenanceUi : public MaintenanceUi {
 void BackupFiles(DataSession& s, MaintenanceUi& ui, const std::string& backup_root = {});
 
 // The folder name the backup proposes for a company named `name`
-// (Windows-1252): the name with path separators, control characters and
-// leading dots and blanks replaced or dropped; "företag<cc>" when nothing
-// is left.
+// (Windows-1252): the name made safe as platform::SafeFileName makes it;
+// "företag<cc>" when nothing is left.
 std::string BackupFolderName(std::string_view name, int32_t company);
 
 // "indexbygg": rebuilds the current company's customer file and the

@@ -136,6 +136,12 @@ void SetCurrentEnv(Env* env);
 // it was and the temporary file is removed.
 uint32_t WriteFileReplacing(Env* env, const std::string& path, std::string_view bytes);
 
+// `name` as a file or folder name: characters that are unsafe in names on any
+// of the usual systems (control characters, / \ : * ? " < > |) become '_',
+// spaces and dots at either end are dropped, and the result is cut to 120
+// characters; `fallback` for a name left empty. Windows-1252.
+std::string SafeFileName(std::string_view name, std::string_view fallback);
+
 // The path separator of the platform ('/' on Linux).
 constexpr char kPathSeparator = '/';
 inline bool IsPathSeparator(char c) {

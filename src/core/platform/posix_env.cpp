@@ -432,6 +432,25 @@ void SetCurrentEnv(Env* env) {
   g_current.store(env);
 }
 
+std::string SafeFileName(std::string_view name, std::string_view fallback) {
+  constexpr size_t kMaxName = 120;
+  std::string s;
+  for (char ch : name) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    const bool unsafe =
+        c < 0x20 || c == 0x7F || std::string_view("/\\:*?\"<>|").find(ch) != std::string_view::npos;
+    s.push_back(unsafe ? '_' : ch);
+  }
+  const size_t first = s.find_first_not_of(" .");
+  if (first == std::string::npos) return std::string(fallback);
+  s = s.substr(first, s.find_last_not_of(" .") - first + 1);
+  if (s.size() > kMaxName) {
+    s.resize(kMaxName);
+    s.erase(s.find_last_not_of(" .") + 1);
+  }
+  return s;
+}
+
 uint32_t WriteFileReplacing(Env* env, const std::string& path, std::string_view bytes) {
   std::string temp = path + ".tmp";
   std::unique_ptr<File> file;

@@ -110,28 +110,9 @@ std::string PrinterPlatform::PdfOutputPath(std::string_view title,
   return path;
 }
 
-std::string SafeFileName(std::string_view name) {
-  constexpr size_t kMaxName = 120;
-  std::string s;
-  for (char ch : name) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    const bool unsafe =
-        c < 0x20 || c == 0x7F || std::string_view("/\\:*?\"<>|").find(ch) != std::string_view::npos;
-    s.push_back(unsafe ? '_' : ch);
-  }
-  const size_t first = s.find_first_not_of(" .");
-  if (first == std::string::npos) return "utskrift";
-  s = s.substr(first, s.find_last_not_of(" .") - first + 1);
-  if (s.size() > kMaxName) {
-    s.resize(kMaxName);
-    s.erase(s.find_last_not_of(" .") + 1);
-  }
-  return s;
-}
-
 std::string PrinterPlatform::PdfDocumentPath(std::string_view name, std::string_view folder) const {
   const std::string dir = folder.empty() ? pdf_folder_ : std::string(folder);
-  const std::string base = SafeFileName(name);
+  const std::string base = platform::SafeFileName(name, "utskrift");
   std::string path = platform::PathIn(dir, base + ".pdf");
   for (int n = 2; platform::CurrentEnv()->FileExists(path); ++n)
     path = platform::PathIn(dir, base + " (" + std::to_string(n) + ").pdf");

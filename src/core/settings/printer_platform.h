@@ -102,7 +102,7 @@ class PrinterPlatform {
   const std::string& pdf_folder() const { return pdf_folder_; }
   std::string PdfOutputPath(std::string_view title, std::string_view time_stamp) const;
   // The file a document named `name` is written to in `folder` (the PDF
-  // folder when empty): `SafeFileName(name)` + ".pdf", or, when that file
+  // folder when empty): `platform::SafeFileName(name, "utskrift")` + ".pdf", or, when that file
   // exists, the first free "<name> (2).pdf", "<name> (3).pdf" ... An
   // existing file is never overwritten. Windows-1252 paths.
   std::string PdfDocumentPath(std::string_view name, std::string_view folder = {}) const;
@@ -119,12 +119,6 @@ class PrinterPlatform {
   std::optional<PrinterSelection> selected_;
   std::string pdf_folder_;
 };
-
-// `name` as a file name: characters that are unsafe in file names on any of
-// the usual systems (control characters, / \ : * ? " < > |) become '_',
-// spaces and dots at either end are dropped, and the result is cut to 120
-// characters; "utskrift" for a name left empty. Windows-1252.
-std::string SafeFileName(std::string_view name);
 
 // A printer platform without system printers: only "PDF".
 PrinterPlatform& PdfOnlyPrinters();

@@ -16,6 +16,7 @@
 
 #include "core/platform/byte_order.h"
 #include "core/platform/codepage.h"
+#include "core/platform/file_env.h"
 #include "core/settings/printer_platform.h"
 #include "core/settings/settings_store.h"
 #include "support/fake_printers.h"
@@ -126,9 +127,11 @@ TEST(PrinterPlatformTest, SafeFileNames) {
        "\xC5sa \xD6"
        "berg & s\xF6ner"},
   };
-  for (const auto& c : cases) EXPECT_EQ(SafeFileName(c.name), c.file) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::SafeFileName(c.name, "utskrift"), c.file) << c.name;
   // Cut to 120 characters, with no blank left at the end.
-  EXPECT_EQ(SafeFileName(std::string(119, 'x') + " y"), std::string(119, 'x'));
+  EXPECT_EQ(platform::SafeFileName(std::string(119, 'x') + " y", "utskrift"),
+            std::string(119, 'x'));
 }
 
 TEST(PrinterPlatformTest, PdfDocumentPathNeverOverwrites) {
