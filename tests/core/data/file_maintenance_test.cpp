@@ -178,6 +178,24 @@ class FileMaintenanceTest : public DataDirTest {
     SelectYear(selected);
     return snap;
   }
+  // The company reopened as a start selects it.
+  void Reopen() {
+    s().OpenInfoBase();
+    s().SelectSavedCompany();
+  }
+
+  // A company with gaps in its customer file, stopped, and its data
+  // directory copied to `saved` for the rounds of a crash test.
+  Snapshot SaveCompanyWithGaps(const std::string& saved) {
+    FillCompany(25, 15);
+    for (int32_t k : {3, 11}) KundDelete(s(), RcRtn, "", k, true);
+    const Snapshot before = Take();
+    Stop();
+    session_.reset();
+    fs::remove_all(saved);
+    fs::copy(dir_, saved);
+    return before;
+  }
 
   std::string Listing() const {
     std::string out;
@@ -623,14 +641,8 @@ TEST_F(FileMaintenanceTest, FailedRebuildPutsTheOriginalsBack) {
 // the next rebuild) restores everything as it was, or keeps a finished
 // rebuild. Rounds: KV_CRASH_ROUNDS (default 40).
 TEST_F(FileMaintenanceTest, InterruptedRebuildIsRestoredAtAnyPoint) {
-  FillCompany(25, 15);
-  for (int32_t k : {3, 11}) KundDelete(s(), RcRtn, "", k, true);
-  const Snapshot before = Take();
-  Stop();
-  session_.reset();
   const std::string saved = dir_ + "-saved";
-  fs::remove_all(saved);
-  fs::copy(dir_, saved);
+  const Snapshot before = SaveCompanyWithGaps(saved);
 
   using kv::test::DyingEnv;
   // One rebuild in a child, dying at call n (0: never).
@@ -689,8 +701,7 @@ TEST_F(FileMaintenanceTest, InterruptedRebuildIsRestoredAtAnyPoint) {
     // The program's start restores; every other round leaves it to the next
     // rebuild, which must restore before it renames anything.
     if (round % 2 == 0) RestoreInterruptedRebuild(s());
-    s().OpenInfoBase();
-    s().SelectSavedCompany();
+    Reopen();
     if (round % 2 == 1) {
       RebuildIndexes(s(), mui_);
       // A start that found the customer file half-built or missing selected
@@ -716,8 +727,7 @@ TEST_F(FileMaintenanceTest, StartRestoresAndSaysSo) {
   EXPECT_TRUE(RestoreInterruptedRebuild(s()));
   EXPECT_EQ(common::MyMsg().str(),
             W("Avbrutet indexbygge: \"Kund01\" återställd från \"filetmp\"."));
-  s().OpenInfoBase();
-  s().SelectSavedCompany();
+  Reopen();
   EXPECT_EQ(Take(), before);
   EXPECT_FALSE(AnyTempLeft());
 }
@@ -745,8 +755,7 @@ TEST_F(FileMaintenanceTest, TemporaryFilesWithoutAMarkerAreLeftAndNamed) {
   EXPECT_FALSE(RestoreInterruptedRebuild(s()));
   EXPECT_EQ(common::MyMsg().str(), "");
   EXPECT_FALSE(AnyTempLeft());
-  s().OpenInfoBase();
-  s().SelectSavedCompany();
+  Reopen();
   EXPECT_TRUE(s().state().kundOpen);
 }
 
@@ -776,8 +785,7 @@ TEST_F(FileMaintenanceTest, RestoreThatFailsIsFinishedByTheNextStart) {
   EXPECT_TRUE(fs::exists(dir_ + "/filetmp.Kund01"));
 
   EXPECT_TRUE(RestoreInterruptedRebuild(s()));
-  s().OpenInfoBase();
-  s().SelectSavedCompany();
+  Reopen();
   EXPECT_EQ(Take(), before);
   EXPECT_FALSE(AnyTempLeft());
 }
@@ -814,8 +822,7 @@ TEST_F(FileMaintenanceTest, RestoreIgnoresACutOffLastLinkLine) {
       << "Fakt0101 1 " << first << "\nFakt0101 3 " << std::to_string(second).substr(0, 1);
 
   EXPECT_TRUE(RestoreInterruptedRebuild(s()));
-  s().OpenInfoBase();
-  s().SelectSavedCompany();
+  Reopen();
   EXPECT_EQ(Take(), before);
   EXPECT_FALSE(AnyTempLeft());
 }
@@ -824,14 +831,8 @@ TEST_F(FileMaintenanceTest, RestoreIgnoresACutOffLastLinkLine) {
 // tearing what was not flushed; the next start finds the company as it was,
 // or rebuilt, and no temporary file left.
 TEST_F(FileMaintenanceTest, PowerLossDuringTheRebuildIsMendedByTheNextStart) {
-  FillCompany(25, 15);
-  for (int32_t k : {3, 11}) KundDelete(s(), RcRtn, "", k, true);
-  const Snapshot before = Take();
-  Stop();
-  session_.reset();
   const std::string saved = dir_ + "-saved";
-  fs::remove_all(saved);
-  fs::copy(dir_, saved);
+  const Snapshot before = SaveCompanyWithGaps(saved);
 
   kv::test::PowerLossEnv power(&no_flush_);
   platform::SetCurrentEnv(&power);
@@ -869,8 +870,7 @@ TEST_F(FileMaintenanceTest, PowerLossDuringTheRebuildIsMendedByTheNextStart) {
       NewSession();
       s().DataInit();
       RestoreInterruptedRebuild(s());
-      s().OpenInfoBase();
-      s().SelectSavedCompany();
+      Reopen();
       if (!s().state().kundOpen) SelectCompany(1);
       ASSERT_TRUE(s().state().kundOpen) << Listing() << common::MyMsg().str();
       EXPECT_EQ(Take(), before);
