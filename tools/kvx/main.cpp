@@ -8,8 +8,7 @@
 // structure, and that its indexes and records agree (every entry points to a
 // record in use; in the program's own files, whose keys are known from the
 // records, every record in use has exactly its own key in each index).
-// Without
-// --repair the files are opened for reading only and a journal that holds
+// Without --repair the files are opened for reading only and a journal that holds
 // images is reported as needing repair; with --repair they are opened the
 // normal way, so that such a journal is replayed first. One line per problem
 // and a summary line; exit status 0 when everything is sound, 1 when problems
@@ -24,10 +23,16 @@
 //   kvx export customers DIR --company N [--out FILE]
 //   kvx export invoices DIR --company N --year Y [--out FILE]
 //   kvx export overdue DIR --company N --year Y [--out FILE]
-//   kvx import customers FILE DIR --company N
+//   kvx import customers FILE DIR --company N [--partial]
 //   kvx export sie DIR --company N --year Y OUTFILE
 //
-// are the data commands of data_commands.h.
+// are the data commands of data_commands.h, and
+//
+//   kvx pdf invoices DIR --company N --year Y [--number NR]... --out FOLDER
+//   kvx pdf customers DIR --company N --out FILE
+//   kvx pdf overdue DIR --company N --year Y --out FILE
+//
+// (each with [--settings FILE]) the PDF commands of pdf_commands.h.
 //
 //   kvx --version
 //
