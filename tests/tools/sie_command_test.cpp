@@ -10,7 +10,7 @@
 #include <map>
 #include <sstream>
 
-#include "kvx/data_commands.h"
+#include "kvx/export_commands.h"
 #include "support/data_dir_fixture.h"
 
 namespace kv::kvx {

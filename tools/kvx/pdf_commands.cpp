@@ -17,7 +17,7 @@
 #include "core/settings/printer_profile.h"
 #include "gui/print/qt_canvas.h"
 #include "kvx/arguments.h"
-#include "kvx/data_commands.h"
+#include "kvx/company_opening.h"
 
 namespace kv::kvx {
 

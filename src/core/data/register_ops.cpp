@@ -5,6 +5,7 @@
 #include "core/common/date_text.h"
 #include "core/common/messages.h"
 #include "core/data/engine_calls.h"
+#include "core/data/record_add.h"
 #include "core/engine/status.h"
 #include "core/platform/file_env.h"
 
@@ -298,13 +299,12 @@ void KundAdd(DataSession& s, bool recs, int32_t& rec) {
       return;
     }
     s.kund().set_DataStatus(0);
-    AddRec(fb, rec, s.kund());
-    if (!engine::IsamSucceeded()) return;
-    s.state().curKund = rec;
-  } else if (!PutInUse(fb, rec, s.kund())) {
-    return;
+    if (AddRecordWithKeys(fb, rec, s.kund(), {{kKeyIndex, s.kund().Company()}})) {
+      s.state().curKund = rec;
+    }
+  } else if (PutInUse(fb, rec, s.kund())) {
+    AddKey(fb, kKeyIndex, rec, s.kund().Company());
   }
-  AddKey(fb, kKeyIndex, rec, s.kund().Company());
   ConvertLegacyText(s.kund());
 }
 
@@ -319,14 +319,15 @@ void FaktAdd(DataSession& s, bool recs, int32_t& rec) {
       return;
     }
     s.faktura().set_DataStatus(0);
-    AddRec(fb, rec, s.faktura());
-    if (!engine::IsamSucceeded()) return;
-    s.state().curFaktura = rec;
-    BookInvoice(s, true);
-  } else if (!WriteInvoice(s, rec)) {
-    return;
+    // Booked once the invoice is stored with its key: an invoice taken back
+    // leaves its customer's sums and the invoice counter as they were.
+    if (AddRecordWithKeys(fb, rec, s.faktura(), {{kKeyIndex, s.faktura().fnr()}})) {
+      s.state().curFaktura = rec;
+      BookInvoice(s, true);
+    }
+  } else if (WriteInvoice(s, rec)) {
+    AddKey(fb, kKeyIndex, rec, s.faktura().fnr());
   }
-  AddKey(fb, kKeyIndex, rec, s.faktura().fnr());
   ConvertLegacyText(s.faktura());
 }
 

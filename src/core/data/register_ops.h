@@ -114,12 +114,14 @@ void FaktPut(DataSession& s, int32_t rec);
 
 // recs true: adds the working KundRec as a new customer (refused, with the
 // limit text, when the file is full) and `rec` receives its number; recs
-// false: rewrites record `rec`. Then adds its key.
+// false: rewrites record `rec`. Then adds its key; a new customer whose key
+// fails is taken back (record_add.h), the status keeping the failure.
 void KundAdd(DataSession& s, bool recs, int32_t& rec);
 // recs true: adds the working FakturaRec as a new invoice (refused when the
 // file is full), books it and advances the company's invoice counter; recs
 // false: rewrites record `rec`, moving its booking from what is on disk
-// (amount, customer or paid state changed). Then adds its key.
+// (amount, customer or paid state changed). Then adds its key; a new invoice
+// whose key fails is taken back unbooked, the status keeping the failure.
 void FaktAdd(DataSession& s, bool recs, int32_t& rec);
 
 // Removes the key of customer `rec` (verb FindRtn: the customer found by

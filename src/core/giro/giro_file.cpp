@@ -2,6 +2,7 @@
 
 #include "core/common/messages.h"
 #include "core/data/engine_calls.h"
+#include "core/data/record_add.h"
 #include "core/data/register_ops.h"
 #include "core/engine/status.h"
 #include "core/platform/file_env.h"
@@ -54,27 +55,18 @@ void GiroStore::PutRecSelect(int32_t dRec) {
 }
 
 void GiroStore::AddRecSelect(bool recs, int32_t& dRec) {
-  if (recs) {
-    buffer_.set_DataStatus(0);
-    data::AddRec(fb_, dRec, buffer_.data());
-    if (!engine::IsamSucceeded()) return;
-    current_ = dRec;
-  }
   if (buffer_.Mottagare().empty()) buffer_.set_Mottagare(kNoRecipient);
+  if (recs) {
+    // A new form whose key could not be stored is taken away again, the
+    // status keeping the failure.
+    buffer_.set_DataStatus(0);
+    const std::string key = GiroKey(buffer_);
+    const bool added = data::AddRecordWithKeys(fb_, dRec, buffer_.data(), {{data::kKeyIndex, key}});
+    current_ = added ? dRec : 0;
+    return;
+  }
   data::PutRec(fb_, dRec, buffer_.data());
   if (engine::IsamSucceeded()) data::AddKey(fb_, data::kKeyIndex, dRec, GiroKey(buffer_));
-  if (engine::IsamSucceeded() || !recs) return;
-  // A new form whose key could not be stored would hold a slot that no line
-  // of the register reaches: it is taken away again, and the status keeps
-  // the failure.
-  const int error = engine::IsamError();
-  const int dos_error = engine::IsamDosError();
-  const int32_t added = dRec;
-  data::DeleteRec(fb_, added);
-  engine::IsamClearStatus();
-  engine::IsamSetError(error);
-  if (dos_error != 0) engine::IsamSetDosError(uint32_t(dos_error));
-  current_ = 0;
 }
 
 void GiroStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t dRec, bool recs) {

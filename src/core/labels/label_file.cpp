@@ -2,6 +2,7 @@
 
 #include "core/common/messages.h"
 #include "core/data/engine_calls.h"
+#include "core/data/record_add.h"
 #include "core/data/register_ops.h"
 #include "core/engine/status.h"
 #include "core/platform/file_env.h"
@@ -69,26 +70,31 @@ void EtikettStore::AddRecSelect(bool recs, int32_t& dRec) {
     buffer_.set_DataStatus(0);
     data::AddRec(fb_, dRec, buffer_.data());
     if (!engine::IsamSucceeded()) return;
-    current_ = dRec;
+    // A new label whose key is refused (E2) is taken back.
+    const std::string key = EtikettKey(buffer_.Etk());
+    if (data::AddKeysOrTakeBack(fb_, dRec, {{data::kKeyIndex, key}})) {
+      current_ = dRec;
+      return;
+    }
+  } else {
+    data::PutRec(fb_, dRec, buffer_.data());
+    if (!engine::IsamSucceeded()) return;
+    data::AddKey(fb_, data::kKeyIndex, dRec, EtikettKey(buffer_.Etk()));
+    if (engine::IsamSucceeded()) return;
   }
-  data::PutRec(fb_, dRec, buffer_.data());
-  if (!engine::IsamSucceeded()) return;
-  data::AddKey(fb_, data::kKeyIndex, dRec, EtikettKey(buffer_.Etk()));
-  if (engine::IsamSucceeded()) return;
-
-  // The key was refused (E2): take back what this store did.
-  const int error = engine::IsamError();
+  const data::EngineFailure failure = data::EngineFailure::Latest();
   if (recs) {
-    data::DeleteRec(fb_, dRec);
     current_ = 0;
   } else if (unkeyed == dRec) {
+    // The key of a changed label was refused (E2): the label goes back to
+    // what it was, with its key.
     buffer_ = unkeyed_old_;
     data::PutRec(fb_, dRec, buffer_.data());
     if (engine::IsamSucceeded())
       data::AddKey(fb_, data::kKeyIndex, dRec, EtikettKey(buffer_.Etk()));
   }
-  common::MsgBox(common::kCodeMessageLine, common::MsgText(error));
-  engine::IsamSetError(error);
+  common::MsgBox(common::kCodeMessageLine, common::MsgText(failure.error));
+  failure.Restore();
 }
 
 void EtikettStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t dRec, bool recs) {

@@ -1,0 +1,245 @@
+#include "kvx/check_commands.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "core/common/messages.h"
+#include "core/data/company_files.h"
+#include "core/data/file_maintenance.h"
+#include "core/engine/engine.h"
+#include "core/engine/fileblock.h"
+#include "core/engine/integrity.h"
+#include "core/engine/status.h"
+#include "core/platform/codepage.h"
+#include "core/platform/file_env.h"
+#include "kvx/company_opening.h"
+#include "kvx/record_keys.h"
+
+namespace kv::kvx {
+namespace {
+
+bool EndsWithDat(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string ext = name.substr(name.size() - 4);
+  for (char& c : ext) c = char(std::toupper(uint8_t(c)));
+  return ext == ".DAT";
+}
+
+// The fileblock names a path stands for (in the program's 8-bit code page).
+std::vector<std::string> FileBlocksOf(const std::string& path) {
+  platform::Env* env = platform::CurrentEnv();
+  if (!env->DirectoryExists(path)) return {path};
+  std::vector<std::string> names;
+  if (env->ListDirectory(path, &names) != 0) return {};
+  std::vector<std::string> blocks;
+  for (const std::string& n : names) {
+    if (EndsWithDat(n)) blocks.push_back(path + "/" + n.substr(0, n.size() - 4));
+  }
+  std::sort(blocks.begin(), blocks.end());
+  return blocks;
+}
+
+// The folder of a fileblock name ("." when it names none).
+std::string DirectoryOf(const std::string& name) {
+  size_t slash = name.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+struct Totals {
+  int checked = 0;
+  int problems = 0;
+  int unopened = 0;
+};
+
+// The name of a fileblock without its folder.
+std::string BaseOf(const std::string& name) {
+  size_t slash = name.find_last_of('/');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+// Checks one fileblock: its structure, and then that its indexes and records
+// agree. True when they disagree and --repair is to mend that by the
+// program's own index rebuild (the problems are then reported but not yet
+// counted). `again`: the check after that rebuild.
+bool CheckOne(const std::string& name, bool repair, bool again, Totals* totals) {
+  std::string shown = platform::Cp1252ToUtf8(name);
+  engine::OpenOptions options;
+  options.read_only = !repair;
+  engine::FileBlock* fb = nullptr;
+  engine::OpenFileBlock(fb, name, options);
+  if (!engine::IsamSucceeded()) {
+    std::printf("%s: kan inte öppnas: %s\n", shown.c_str(), EngineFailureText().c_str());
+    ++totals->unopened;
+    return false;
+  }
+  if (!again) ++totals->checked;
+  std::vector<std::string> problems = engine::CheckFileBlock(*fb);
+  if (fb->needs_repair && problems.empty()) {
+    problems.push_back("journalen behöver spelas upp (kör kvx check --repair)");
+  }
+  std::vector<std::string> disagree;
+  if (problems.empty()) {
+    disagree = engine::CheckIndexesAgainstRecords(*fb, RecordKeysOf(BaseOf(name)));
+  }
+  engine::CloseFileBlock(fb);
+  const bool mend = repair && !again && !disagree.empty() && RebuiltByTheProgram(BaseOf(name));
+  for (const std::string& p : problems) std::printf("%s: %s\n", shown.c_str(), p.c_str());
+  for (const std::string& p : disagree) {
+    std::printf("%s: %s%s\n", shown.c_str(), p.c_str(), mend ? " (lagas av indexbygget)" : "");
+  }
+  totals->problems += int(problems.size()) + (mend ? 0 : int(disagree.size()));
+  return mend;
+}
+
+// Mends a customer or invoice file whose indexes disagree with its records
+// by the program's own index rebuild of its company, then checks it again.
+void MendByRebuild(const std::string& name, Totals* totals) {
+  std::string base = BaseOf(name);
+  int company = std::atoi(base.substr(base.size() - 2).c_str());
+  int year = base.size() == 8 ? std::atoi(base.substr(4, 2).c_str()) : 0;
+  std::string dir = platform::Cp1252ToUtf8(DirectoryOf(name));
+  std::string shown = platform::Cp1252ToUtf8(name);
+  std::fflush(stdout);
+  if (!RebuildCompanyIndexes(dir, company, year, std::cout)) {
+    std::cout.flush();
+    std::printf("%s: programmets indexbygge kunde inte göras\n", shown.c_str());
+    ++totals->problems;
+    return;
+  }
+  std::cout.flush();
+  std::printf("%s: indexen byggdes om av programmets indexbygge (företag %d%s)\n", shown.c_str(),
+              company, year ? (", år " + std::to_string(year)).c_str() : "");
+  if (engine::InitIsam(0, 200) == 0) {
+    ++totals->unopened;
+    return;
+  }
+  CheckOne(name, true, true, totals);
+  engine::ExitIsam();
+}
+
+}  // namespace
+
+int RunCheck(const std::vector<std::string>& args) {
+  bool repair = false;
+  std::vector<std::string> paths;
+  for (const std::string& arg : args) {
+    if (arg == "--repair") {
+      repair = true;
+    } else if (platform::Cp1252ToUtf8(platform::Utf8ToCp1252(arg)) != arg) {
+      // Never a path with its characters replaced: it may name another folder.
+      std::fprintf(stderr,
+                   "kvx check: sökvägen \"%s\" har tecken som Windows-1252 saknar och "
+                   "kontrolleras inte; gå till mappen och ange den som \".\"\n",
+                   arg.c_str());
+      return 2;
+    } else {
+      paths.push_back(platform::Utf8ToCp1252(arg));
+    }
+  }
+  if (paths.empty()) {
+    std::fprintf(stderr, "kvx check: ange minst en sökväg (se kvx --help)\n");
+    return 2;
+  }
+  Totals totals;
+  // An interrupted index rebuild is reported, or with --repair restored as
+  // the program's start restores it; a folder where it is left is not
+  // repaired further.
+  std::vector<std::string> left;
+  for (const std::string& path : paths) {
+    std::string dir = platform::CurrentEnv()->DirectoryExists(path) ? path : DirectoryOf(path);
+    std::string shown = platform::Cp1252ToUtf8(dir);
+    if (std::find(left.begin(), left.end(), dir) != left.end()) continue;
+    RebuildLeftovers found = RestoreInterruptedRebuildIn(shown, repair, std::cout);
+    if (found != RebuildLeftovers::kLeft) continue;
+    left.push_back(dir);
+    if (repair) {
+      std::printf("%s: avbrutet indexbygge kunde inte återställas; mappen lämnas orörd\n",
+                  shown.c_str());
+      ++totals.unopened;
+    } else {
+      std::printf(
+          "%s: filer från ett avbrutet indexbygge finns kvar (filetmp.*): kör kvx check "
+          "--repair eller starta programmet\n",
+          shown.c_str());
+      ++totals.problems;
+    }
+  }
+  if (engine::InitIsam(0, 200) == 0) {
+    std::fprintf(stderr, "kvx: lagringsmotorn kan inte startas (fel %d)\n", engine::IsamError());
+    return 2;
+  }
+  std::vector<std::string> mend;
+  for (const std::string& path : paths) {
+    std::string dir = platform::CurrentEnv()->DirectoryExists(path) ? path : DirectoryOf(path);
+    if (repair && std::find(left.begin(), left.end(), dir) != left.end()) continue;
+    std::vector<std::string> blocks = FileBlocksOf(path);
+    if (blocks.empty()) {
+      std::printf("%s: inga filblock hittades\n", platform::Cp1252ToUtf8(path).c_str());
+      ++totals.unopened;
+    }
+    for (const std::string& b : blocks) {
+      if (CheckOne(b, repair, false, &totals)) mend.push_back(b);
+    }
+  }
+  engine::ExitIsam();
+  for (const std::string& b : mend) MendByRebuild(b, &totals);
+  std::printf("%d filblock kontrollerade, %d problem, %d kunde inte öppnas\n", totals.checked,
+              totals.problems, totals.unopened);
+  if (totals.unopened) return 2;
+  return totals.problems ? 1 : 0;
+}
+
+RebuildLeftovers RestoreInterruptedRebuildIn(const std::string& dir, bool restore,
+                                             std::ostream& err) {
+  data::PlainCompanySettings settings;
+  settings.dir = settings.saved_dir = platform::Utf8ToCp1252(dir);
+  data::DataSession s(settings);
+  if (!data::InterruptedRebuildRemains(s)) return RebuildLeftovers::kNone;
+  if (!restore) return RebuildLeftovers::kLeft;
+  s.DataInit();
+  bool restored = s.engine_started() && RestoreRebuild(s, dir, err);
+  s.DataExit();
+  return restored ? RebuildLeftovers::kRestored : RebuildLeftovers::kLeft;
+}
+
+bool RebuildCompanyIndexes(const std::string& dir, int company, int year, std::ostream& out) {
+  data::PlainCompanySettings settings;
+  settings.saved_dir = platform::Utf8ToCp1252(dir);
+  settings.saved = company;
+  data::DataSession s(settings);
+  s.DataInit();
+  bool ok = s.engine_started() && RestoreRebuild(s, dir, out);
+  if (ok) {
+    s.OpenInfoBase();
+    s.SelectSavedCompany();
+    ok = s.state().kundOpen;
+    if (!ok) out << "kvx: företag " << company << " kan inte öppnas för indexbygge\n";
+  }
+  const int selected = ok ? s.info().bokfval() : 0;
+  if (ok && year > 0 && year != selected) {
+    // The year is selected for the rebuild only; the company keeps its own.
+    s.CloseFaktFile();
+    s.info().set_bokfval(int16_t(year));
+    s.OpenFaktFile(false);
+    ok = s.state().faktOpen;
+    if (!ok) out << "kvx: " << data::FaktFileName(year, company) << " kan inte öppnas\n";
+  }
+  if (ok) {
+    data::QuietMaintenanceUi ui;
+    common::MyMsg().Assign("");
+    data::RebuildIndexes(s, ui);
+    if (common::MyMsg().size() > 0) out << "kvx: " << U(common::MyMsg().str()) << "\n";
+    ok = s.state().kundOpen && !data::InterruptedRebuildRemains(s);
+    if (year > 0 && year != selected) s.info().set_bokfval(int16_t(selected));
+  }
+  s.CloseCompany();
+  s.CloseInfoBase();
+  s.DataExit();
+  return ok;
+}
+
+}  // namespace kv::kvx
