@@ -19,7 +19,7 @@
 #include <set>
 #include <sstream>
 
-#include "core/data/file_maintenance.h"
+#include "core/data/index_rebuild.h"
 #include "core/data/program_ini.h"
 #include "kvx/csv.h"
 #include "support/data_dir_fixture.h"

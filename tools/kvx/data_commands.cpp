@@ -15,7 +15,7 @@
 #include "core/common/messages.h"
 #include "core/data/company_files.h"
 #include "core/data/engine_calls.h"
-#include "core/data/file_maintenance.h"
+#include "core/data/index_rebuild.h"
 #include "core/data/payment_options.h"
 #include "core/data/program_ini.h"
 #include "core/data/records.h"
