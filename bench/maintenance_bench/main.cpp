@@ -25,7 +25,7 @@
 
 #include "bench_support/bench_company.h"
 #include "core/data/company_files.h"
-#include "core/data/file_maintenance.h"
+#include "core/data/index_rebuild.h"
 #include "core/platform/file_env.h"
 #include "support/no_flush_env.h"
 

@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "core/common/messages.h"
-#include "core/data/file_maintenance.h"
+#include "core/data/backup.h"
+#include "core/data/company_removal.h"
+#include "core/data/index_rebuild.h"
 #include "core/printing/customer_lists.h"
 #include "core/printing/invoice_printout.h"
 #include "core/registers/customer_invoice_pick.h"

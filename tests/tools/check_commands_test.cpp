@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "core/data/file_maintenance.h"
+#include "core/data/index_rebuild.h"
 #include "kvx_data_fixture.h"
 #include "support/dying_env.h"
 

@@ -20,6 +20,7 @@
 #include "core/printing/print_engine.h"
 #include "core/settings/printer_platform.h"
 #include "core/settings/printer_profile.h"
+#include "core/settings/settings_presets.h"
 #include "gui/print/qt_canvas.h"
 #include "kvx/pdf_commands.h"
 #include "support/data_dir_fixture.h"

@@ -8,7 +8,7 @@
 
 #include "core/common/messages.h"
 #include "core/data/company_files.h"
-#include "core/data/file_maintenance.h"
+#include "core/data/index_rebuild.h"
 #include "core/engine/engine.h"
 #include "core/engine/fileblock.h"
 #include "core/engine/integrity.h"

@@ -7,7 +7,7 @@
 
 #include "core/common/messages.h"
 #include "core/data/engine_calls.h"
-#include "core/data/file_maintenance.h"
+#include "core/data/index_rebuild.h"
 #include "core/engine/fileblock.h"
 #include "core/engine/status.h"
 #include "core/platform/codepage.h"

@@ -15,6 +15,7 @@
 #include "core/registers/overdue_printout.h"
 #include "core/settings/printer_platform.h"
 #include "core/settings/printer_profile.h"
+#include "core/settings/settings_presets.h"
 #include "gui/print/qt_canvas.h"
 #include "kvx/arguments.h"
 #include "kvx/company_opening.h"

@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "core/printing/print_engine.h"
-#include "core/settings/settings_store.h"
+#include "core/settings/settings_file_layout.h"
 
 namespace kv::printing {
 class QtPrintCanvas;

@@ -2,6 +2,7 @@
 
 #include "core/common/date_text.h"
 #include "core/data/register_ops.h"
+#include "core/settings/settings_store.h"
 
 namespace kv::printing {
 

@@ -10,6 +10,7 @@
 #include "core/data/program_ini.h"
 #include "core/data/register_ops.h"
 #include "core/printing/payment_qr.h"
+#include "core/settings/settings_store.h"
 
 namespace kv::printing {
 

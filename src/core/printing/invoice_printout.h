@@ -54,7 +54,7 @@
 #include "core/data/payment_options.h"
 #include "core/data/records.h"
 #include "core/printing/print_engine.h"
-#include "core/settings/settings_store.h"
+#include "core/settings/settings_file_layout.h"
 
 namespace kv::printing {
 

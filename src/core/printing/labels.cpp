@@ -6,6 +6,7 @@
 
 #include "core/common/date_text.h"
 #include "core/common/messages.h"
+#include "core/settings/settings_store.h"
 
 namespace kv::printing {
 

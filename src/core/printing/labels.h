@@ -31,7 +31,7 @@
 
 #include "core/printing/print_canvas.h"
 #include "core/printing/print_engine.h"
-#include "core/settings/settings_store.h"
+#include "core/settings/settings_file_layout.h"
 
 namespace kv::printing {
 

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "core/printing/print_canvas.h"
-#include "core/settings/settings_store.h"
+#include "core/settings/settings_file_layout.h"
 
 namespace kv::printing {
 

@@ -8,6 +8,7 @@
 #include "core/data/program_ini.h"
 #include "core/data/register_ops.h"
 #include "core/printing/invoice_printout.h"
+#include "core/settings/settings_store.h"
 
 namespace kv::registers {
 

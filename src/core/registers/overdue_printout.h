@@ -30,7 +30,7 @@
 #include "core/data/records.h"
 #include "core/invoicing/overdue.h"
 #include "core/printing/print_engine.h"
-#include "core/settings/settings_store.h"
+#include "core/settings/settings_file_layout.h"
 
 namespace kv::registers {
 

@@ -1,4 +1,5 @@
 #include "core/registers/register_print.h"
+#include "core/settings/settings_store.h"
 
 namespace kv::registers {
 

@@ -10,7 +10,7 @@
 
 #include "core/printing/print_engine.h"
 #include "core/registers/register_list.h"
-#include "core/settings/settings_store.h"
+#include "core/settings/settings_file_layout.h"
 
 namespace kv::registers {
 

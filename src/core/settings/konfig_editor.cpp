@@ -8,10 +8,6 @@ namespace kv::framework {
 
 namespace {
 
-bool ValidSlot(int n) {
-  return n >= 1 && n <= kSettingSlots;
-}
-
 // The record holds these numbers as unsigned 16-bit: a negative or too large
 // entry must not wrap round into a huge label.
 uint16_t Unsigned16(int32_t v) {
@@ -25,7 +21,7 @@ std::string CutText(std::string_view text, size_t length) {
 }
 
 bool KonfigEditor::LoadPrint(int n) {
-  if (!store_.started() || !ValidSlot(n)) return false;
+  if (!store_.started() || !IsSettingSlot(n)) return false;
   if (!store_.OpenFile()) return false;
   bool ok = store_.ReadUtskrift(n);
   store_.CloseFile();
@@ -34,7 +30,7 @@ bool KonfigEditor::LoadPrint(int n) {
 }
 
 bool KonfigEditor::LoadLabel(int n) {
-  if (!store_.started() || !ValidSlot(n)) return false;
+  if (!store_.started() || !IsSettingSlot(n)) return false;
   if (!store_.OpenFile()) return false;
   bool ok = store_.ReadEtikett(n);
   store_.CloseFile();
@@ -74,7 +70,7 @@ LabelSlotFields KonfigEditor::LabelFields() const {
 }
 
 bool KonfigEditor::SavePrint(int n, const PrintSlotFields& f) {
-  if (!store_.started() || !ValidSlot(n)) return false;
+  if (!store_.started() || !IsSettingSlot(n)) return false;
   KonfigRec& k = store_.konfig();
   UtskriftInstRec& u = store_.utskrift();
   k.set_current_print(uint8_t(n));
@@ -94,7 +90,7 @@ bool KonfigEditor::SavePrint(int n, const PrintSlotFields& f) {
 }
 
 bool KonfigEditor::SaveLabel(int n, const LabelSlotFields& f) {
-  if (!store_.started() || !ValidSlot(n)) return false;
+  if (!store_.started() || !IsSettingSlot(n)) return false;
   KonfigRec& k = store_.konfig();
   EtikettInstRec& e = store_.etikett();
   k.set_current_label(uint8_t(n));

@@ -1,7 +1,7 @@
 // The printer helpers: they turn the platform's printer selection into the
 // printer profiles stored in the settings and back. A profile keeps our own
 // description of a printer in the byte ranges of the original platform's
-// structures (see the table in settings_store.h): the device name, driver
+// structures (see the table in settings_file_layout.h): the device name, driver
 // extra count, orientation, paper and resolutions in the device mode, the
 // paper size in the page setup, and the three names in the printer names.
 #pragma once

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "core/printing/print_engine.h"
-#include "core/settings/settings_store.h"
+#include "core/settings/settings_file_layout.h"
 
 class QPrintPreviewDialog;
 class QWidget;

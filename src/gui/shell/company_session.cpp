@@ -1,6 +1,6 @@
 #include "gui/shell/company_session.h"
 
-#include "core/data/file_maintenance.h"
+#include "core/data/index_rebuild.h"
 #include "core/data/program_ini.h"
 #include "core/data/register_ops.h"
 #include "gui/widgets/links.h"

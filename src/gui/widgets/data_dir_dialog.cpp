@@ -15,7 +15,7 @@
 
 #include "core/common/messages.h"
 #include "core/common/user_interaction.h"
-#include "core/settings/settings_store.h"
+#include "core/settings/settings_file_layout.h"
 #include "gui/widgets/dialog_parts.h"
 #include "gui/widgets/form_scale.h"
 #include "gui/widgets/qt_user_interaction.h"

@@ -5,7 +5,7 @@
 
 #include <QFont>
 
-#include "core/settings/settings_store.h"
+#include "core/settings/settings_file_layout.h"
 
 namespace kv::shell {
 

@@ -36,9 +36,11 @@
 
 #include "core/common/date_text.h"
 #include "core/common/messages.h"
+#include "core/data/backup.h"
 #include "core/data/company_files.h"
+#include "core/data/company_removal.h"
 #include "core/data/engine_calls.h"
-#include "core/data/file_maintenance.h"
+#include "core/data/index_rebuild.h"
 #include "core/data/register_ops.h"
 #include "core/engine/engine.h"
 #include "core/engine/fileblock.h"

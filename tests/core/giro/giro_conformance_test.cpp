@@ -11,7 +11,8 @@
 #include "core/giro/giro_print.h"
 #include "core/printing/labels.h"
 #include "core/printing/print_engine.h"
-#include "core/settings/settings_store.h"
+#include "core/settings/settings_file_layout.h"
+#include "core/settings/settings_presets.h"
 #include "support/recording_canvas.h"
 
 namespace kv::framework::giro {

@@ -16,7 +16,8 @@
 #include "core/engine/status.h"
 #include "core/printing/labels.h"
 #include "core/printing/print_engine.h"
-#include "core/settings/settings_store.h"
+#include "core/settings/settings_file_layout.h"
+#include "core/settings/settings_presets.h"
 #include "support/recording_canvas.h"
 #include "support/scripted_user_interaction.h"
 

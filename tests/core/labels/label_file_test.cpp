@@ -19,6 +19,7 @@
 #include "core/labels/label_file.h"
 #include "core/labels/label_record.h"
 #include "core/printing/labels.h"
+#include "core/settings/settings_presets.h"
 #include "support/data_dir_fixture.h"
 #include "support/recording_canvas.h"
 #include "support/scripted_user_interaction.h"

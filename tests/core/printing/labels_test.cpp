@@ -16,6 +16,7 @@
 #include "core/common/date_text.h"
 #include "core/common/messages.h"
 #include "core/printing/customer_lists.h"
+#include "core/settings/settings_presets.h"
 #include "support/data_dir_fixture.h"
 #include "support/recording_canvas.h"
 #include "support/scripted_user_interaction.h"

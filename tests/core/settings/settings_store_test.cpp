@@ -20,6 +20,7 @@
 #include "core/platform/file_env.h"
 #include "core/platform/memory.h"
 #include "core/settings/printer_profile.h"
+#include "core/settings/settings_presets.h"
 #include "support/fake_printers.h"
 
 namespace kv::framework {

@@ -15,6 +15,7 @@
 #include "core/engine/integrity.h"
 #include "core/engine/status.h"
 #include "core/printing/labels.h"
+#include "core/settings/settings_presets.h"
 #include "gui/labels/label_dialog.h"
 #include "gui/labels/label_register_form.h"
 #include "support/data_dir_fixture.h"

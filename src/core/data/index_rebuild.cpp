@@ -1,23 +1,18 @@
-#include "core/data/file_maintenance.h"
+#include "core/data/index_rebuild.h"
 
 #include <strings.h>
 
 #include <algorithm>
-#include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "core/common/date_text.h"
 #include "core/common/messages.h"
-#include "core/common/user_interaction.h"
 #include "core/data/build_files.h"
 #include "core/data/engine_calls.h"
-#include "core/data/program_ini.h"
 #include "core/data/records.h"
 #include "core/data/register_ops.h"
 #include "core/engine/status.h"
@@ -28,39 +23,21 @@ namespace kv::data {
 
 namespace {
 
-using common::Cut;
 using common::Quoted;
 using platform::Utf8ToCp1252;
 using platform::winerr::kDiskFull;
-using platform::winerr::kSharingViolation;
 
-constexpr int kMsgNoMemory = 8;
 constexpr int kMsgNoDatabase = 330;
-constexpr int kMsgDestroyFiles = 504;
-constexpr int kMsgCopied1 = 512;
-constexpr int kMsgCopied2 = 513;
-constexpr int kMsgCopied3 = 515;
-constexpr int kMsgCopyFailed = 516;
-constexpr int kMsgWhileCopying = 517;
 constexpr int kMsgRename1 = 518;
 constexpr int kMsgRename2 = 519;
 constexpr int kMsgIndexing = 520;
 constexpr int kMsgNoCompany = 522;
-constexpr int kCounterLine = 2;
-constexpr int kCounterLines = 3;
-constexpr size_t kCopyBuffer = 32768;
-constexpr size_t kCopyChunk = 32767;
-constexpr size_t kMessageLength = 160;
 
 constexpr const char* kTempBlock = "filetmp";
 constexpr const char* kLinkFile = "filetmp.lnk";
 
 platform::Env* Env() {
   return platform::CurrentEnv();
-}
-
-void MessageLine(const std::string& text) {
-  common::MsgBox(common::kCodeMessageLine, text);
 }
 
 // --- Small files -------------------------------------------------------------
@@ -339,7 +316,8 @@ bool BuildFromTemp(DataSession& s, MaintenanceUi& ui, const std::string& name,
   }
   bool ok = engine::IsamSucceeded();
   if (ok) {
-    MessageLine(common::MsgText(kMsgIndexing) + name + ".Dat Recs:" + common::ZeroPadInt(n, 4));
+    MaintenanceMessage(common::MsgText(kMsgIndexing) + name +
+                       ".Dat Recs:" + common::ZeroPadInt(n, 4));
   }
   map->assign(size_t(std::max(n, 0)) + 1, 0);
   for (int32_t k = 1; ok && k <= n; ++k) {
@@ -434,217 +412,14 @@ bool RelinkInvoices(DataSession& s, int c, const std::vector<int32_t>& map) {
   }
   return true;
 }
-
-// --- Backup ------------------------------------------------------------------
-
-// True when directory t is the data directory itself (followed through
-// links), where a copy would empty the file it copies.
-bool IsDataDirectory(DataSession& s, const std::string& t) {
-  std::error_code ec;
-  std::string dir = s.settings().data_dir();
-  if (dir.empty()) dir = ".";
-  return std::filesystem::equivalent(
-             std::filesystem::path(platform::Cp1252ToUtf8(dir)),
-             std::filesystem::path(platform::Cp1252ToUtf8(t.empty() ? "/" : t)), ec) &&
-         !ec;
-}
-
-// True when directory t is the data directory or lies inside it (links
-// followed as far as the folders exist).
-bool InDataDirectory(DataSession& s, const std::string& t) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  std::string dir = s.settings().data_dir();
-  if (dir.empty()) dir = ".";
-  fs::path data = fs::weakly_canonical(fs::absolute(platform::Cp1252ToUtf8(dir), ec), ec);
-  if (ec) return false;
-  fs::path target = fs::weakly_canonical(fs::absolute(platform::Cp1252ToUtf8(t), ec), ec);
-  if (ec) return false;
-  auto d = data.begin(), e = target.begin();
-  for (; d != data.end() && !d->empty(); ++d, ++e) {
-    if (e == target.end() || *d != *e) return false;
-  }
-  return true;
-}
-
-// Copies file `name` of the data directory into directory t. A source that
-// does not exist is skipped. The copy is written under a temporary name,
-// flushed, and only then renamed over the previous copy, so that a failure
-// leaves the previous copy as it was (and the temporary file is deleted).
-// Returns 0, or the system error code of the first failure (a short write
-// counts as a full disk). `onto_itself`: t is the data directory.
-uint32_t CopyOneFile(DataSession& s, MaintenanceUi& ui, const std::string& t, bool onto_itself,
-                     const std::string& name, std::vector<uint8_t>& buffer) {
-  const std::string from = s.PathOf(name);
-  const std::string to = t + platform::kPathSeparator + name;
-  std::unique_ptr<platform::File> src;
-  uint32_t code = Env()->OpenFile(from, platform::OpenMode::kReadOnly, &src);
-  if (code == platform::winerr::kFileNotFound || (code && !Exists(from))) return 0;
-  if (code) return code;
-  // Copying a file onto itself would empty it.
-  if (onto_itself) {
-    src->Close();
-    return kSharingViolation;
-  }
-  const std::string partial = to + ".kopieras";
-  std::unique_ptr<platform::File> dst;
-  code = Env()->OpenFile(partial, platform::OpenMode::kCreate, &dst);
-  if (code) {
-    src->Close();
-    return code;
-  }
-  // Each read asks for 32767 bytes and the counter counts what was read, but
-  // the writes go out in whole 32 KiB pieces, the rest at the end: a write
-  // ending inside a page had the system handle that page twice, which cost a
-  // backup a sixth of its time. The buffer holds a read on top of what is
-  // left over from the last write.
-  uint64_t total = 0;   // read and handed on to be written
-  uint64_t copied = 0;  // written
-  auto write_out = [&](bool rest) -> uint32_t {
-    const size_t held = size_t(total - copied);
-    const size_t n = rest ? held : held / kCopyBuffer * kCopyBuffer;
-    if (n == 0) return 0;
-    size_t written = 0;
-    uint32_t failure = dst->Write(copied, buffer.data(), n, &written);
-    if (!failure && written != n) failure = kDiskFull;
-    if (failure) return failure;
-    copied += n;
-    std::memmove(buffer.data(), buffer.data() + n, held - n);
-    return 0;
-  };
-  std::string line = to + " bytes:" + common::RightInt(0, 7);
-  for (;;) {
-    size_t got = 0;
-    code = src->Read(total, buffer.data() + (total - copied), kCopyChunk, &got);
-    if (code || got == 0) break;
-    total += got;
-    code = write_out(false);
-    line = to + " bytes:" + common::RightInt(int64_t(total), 7);
-    ui.SetCounterLine(kCounterLine, line);
-    if (code) break;
-  }
-  if (!code) code = write_out(true);
-  if (!code) code = dst->Flush();
-  uint32_t closed = dst->Close();
-  if (!code) code = closed;
-  src->Close();
-  if (!code) code = Env()->ReplaceFile(partial, to);
-  if (code) Env()->DeleteFile(partial);
-  ui.SetCounterLine(kCounterLine, line + (code ? " ..error" : " ..done"));
-  return code;
-}
-
-// --- Deleting files ----------------------------------------------------------
-
-// Deletes fileblock `name` when its data file exists. Appends the quoted name
-// to `deleted`, or to `failed` when it could not be deleted.
-void DeleteBlock(const DataSession& s, const std::string& name, std::string* deleted,
-                 std::string* failed) {
-  const std::string path = s.PathOf(name);
-  if (!Exists(engine::NamesOf(path).data)) return;
-  DeleteFileBlock(path);
-  (engine::IsamSucceeded() ? deleted : failed)->append(Quoted(name) + " ");
-}
-
-std::string NotDeletedText(const std::string& failed) {
-  return "Filerna " + failed + "kunde inta raderas!";
-}
-
 }  // namespace
-
-// --- Commands ----------------------------------------------------------------
-
-std::string BackupFolderName(std::string_view name, int32_t company) {
-  return platform::SafeFileName(name, Utf8ToCp1252("företag") + common::ZeroPadInt(company, 2));
-}
-
-void BackupFiles(DataSession& s, MaintenanceUi& ui, const std::string& backup_root) {
-  const std::string no_memory = common::MsgText(kMsgNoMemory) + common::MsgText(kMsgWhileCopying);
-  if (!common::MemoryAvailable(1)) {
-    MessageLine(no_memory);
-    return;
-  }
-  std::string start = s.info().BackupPath1();
-  if (!backup_root.empty() && (start.empty() || InDataDirectory(s, start))) {
-    // A folder of the company's own, beside the data directory.
-    start =
-        platform::PathIn(backup_root, BackupFolderName(s.info().Company(), s.state().curCompany));
-    for (const std::string& folder : {backup_root, start}) {
-      if (!Env()->DirectoryExists(folder)) Env()->CreateDirectory(folder);
-    }
-  }
-  if (start.empty()) start = "A:";
-  if (!platform::IsPathSeparator(start.back())) start += platform::kPathSeparator;
-  std::string t = ui.ChooseDirectory("kopiera till..", start);
-  if (t.empty()) return;
-  if (t.size() > 1 && platform::IsPathSeparator(t.back())) t.pop_back();
-  if (InDataDirectory(s, t)) {
-    common::MsgBoxPlain(
-        common::kCodeInfoBox,
-        Utf8ToCp1252("Säkerhetskopian kan inte läggas i datamappen eller i en mapp inuti den: ") +
-            Cut(t, 60) + Utf8ToCp1252(". Välj en annan mapp."));
-    return;
-  }
-  s.info().set_BackupPath1(t);
-
-  ui.OpenCounterNoCancel(kCounterLines, "kopiering");
-  const int32_t company = s.state().curCompany;
-  const std::string cc = common::ZeroPadInt(company, 2);
-  const std::string yy = common::ZeroPadInt(s.info().bokfval(), 2);
-  s.CloseCompany();
-  s.CloseInfoBase();
-
-  const bool buffer_available = common::MemoryAvailable(kCopyBuffer);
-  std::string result;
-  bool copied = false;
-  if (buffer_available) {
-    std::vector<uint8_t> buffer(kCopyBuffer + kCopyChunk);
-    const bool onto_itself = IsDataDirectory(s, t);
-    uint32_t failure = 0;
-    std::string failed_name;
-    // The company's files, then the registers and settings the data
-    // directory holds for every company, so that a restore is complete.
-    for (const std::string& name :
-         {std::string(kInfoFileName) + ".Dat", "Kund" + cc + ".Dat", "Kund" + cc + ".Ix",
-          "Fakt" + yy + cc + ".Dat", "Fakt" + yy + cc + ".Ix", std::string(kProgramIniName),
-          std::string("giroP.Dat"), std::string("giroP.Ix"), std::string("giroB.Dat"),
-          std::string("giroB.Ix"), std::string("Etikett.Dat"), std::string("Etikett.Ix")}) {
-      failed_name = name;
-      if ((failure = CopyOneFile(s, ui, t, onto_itself, name, buffer)) != 0) break;
-    }
-    if (failure) {
-      // A file held by another program (its lock) is named.
-      std::string in_use;
-      if (failure == kSharingViolation && !IsDataDirectory(s, t)) {
-        in_use = " " + failed_name + Utf8ToCp1252(" används av ett annat program");
-      }
-      result = common::MsgText(kMsgCopyFailed) + common::ZeroPadInt(failure, 3) + in_use;
-    } else {
-      result = Cut(common::MsgText(kMsgCopied1) + " nr." + cc + common::MsgText(kMsgCopied2) + t +
-                       common::MsgText(kMsgCopied3),
-                   kMessageLength);
-      copied = true;
-    }
-  }
-  s.OpenInfoBase();
-  s.ReopenCompany(company);
-  // After the reopening, whose message would hide that nothing was copied.
-  if (!buffer_available) MessageLine(no_memory);
-  ui.CloseCounter();
-  // The result once the progress window is gone, so that it cannot hide it.
-  if (copied) {
-    common::InfoBox(result);
-  } else if (!result.empty()) {
-    common::MsgBox(common::kCodeInfoBox, result);
-  }
-}
 
 bool RestoreInterruptedRebuild(DataSession& s) {
   const std::string name = MarkedName(s);
   const bool holds_data = Exists(s.PathOf("filetmp.dat")) || Exists(s.PathOf("filetmp.ix"));
   if (name.empty()) {
     if (holds_data) {
-      MessageLine(
+      MaintenanceMessage(
           Utf8ToCp1252("Filerna \"filetmp\" finns kvar från ett avbrutet indexbygge; "
                        "okänt för vilken fil."));
       return false;
@@ -662,14 +437,14 @@ bool RestoreInterruptedRebuild(DataSession& s) {
   bool ok = UndoLinks(s) && RestoreTemp(s, name);
   engine::IsamClearStatus();
   if (!ok) {
-    MessageLine(Utf8ToCp1252("Avbrutet indexbygge av ") + Quoted(name) +
-                Utf8ToCp1252(" kunde inte återställas; filerna \"filetmp\" finns kvar."));
+    MaintenanceMessage(Utf8ToCp1252("Avbrutet indexbygge av ") + Quoted(name) +
+                       Utf8ToCp1252(" kunde inte återställas; filerna \"filetmp\" finns kvar."));
     return false;
   }
   DeleteIfPresent(s.PathOf(kLinkFile));
   DeleteIfPresent(MarkerPath(s, name));
-  MessageLine(Utf8ToCp1252("Avbrutet indexbygge: ") + Quoted(name) +
-              Utf8ToCp1252(" återställd från \"filetmp\"."));
+  MaintenanceMessage(Utf8ToCp1252("Avbrutet indexbygge: ") + Quoted(name) +
+                     Utf8ToCp1252(" återställd från \"filetmp\"."));
   return true;
 }
 
@@ -679,7 +454,7 @@ bool InterruptedRebuildRemains(const DataSession& s) {
 
 void RebuildIndexes(DataSession& s, MaintenanceUi& ui) {
   if (!s.state().infoBaseOk) {
-    MessageLine(common::MsgText(kMsgNoDatabase));
+    MaintenanceMessage(common::MsgText(kMsgNoDatabase));
     return;
   }
   ui.OpenCounterNoCancel(kCounterLines, "indexering");
@@ -726,91 +501,8 @@ void RebuildIndexes(DataSession& s, MaintenanceUi& ui) {
   s.OpenInfoBase();
   s.ReopenCompany(c);
   // After the reopening, whose message would hide that nothing was rebuilt.
-  if (c == 0) MessageLine(common::MsgText(kMsgNoCompany));
+  if (c == 0) MaintenanceMessage(common::MsgText(kMsgNoCompany));
   ui.CloseCounter();
   if (all_rebuilt && s.state().kundOpen) ui.Report("Indexbygget klart: " + rebuilt + ".");
 }
-
-void CreateNewFiles(DataSession& s) {
-  if (s.state().infoUsedRecs != 0 &&
-      common::MsgBox(common::kCodeQuestion, common::MsgText(kMsgDestroyFiles)) != common::IDYES) {
-    return;
-  }
-  s.CloseCompany();
-  s.CloseInfoBase();
-  // The old companies' files go too, so that a new company that receives an
-  // old number starts without the old customers and invoices.
-  std::string deleted, failed;
-  for (int c = 1; c <= kMaxCompanies; ++c) {
-    DeleteBlock(s, KundFileName(c), &deleted, &failed);
-    for (int year = 1; year <= kYears; ++year)
-      DeleteBlock(s, FaktFileName(year, c), &deleted, &failed);
-  }
-  // The program's own settings belonged to the old companies.
-  DeleteIfPresent(s.PathOf(kProgramIniName));
-  s.CreateInfoBase();
-  if (!failed.empty())
-    common::MsgBox(common::kCodeInfoBox, Cut(NotDeletedText(failed), kMessageLength));
-}
-
-// Removes the company's section of the program's own settings; a file that
-// holds none is left as it is.
-static void RemoveProgramSettings(const DataSession& s, int32_t company) {
-  ProgramIni ini = ProgramIni::Load(s.PathOf(kProgramIniName), Env());
-  if (!ini.HasCompany(company)) return;
-  ini.RemoveCompany(company);
-  ini.Save(Env());
-}
-
-bool EraseCompany(DataSession& s, int32_t a) {
-  DataState& st = s.state();
-  if (!st.infoBaseOk || st.kundOpen || a <= 0 || a >= st.infoFileLen) return false;
-  st.curCompany = a;
-  InfoRec rec;
-  engine::FileBlock* fb = nullptr;
-  OpenFileBlock(fb, s.PathOf(kInfoFileName));
-  if (!engine::IsamSucceeded()) return false;
-  GetRec(fb, a, rec);
-  bool read = engine::IsamSucceeded();
-  CloseFileBlock(fb);
-  if (!read || rec.DataStatus() != 0) return false;
-  if (common::MsgBox(common::kCodeQuestion, Cut("QvDataBas: " + rec.Company() + " raderas ", 50)) !=
-      common::IDYES) {
-    return false;
-  }
-
-  // DeleteCompanyFiles: the customer file and every year's invoice file.
-  std::string deleted, failed;
-  DeleteBlock(s, KundFileName(a), &deleted, &failed);
-  for (int year = 1; year <= kYears; ++year)
-    DeleteBlock(s, FaktFileName(year, a), &deleted, &failed);
-  std::string line = deleted;
-  if (!failed.empty()) line += NotDeletedText(failed);
-  MessageLine(Cut(line, kMessageLength));
-  RemoveProgramSettings(s, a);
-
-  OpenFileBlock(fb, s.PathOf(kInfoFileName));
-  if (engine::IsamSucceeded()) {
-    DeleteRec(fb, a);
-    st.infoFileLen = FileLen(fb);
-    st.infoUsedRecs = UsedRecs(fb);
-    CloseFileBlock(fb);
-  }
-  st.curCompany = 0;
-  return true;
-}
-
-void DeleteCompany(DataSession& s, int32_t k) {
-  if (k > s.state().infoFileLen - 1) return;
-  const int32_t p = s.state().curCompany;
-  s.CloseCompany();
-  bool deleted = EraseCompany(s, k);
-  if (p != 0 && (p != k || !deleted)) {
-    s.ReopenCompany(p);
-  } else {
-    s.state().curCompany = 0;
-  }
-  s.settings().set_current_company(s.state().curCompany);
-}
-
 }  // namespace kv::data

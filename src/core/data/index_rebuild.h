@@ -1,0 +1,74 @@
+// The index rebuild ("indexbygg") and the recovery of a rebuild that was
+// interrupted.
+//
+// The rebuild renames the three files of the fileblock it rebuilds to
+// "filetmp" (.dat, .ix, .dia, the data file first) in the data directory,
+// builds the fileblock anew from the records in use, in their order (new
+// record numbers without gaps), and deletes the temporary files at the end,
+// the data file first. While "filetmp.dat" exists the temporary files hold
+// the only full copy of the data, so the rebuild keeps a record of its
+// progress beside them:
+//
+//   FILE            CONTENTS
+//   filetmp.dat     the data file of the fileblock being rebuilt, as it was
+//   filetmp.ix      its index file, as it was
+//   filetmp.dia     its journal file, as it was (absent when it had none)
+//   filetmp.<name>  empty; its name names the fileblock in the temporary
+//                   files ("filetmp.Kund01"); made before the first rename (a
+//                   name only, it reaches the disk with the directory)
+//   filetmp.lnk     one line per invoice whose customer link the rebuild of a
+//                   customer file changes: "<fileblock> <record> <old
+//                   kundrec>", appended and flushed before the links of each
+//                   invoice file are changed
+//
+// The link file is plain text: each line is the invoice file's fileblock
+// name ("Fakt0101"), one space, the record number in decimal, one space, the
+// customer record number the invoice named before the rebuild, in decimal,
+// and a line feed (0x0A). A last line without its line feed was cut short by
+// an interruption before its change was made and is ignored.
+//
+// An interrupted rebuild is restored by `RestoreInterruptedRebuild` (run by
+// the next rebuild, the backup, kvx and the program's start): without
+// "filetmp.dat" the rebuild was complete (or had not begun) and its leftovers
+// are deleted; with it every link in filetmp.lnk gets its old value back, the
+// half-built fileblock is deleted and the temporary files take their own
+// names again, the data file last. Nothing is lost and every invoice names
+// the customer it named before.
+//
+// Customer links. Invoices name their customer by record number, and the
+// rebuild of a customer file renumbers the customers, so it rewrites kundrec
+// in every invoice file of the company (years 01 to 10) to the customer's new
+// number, or to 0 where the old number named no customer in use.
+//
+// The new fileblock is opened with deferred flushes and no journal (its
+// originals are safe in the temporary files), and while it is built its files
+// and the temporary files are served from a few blocks of memory each
+// (build_files.h), so a rebuild costs a few writes per 64 KiB and one flush
+// per file instead of several calls per record.
+#pragma once
+
+#include "core/data/company_files.h"
+#include "core/data/maintenance_ui.h"
+
+namespace kv::data {
+
+// "indexbygg": rebuilds the current company's customer file and the
+// selected year's invoice file (see above), and reports the files rebuilt
+// when every rebuild went well ("Indexbygget klart: Kund01, Fakt0101.").
+// Closes the current company first and selects it again afterwards.
+void RebuildIndexes(DataSession& s, MaintenanceUi& ui);
+
+// Restores the temporary files of an interrupted rebuild, if any, in the data
+// directory (see above), with a message on the message line. Runs with the
+// engine started and the company's files closed. True when something was
+// restored or cleaned up.
+bool RestoreInterruptedRebuild(DataSession& s);
+
+// True while files of an interrupted rebuild are left in the data directory
+// ("filetmp.*": RestoreInterruptedRebuild has not run, or could not restore
+// them). Every route to a company's files other than the program itself
+// refuses to open them then, since the customer or invoice file under its
+// own name may be half built.
+bool InterruptedRebuildRemains(const DataSession& s);
+
+}  // namespace kv::data
