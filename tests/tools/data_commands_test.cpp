@@ -87,7 +87,7 @@ class KvxDataTest : public data::test::DataDirTest {
     k.set_momsreg("SE556036079301");
     k.set_referens(W("Åsa Öberg"));
     int32_t rec = 0;
-    data::KundAdd(s(), true, rec);
+    data::KundAdd(s(), data::RecordEdit::kNew, rec);
     EXPECT_TRUE(engine::IsamSucceeded());
     return rec;
   }
@@ -116,7 +116,7 @@ class KvxDataTest : public data::test::DataDirTest {
     f.set_kundrec(berg_);
     f.set_betald(true);
     int32_t rec = 0;
-    data::FaktAdd(s(), true, rec);
+    data::FaktAdd(s(), data::RecordEdit::kNew, rec);
     EXPECT_TRUE(engine::IsamSucceeded());
   }
 
@@ -668,7 +668,8 @@ TEST_F(KvxRebuildTest, EveryCommandRestoresAnInterruptedRebuildFirst) {
   std::vector<int32_t> recs;
   for (int i = 0; i < 14; ++i) recs.push_back(AddCustomer("Kund " + std::to_string(100 + i)));
   for (int i = 0; i < 10; ++i) AddInvoice(recs[size_t(13 - i)], 10.0 + i);
-  for (int32_t k : {recs[0], recs[2]}) data::KundDelete(s(), data::RcRtn, "", k, true);
+  for (int32_t k : {recs[0], recs[2]})
+    data::KundDelete(s(), data::RcRtn, "", k, data::Removal::kKeysAndRecord);
   Stop();
   session_.reset();
   const std::string before = Contents();

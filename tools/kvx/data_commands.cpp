@@ -500,7 +500,7 @@ std::string AddRow(DataSession& s, const CheckedRow& row, int32_t* rec) {
   for (const auto& [j, text] : row.texts) kTextColumns[j].set(s.kund(), text);
   common::MyMsg().Assign("");
   *rec = 0;
-  data::KundAdd(s, true, *rec);
+  data::KundAdd(s, data::RecordEdit::kNew, *rec);
   if (engine::IsamSucceeded()) return {};
   std::string why = common::MyMsg().size() > 0 ? U(common::MyMsg().str()) : EngineFailure();
   // The record was added but its key was not: the record goes again, so that

@@ -53,8 +53,8 @@ void GiroStore::PutRecSelect(int32_t dRec) {
   data::PutRec(fb_, dRec, buffer_.data());
 }
 
-void GiroStore::AddRecSelect(bool recs, int32_t& dRec) {
-  if (recs) {
+void GiroStore::AddRecSelect(data::RecordEdit edit, int32_t& dRec) {
+  if (edit == data::RecordEdit::kNew) {
     buffer_.set_DataStatus(0);
     data::AddRec(fb_, dRec, buffer_.data());
     if (!engine::IsamSucceeded()) return;
@@ -63,7 +63,7 @@ void GiroStore::AddRecSelect(bool recs, int32_t& dRec) {
   if (buffer_.Mottagare().empty()) buffer_.set_Mottagare(kNoRecipient);
   data::PutRec(fb_, dRec, buffer_.data());
   if (engine::IsamSucceeded()) data::AddKey(fb_, data::kKeyIndex, dRec, GiroKey(buffer_));
-  if (engine::IsamSucceeded() || !recs) return;
+  if (engine::IsamSucceeded() || edit == data::RecordEdit::kExisting) return;
   // A new form whose key could not be stored would hold a slot that no line
   // of the register reaches: it is taken away again, and the status keeps
   // the failure.
@@ -77,7 +77,8 @@ void GiroStore::AddRecSelect(bool recs, int32_t& dRec) {
   current_ = 0;
 }
 
-void GiroStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t dRec, bool recs) {
+void GiroStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t dRec,
+                             data::Removal removal) {
   engine::IsamClearStatus();
   if (verb == data::FindRtn) {
     data::FindKey(fb_, data::kKeyIndex, dRec, key.substr(0, kGiroKeyLength));
@@ -95,7 +96,7 @@ void GiroStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t dR
     return;
   }
   data::DeleteKey(fb_, data::kKeyIndex, dRec, GiroKey(buffer_));
-  if (!recs) return;
+  if (removal == data::Removal::kKeysOnly) return;
   data::DeleteRec(fb_, dRec);
   current_ = 0;
   common::MsgBox(common::kCodeMessageLine,

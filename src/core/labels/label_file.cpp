@@ -60,12 +60,12 @@ void EtikettStore::PutRecSelect(int32_t dRec) {
   data::PutRec(fb_, dRec, buffer_.data());
 }
 
-void EtikettStore::AddRecSelect(bool recs, int32_t& dRec) {
+void EtikettStore::AddRecSelect(data::RecordEdit edit, int32_t& dRec) {
   engine::IsamClearStatus();
   const int32_t unkeyed = unkeyed_;
   unkeyed_ = 0;
   if (buffer_.Etk().empty()) buffer_.set_Etk(kEmptyEtikettText);
-  if (recs) {
+  if (edit == data::RecordEdit::kNew) {
     buffer_.set_DataStatus(0);
     data::AddRec(fb_, dRec, buffer_.data());
     if (!engine::IsamSucceeded()) return;
@@ -78,7 +78,7 @@ void EtikettStore::AddRecSelect(bool recs, int32_t& dRec) {
 
   // The key was refused (E2): take back what this store did.
   const int error = engine::IsamError();
-  if (recs) {
+  if (edit == data::RecordEdit::kNew) {
     data::DeleteRec(fb_, dRec);
     current_ = 0;
   } else if (unkeyed == dRec) {
@@ -91,7 +91,8 @@ void EtikettStore::AddRecSelect(bool recs, int32_t& dRec) {
   engine::IsamSetError(error);
 }
 
-void EtikettStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t dRec, bool recs) {
+void EtikettStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t dRec,
+                                data::Removal removal) {
   engine::IsamClearStatus();
   unkeyed_ = 0;
   if (verb == data::FindRtn) dRec = FindKeyRec(key);
@@ -107,7 +108,7 @@ void EtikettStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t
     return;
   }
   data::DeleteKey(fb_, data::kKeyIndex, dRec, EtikettKey(buffer_.Etk()));
-  if (!recs) {
+  if (removal == data::Removal::kKeysOnly) {
     if (engine::IsamSucceeded()) {
       unkeyed_ = dRec;
       unkeyed_old_ = buffer_;
