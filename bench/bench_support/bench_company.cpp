@@ -27,14 +27,14 @@ bool FillBenchCompany(data::DataSession& s, const BenchCompany& company) {
     data::PrepareNewKund(s);
     if (company.customer) company.customer(s.kund(), i);
     int32_t rec = 0;
-    data::KundAdd(s, true, rec);
+    data::KundAdd(s, data::RecordEdit::kNew, rec);
   }
   for (int i = 0; i < company.invoices; ++i) {
     data::PrepareNewFaktura(s);
     s.faktura().set_kundrec(1 + (i * 31) % company.customers);
     s.faktura().set_totals(100 + i);
     int32_t rec = 0;
-    data::FaktAdd(s, true, rec);
+    data::FaktAdd(s, data::RecordEdit::kNew, rec);
   }
   const bool ok = engine::IsamSucceeded() && s.CustomerCount() == company.customers &&
                   s.InvoiceCount() == company.invoices;

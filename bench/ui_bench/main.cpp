@@ -143,7 +143,7 @@ bool FillCustomers(data::DataSession& s, int company, int customers) {
     s.kund().set_adress(a);
     s.kund().set_referens(Cp(kFirstNames[i % 10]) + " " + Cp("Öberg"));
     int32_t rec = 0;
-    data::KundAdd(s, true, rec);
+    data::KundAdd(s, data::RecordEdit::kNew, rec);
     if (!engine::IsamSucceeded()) return false;
   }
   return true;
@@ -172,7 +172,7 @@ bool FillInvoices(data::DataSession& s, int invoices, int customers, int year) {
     f.set_totals(sum * 1.25);
     f.set_betald(i % 3 == 0);
     int32_t rec = 0;
-    data::FaktAdd(s, true, rec);
+    data::FaktAdd(s, data::RecordEdit::kNew, rec);
     if (!engine::IsamSucceeded()) return false;
   }
   return true;

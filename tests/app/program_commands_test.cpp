@@ -98,13 +98,13 @@ class ProgramCommandsTest : public QObject {
       QVERIFY(!data::PrepareNewKund(s));
       s.kund().set_Company(name);
       int32_t rec = 0;
-      data::KundAdd(s, true, rec);
+      data::KundAdd(s, data::RecordEdit::kNew, rec);
       if (!first) first = rec;
     }
     QVERIFY(!data::PrepareNewFaktura(s));
     s.faktura().set_kundrec(first);
     int32_t rec = 0;
-    data::FaktAdd(s, true, rec);
+    data::FaktAdd(s, data::RecordEdit::kNew, rec);
     form_->RefreshState();
     QVERIFY(data_->faktOpen());
   }
@@ -239,7 +239,7 @@ class ProgramCommandsTest : public QObject {
     s.faktura().set_tDatum("2020-01-01");
     s.faktura().set_totals(100.0);
     int32_t rec = 0;
-    data::FaktAdd(s, true, rec);
+    data::FaktAdd(s, data::RecordEdit::kNew, rec);
     CancellingPickWindow pick;
     registers::SetPickWindow(&pick);
     form_->remindersAction->trigger();

@@ -130,7 +130,7 @@ class DataDirTest : public ::testing::Test {
     PrepareNewKund(s());
     s().kund().set_Company(name);
     int32_t rec = 0;
-    KundAdd(s(), true, rec);
+    KundAdd(s(), data::RecordEdit::kNew, rec);
     EXPECT_TRUE(engine::IsamSucceeded()) << name;
     return rec;
   }
@@ -142,7 +142,7 @@ class DataDirTest : public ::testing::Test {
     s().faktura().set_totals(totals);
     s().faktura().set_betald(paid);
     int32_t rec = 0;
-    FaktAdd(s(), true, rec);
+    FaktAdd(s(), data::RecordEdit::kNew, rec);
     EXPECT_TRUE(engine::IsamSucceeded());
     return rec;
   }
@@ -158,7 +158,7 @@ class DataDirTest : public ::testing::Test {
     s().faktura().set_totals(totals);
     s().faktura().set_betald(paid);
     int32_t rec = 0;
-    FaktAdd(s(), true, rec);
+    FaktAdd(s(), data::RecordEdit::kNew, rec);
     EXPECT_TRUE(engine::IsamSucceeded()) << date;
     return rec;
   }

@@ -95,11 +95,11 @@ class FakeRegister : public Base {
 
   bool CheckBeforeDeleting() override { return !s_.refuse_delete.count(buf_rec); }
 
-  void DoTheDialog(bool add, int ix, int32_t rec) override {
+  void DoTheDialog(data::RecordEdit edit, int ix, int32_t rec) override {
     s_.calls.push_back("dialog " + std::to_string(ix) + " " + std::to_string(rec));
-    this->DoTheDialogJob1(add, rec);
+    this->DoTheDialogJob1(edit, rec);
     int ret = s_.dialog(buf);
-    this->DoTheDialogJob2(add, ix, ret, rec);
+    this->DoTheDialogJob2(edit, ix, ret, rec);
   }
 
   void FixtSelect(data::FixtRtnTypes verb, const IsamKeyStr& key, int32_t& rc, bool& exst,
@@ -135,24 +135,26 @@ class FakeRegister : public Base {
 
   void PutRecSelect(int32_t rec) override { s_.records[rec] = buf; }
 
-  void AddRecSelect(bool recs, int32_t& rec) override {
+  void AddRecSelect(data::RecordEdit edit, int32_t& rec) override {
     if (s_.fail_stores) {
-      s_.calls.push_back(recs ? "Add new failed" : "Add " + std::to_string(rec) + " failed");
+      s_.calls.push_back(edit == data::RecordEdit::kNew ? "Add new failed"
+                                                        : "Add " + std::to_string(rec) + " failed");
       engine::IsamSetError(engine::err::kFreeChain);
       return;
     }
     engine::IsamClearStatus();
-    if (recs) rec = s_.next_rec++;
+    if (edit == data::RecordEdit::kNew) rec = s_.next_rec++;
     buf.in_use = true;
     s_.records[rec] = buf;
     s_.keys.insert({buf.key, rec});
-    s_.calls.push_back((recs ? "Add new " : "Add ") + std::to_string(rec));
+    s_.calls.push_back((edit == data::RecordEdit::kNew ? "Add new " : "Add ") +
+                       std::to_string(rec));
   }
 
   void DelRecSelect(data::FixtRtnTypes verb, const IsamKeyStr& key, int32_t rec,
-                    bool recs) override {
-    s_.calls.push_back((recs ? "Del rec " : "Del keys ") + std::to_string(rec) +
-                       (verb == data::RcRtn && key.empty() ? "" : " ?"));
+                    data::Removal removal) override {
+    s_.calls.push_back((removal == data::Removal::kKeysAndRecord ? "Del rec " : "Del keys ") +
+                       std::to_string(rec) + (verb == data::RcRtn && key.empty() ? "" : " ?"));
     if (s_.fail_stores) {
       engine::IsamSetError(engine::err::kFreeChain);
       return;
@@ -161,7 +163,7 @@ class FakeRegister : public Base {
     for (auto it = s_.keys.begin(); it != s_.keys.end();) {
       it = it->second == rec ? s_.keys.erase(it) : std::next(it);
     }
-    if (recs) s_.records.erase(rec);
+    if (removal == data::Removal::kKeysAndRecord) s_.records.erase(rec);
     if (!s_.delete_message.empty()) common::MyMsg() = MyMsgStrng(s_.delete_message);
   }
 

@@ -78,7 +78,7 @@ class KvxDataTest : public data::test::DataDirTest {
     k.set_momsreg("SE556036079301");
     k.set_referens(W("Åsa Öberg"));
     int32_t rec = 0;
-    data::KundAdd(s(), true, rec);
+    data::KundAdd(s(), data::RecordEdit::kNew, rec);
     EXPECT_TRUE(engine::IsamSucceeded());
     return rec;
   }
@@ -107,7 +107,7 @@ class KvxDataTest : public data::test::DataDirTest {
     f.set_kundrec(berg_);
     f.set_betald(true);
     int32_t rec = 0;
-    data::FaktAdd(s(), true, rec);
+    data::FaktAdd(s(), data::RecordEdit::kNew, rec);
     EXPECT_TRUE(engine::IsamSucceeded());
   }
 

@@ -47,7 +47,7 @@ class KvxSieTest : public data::test::DataDirTest {
     f.set_kundrec(kundrec);
     f.set_betald(paid);
     int32_t rec = 0;
-    data::FaktAdd(s(), true, rec);
+    data::FaktAdd(s(), data::RecordEdit::kNew, rec);
     ASSERT_TRUE(engine::IsamSucceeded());
   }
 

@@ -260,7 +260,7 @@ std::string AddRow(DataSession& s, const CheckedRow& row, int32_t* rec) {
   for (const auto& [j, text] : row.texts) kTextColumns[j].set(s.kund(), text);
   common::MyMsg().Assign("");
   *rec = 0;
-  data::KundAdd(s, true, *rec);
+  data::KundAdd(s, data::RecordEdit::kNew, *rec);
   if (engine::IsamSucceeded()) return {};
   // A customer whose key could not be added was taken back whole.
   return common::MyMsg().size() > 0 ? U(common::MyMsg().str()) : EngineFailureText();

@@ -106,7 +106,7 @@ int32_t AddCustomer(data::DataSession& s, const Customer& c) {
   k.set_egetBG(c.bankgiro);
   k.set_momsreg(c.vat_number);
   int32_t rec = 0;
-  data::KundAdd(s, true, rec);
+  data::KundAdd(s, data::RecordEdit::kNew, rec);
   return engine::IsamSucceeded() ? rec : 0;
 }
 
@@ -133,7 +133,7 @@ bool AddInvoice(data::DataSession& s, const Invoice& inv, int32_t kundrec) {
   }
   invoicing::StoreInvoice(f, s.info(), fields);
   int32_t rec = 0;
-  data::FaktAdd(s, true, rec);
+  data::FaktAdd(s, data::RecordEdit::kNew, rec);
   return engine::IsamSucceeded();
 }
 
@@ -211,7 +211,7 @@ bool AddSampleLabels(framework::EtikettStore& labels) {
     labels.CheckBeforeAdding();
     labels.buffer().set_Etk(W(text));
     int32_t rec = 0;
-    labels.AddRecSelect(true, rec);
+    labels.AddRecSelect(data::RecordEdit::kNew, rec);
     ok = ok && engine::IsamSucceeded();
   }
   return ok;
@@ -263,7 +263,7 @@ std::vector<int32_t> AddSampleGiroForms(framework::giro::GiroStore& giro,
     giro.CheckBeforeAdding();
     framework::giro::StoreFields(form.fields, form.kind, &giro.buffer());
     int32_t rec = 0;
-    giro.AddRecSelect(true, rec);
+    giro.AddRecSelect(data::RecordEdit::kNew, rec);
     if (engine::IsamSucceeded()) recs.push_back(rec);
   }
   return recs;

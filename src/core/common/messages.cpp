@@ -182,10 +182,10 @@ Marks& MemoryMarks() {
 
 std::string MsgText(int32_t number) {
   const auto& table = Table();
-  if (number >= 9500 && number <= 10499) {
+  if (number >= kEngineMsgFirst && number <= kEngineMsgLast) {
     std::string text;
-    if (number == 9500) {
-      text = "IOresult=" + Aligned(number - 9500, 3);
+    if (number == kEngineMsgFirst) {
+      text = "IOresult=" + Aligned(0, 3);
     } else if (auto it = table.find(number); it != table.end()) {
       text = it->second;
     } else {

@@ -27,10 +27,14 @@ constexpr int kCodeFilesClosed = 33;  // `MsgShow`: message 326 on the message l
 constexpr int kCodeQuestion = 101;    // a yes/no question
 constexpr int kCodeInfoBox = 201;     // an information box
 
+// The message numbers of the storage engine.
+constexpr int kEngineMsgFirst = 9500;
+constexpr int kEngineMsgLast = 10499;
+
 // The text of a message number, at most 100 characters (Windows-1252). A
 // number without a text gives "Okänt nummer i msgtextanrop= " and the number
-// right-aligned in six characters; the storage engine's numbers 9500..10499
-// start with "Btree: ".
+// right-aligned in six characters; the storage engine's numbers
+// kEngineMsgFirst..kEngineMsgLast start with "Btree: ".
 std::string MsgText(int32_t number);
 
 // The message line, and the text the windows showed from it last.

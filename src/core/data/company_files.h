@@ -70,6 +70,13 @@ enum FixtRtnTypes : uint8_t {
   PrevRtn = 6,
 };
 
+// What a register's store and edit operations do with the record: make a
+// new one, or work on the record that exists.
+enum class RecordEdit : uint8_t { kNew, kExisting };
+// What a register's delete removes: only the record's keys (as a change does
+// before its dialog), or the keys and the record.
+enum class Removal : uint8_t { kKeysOnly, kKeysAndRecord };
+
 // File names inside the data directory (without extension).
 constexpr const char* kInfoFileName = "DidaZezo";
 std::string KundFileName(int company);            // "Kund03"

@@ -288,9 +288,9 @@ void FaktPut(DataSession& s, int32_t rec) {
   ConvertLegacyText(s.faktura());
 }
 
-void KundAdd(DataSession& s, bool recs, int32_t& rec) {
+void KundAdd(DataSession& s, RecordEdit edit, int32_t& rec) {
   engine::FileBlock* fb = s.kund_file();
-  if (recs) {
+  if (edit == RecordEdit::kNew) {
     if (UsedRecs(fb) > kMaxKundInUse) {
       engine::IsamSetError(engine::err::kSystemCall);
       rec = 0;
@@ -308,9 +308,9 @@ void KundAdd(DataSession& s, bool recs, int32_t& rec) {
   ConvertLegacyText(s.kund());
 }
 
-void FaktAdd(DataSession& s, bool recs, int32_t& rec) {
+void FaktAdd(DataSession& s, RecordEdit edit, int32_t& rec) {
   engine::FileBlock* fb = s.fakt_file();
-  if (recs) {
+  if (edit == RecordEdit::kNew) {
     if (UsedRecs(fb) > kMaxFakturaInUse) {
       engine::IsamSetError(engine::err::kSystemCall);
       rec = 0;
@@ -331,7 +331,8 @@ void FaktAdd(DataSession& s, bool recs, int32_t& rec) {
   ConvertLegacyText(s.faktura());
 }
 
-void KundDelete(DataSession& s, FixtRtnTypes verb, std::string_view key, int32_t rec, bool recs) {
+void KundDelete(DataSession& s, FixtRtnTypes verb, std::string_view key, int32_t rec,
+                Removal removal) {
   engine::FileBlock* fb = s.kund_file();
   engine::IsamClearStatus();
   if (verb == FindRtn) {
@@ -345,7 +346,7 @@ void KundDelete(DataSession& s, FixtRtnTypes verb, std::string_view key, int32_t
   DeleteKey(fb, kKeyIndex, rec, on_disk.Company());
   ConvertLegacyText(s.kund());
   s.state().curKund = rec;
-  if (!recs) return;
+  if (removal == Removal::kKeysOnly) return;
   DeleteRec(fb, rec);
   if (!engine::IsamSucceeded()) return;
   s.state().curKund = 0;
@@ -353,7 +354,8 @@ void KundDelete(DataSession& s, FixtRtnTypes verb, std::string_view key, int32_t
   ForgetCustomer(s, rec);
 }
 
-void FaktDelete(DataSession& s, FixtRtnTypes verb, std::string_view key, int32_t rec, bool recs) {
+void FaktDelete(DataSession& s, FixtRtnTypes verb, std::string_view key, int32_t rec,
+                Removal removal) {
   engine::FileBlock* fb = s.fakt_file();
   engine::IsamClearStatus();
   if (verb == FindRtn) {
@@ -366,7 +368,7 @@ void FaktDelete(DataSession& s, FixtRtnTypes verb, std::string_view key, int32_t
   DeleteKey(fb, kKeyIndex, rec, on_disk.fnr());
   ConvertLegacyText(s.faktura());
   s.state().curFaktura = rec;
-  if (!recs) return;
+  if (removal == Removal::kKeysOnly) return;
   DeleteRec(fb, rec);
   if (!engine::IsamSucceeded()) return;
   s.state().curFaktura = 0;
@@ -434,7 +436,7 @@ void DeleteKundFakturor(DataSession& s, int32_t k) {
   if (!engine::IsamSucceeded()) return;
   do {
     FaktSelect(s, NextRtn, "", rc, exists, file_end);
-    if (exists && s.faktura().kundrec() == k) FaktDelete(s, RcRtn, "", rc, true);
+    if (exists && s.faktura().kundrec() == k) FaktDelete(s, RcRtn, "", rc, Removal::kKeysAndRecord);
   } while (!file_end);
 }
 

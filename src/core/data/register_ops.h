@@ -11,9 +11,10 @@
 //   AddRecSelect      -> KundAdd      / FaktAdd
 //   DelRecSelect      -> KundDelete   / FaktDelete
 //   CheckBeforeAdding -> PrepareNewKund / PrepareNewFaktura (true: full)
-// A change through a register removes the record's key (delete with recs
-// false, which also reloads the record), runs the dialog, and then stores
-// the record again with its key (add with recs false), also after Cancel.
+// A change through a register removes the record's key (delete with
+// Removal::kKeysOnly, which also reloads the record), runs the dialog, and
+// then stores the record again with its key (add with RecordEdit::kExisting),
+// also after Cancel.
 //
 // Booking. An invoice contributes its amount to pay (`totals`) to the
 // customer its `kundrec` names: to `kredit` and the count `nfakturorb` when it
@@ -22,7 +23,7 @@
 //       over the invoices on disk, in every year's invoice file of the
 //       company, whose kundrec names it. So the booked state of an invoice is
 //       its record on disk: every write of an invoice record (add, put, add
-//       with recs false, the paid box) first moves the booking from the record
+//       with RecordEdit::kExisting, the paid box) first moves the booking from the record
 //       on disk to the record written, and a delete takes it away.
 //   B2. An invoice names only the customer it was made for, or none (0): a
 //       deleted customer's invoices are kept with kundrec 0 in every invoice
@@ -112,28 +113,29 @@ void KundPut(DataSession& s, int32_t rec);
 // Writes the working FakturaRec to record `rec`, moving its booking (B1, B3).
 void FaktPut(DataSession& s, int32_t rec);
 
-// recs true: adds the working KundRec as a new customer (refused, with the
-// limit text, when the file is full) and `rec` receives its number; recs
-// false: rewrites record `rec`. Then adds its key; a new customer whose key
+// kNew: adds the working KundRec as a new customer (refused, with the limit
+// text, when the file is full) and `rec` receives its number; kExisting:
+// rewrites record `rec`. Then adds its key; a new customer whose key
 // fails is taken back (record_add.h), the status keeping the failure.
-void KundAdd(DataSession& s, bool recs, int32_t& rec);
-// recs true: adds the working FakturaRec as a new invoice (refused when the
-// file is full), books it and advances the company's invoice counter; recs
-// false: rewrites record `rec`, moving its booking from what is on disk
+void KundAdd(DataSession& s, RecordEdit edit, int32_t& rec);
+// kNew: adds the working FakturaRec as a new invoice (refused when the file
+// is full), books it and advances the company's invoice counter; kExisting: rewrites record `rec`, moving its booking from what is on disk
 // (amount, customer or paid state changed). Then adds its key; a new invoice
 // whose key fails is taken back unbooked, the status keeping the failure.
-void FaktAdd(DataSession& s, bool recs, int32_t& rec);
+void FaktAdd(DataSession& s, RecordEdit edit, int32_t& rec);
 
 // Removes the key of customer `rec` (verb FindRtn: the customer found by
-// `key`) and reloads the record into the working KundRec; with recs true
-// also deletes the record, says so in the message line, and sets kundrec to
+// `key`) and reloads the record into the working KundRec; with
+// kKeysAndRecord also deletes the record, says so in the message line, and sets kundrec to
 // 0 in its invoices in every invoice file of the company (B2). The invoices
 // themselves stay. A number outside the file or a freed slot fails and
 // changes nothing.
-void KundDelete(DataSession& s, FixtRtnTypes verb, std::string_view key, int32_t rec, bool recs);
-// The same for invoice `rec`; with recs true the record is deleted and its
+void KundDelete(DataSession& s, FixtRtnTypes verb, std::string_view key, int32_t rec,
+                Removal removal);
+// The same for invoice `rec`; with kKeysAndRecord the record is deleted and its
 // booking taken from its customer.
-void FaktDelete(DataSession& s, FixtRtnTypes verb, std::string_view key, int32_t rec, bool recs);
+void FaktDelete(DataSession& s, FixtRtnTypes verb, std::string_view key, int32_t rec,
+                Removal removal);
 
 // A new invoice in the working FakturaRec: zero-filled, its number made from
 // the company's mask and counter (the first run of X, either case, takes the

@@ -184,7 +184,7 @@ int BTree::page_size() const {
 }
 
 int BTree::Get(int32_t page_no, Page** page) {
-  if (page_no < 1 || page_no > st_.page_count) return kIndexDamaged;
+  if (page_no < 1 || page_no > st_.page_count) return err::kFreeChain;
   return pages_.Fetch(page_no, page);
 }
 
@@ -215,7 +215,7 @@ int BTree::Search(const IsamKeyStr& key, int32_t ref, bool* found, int32_t* ref_
   const Probe probe(key, ref, dups());
   int32_t page_no = st_.root_page;
   while (page_no != 0 && !*found) {
-    if (c.depth >= kMaxHeight) return kIndexDamaged;
+    if (c.depth >= kMaxHeight) return err::kFreeChain;
     Page* p;
     if (int e = Get(page_no, &p)) return e;
     KeyCursor::Step& step = c.path[size_t(c.depth++)];
@@ -250,11 +250,11 @@ int BTree::NextStep(IsamKeyStr* key, int32_t* ref) {
     const KeyCursor::Step& s = c.path[size_t(c.depth - 1)];
     Page* p;
     if (int e = Get(s.page, &p)) return e;
-    if (s.pos < 0 || s.pos > p->item_count) return kIndexDamaged;
+    if (s.pos < 0 || s.pos > p->item_count) return err::kFreeChain;
     child = p->child_at(s.pos);
   }
   while (child != 0) {
-    if (c.depth >= kMaxHeight) return kIndexDamaged;
+    if (c.depth >= kMaxHeight) return err::kFreeChain;
     Page* p;
     if (int e = Get(child, &p)) return e;
     c.path[size_t(c.depth++)] = {child, 0};
@@ -357,7 +357,7 @@ int BTree::InsertBelow(int32_t page_no, int depth, int32_t parent_no, int parent
     up->item = entry;
     return 0;
   }
-  if (depth > kMaxHeight) return kIndexDamaged;
+  if (depth > kMaxHeight) return err::kFreeChain;
   Page* p;
   if (int e = Get(page_no, &p)) return e;
   int r;
@@ -391,7 +391,7 @@ int BTree::InsertInto(int32_t a_no, int r, const Item& entry, int32_t parent_no,
       bool a_is_left = parent_pos < parent->item_count;
       int sep = a_is_left ? parent_pos + 1 : parent_pos;
       int32_t sib_no = a_is_left ? parent->item(sep).child : parent->child_at(parent_pos - 1);
-      if (sib_no == a_no) return kIndexDamaged;
+      if (sib_no == a_no) return err::kFreeChain;
       Page* sib;
       if (int e = Get(sib_no, &sib)) return e;
       if (sib->item_count < size) {
@@ -468,7 +468,7 @@ int BTree::Remove(const IsamKeyStr& key, int32_t ref) {
 int BTree::RemoveBelow(int32_t page_no, int depth, const Item& entry, bool* underflow) {
   *underflow = false;
   if (page_no == 0) return err::kDeleteKeyNotFound;
-  if (depth > kMaxHeight) return kIndexDamaged;
+  if (depth > kMaxHeight) return err::kFreeChain;
   Page* p;
   if (int e = Get(page_no, &p)) return e;
   int pos;
@@ -493,11 +493,11 @@ int BTree::RemoveBelow(int32_t page_no, int depth, const Item& entry, bool* unde
 
 int BTree::RemovePredecessor(int32_t q_no, int depth, int32_t p_no, int k, bool* underflow) {
   *underflow = false;
-  if (depth > kMaxHeight) return kIndexDamaged;
+  if (depth > kMaxHeight) return err::kFreeChain;
   Page* q;
   if (int e = Get(q_no, &q)) return e;
   int last = q->item_count;
-  if (last == 0) return kIndexDamaged;
+  if (last == 0) return err::kFreeChain;
   int32_t child = q->item(last).child;
   if (child != 0) {
     bool h = false;
@@ -522,14 +522,14 @@ int BTree::Underflow(int32_t c_no, int s, bool* underflow) {
   const int n = page_size() / 2;
   Page* c;
   if (int e = Get(c_no, &c)) return e;
-  if (c->item_count == 0 || s < 0 || s > c->item_count) return kIndexDamaged;
+  if (c->item_count == 0 || s < 0 || s > c->item_count) return err::kFreeChain;
   int32_t a_no = c->child_at(s);
   bool a_is_left = s < c->item_count;
   int sep = a_is_left ? s + 1 : s;
   int32_t b_no = a_is_left ? c->item(sep).child : c->child_at(s - 1);
   int32_t left_no = a_is_left ? a_no : b_no;
   int32_t right_no = a_is_left ? b_no : a_no;
-  if (left_no == right_no) return kIndexDamaged;
+  if (left_no == right_no) return err::kFreeChain;
   Page* left;
   Page* right;
   if (int e = GetForChange(left_no, &left)) return e;
@@ -556,7 +556,7 @@ int BTree::Underflow(int32_t c_no, int s, bool* underflow) {
     return 0;
   }
   // Merge the right page into the left one and drop the separator.
-  if (run.n > kPageSize) return kIndexDamaged;
+  if (run.n > kPageSize) return err::kFreeChain;
   for (int i = 0; i < run.n; ++i) left->items[size_t(i)] = run.v[size_t(i)];
   left->item_count = run.n;
   RemoveItem(c, sep);
@@ -593,7 +593,7 @@ class PoolPages : public PageAccess {
 
   int Change(int32_t page_no) override {
     PageBuffer* b = pool_.Find(&fb_, index_, page_no);
-    if (!b) return kIndexDamaged;
+    if (!b) return err::kFreeChain;
     if (int e = JournalPage(b)) return e;
     b->dirty = true;
     return 0;
@@ -622,7 +622,7 @@ class PoolPages : public PageAccess {
     } else {
       // A damaged PageCount must not make page 0 (row 0, the KeyHeaders) or
       // a number past the largest one.
-      if (st_.page_count < 0 || st_.page_count == INT32_MAX) return kIndexDamaged;
+      if (st_.page_count < 0 || st_.page_count == INT32_MAX) return err::kFreeChain;
       no = st_.page_count + 1;
     }
     // The header image goes to the journal before the header changes.
@@ -745,7 +745,7 @@ class PoolPages : public PageAccess {
     // A page allocated in this operation has no before-image: the header
     // image gives it back.
     if (std::find(allocated_.begin(), allocated_.end(), b->page_no) != allocated_.end()) return 0;
-    if (b->page->item_count < 1) return kIndexDamaged;  // no image can hold it
+    if (b->page->item_count < 1) return err::kFreeChain;  // no image can hold it
     const int key_len = st_.key_len;
     items_.resize(PackedPageBytes(b->page->item_count, key_len));
     PackPage(*b->page, key_len, items_.data());
@@ -784,9 +784,9 @@ class ReadPages : public PageAccess {
     *page = b->page;
     return 0;
   }
-  int Change(int32_t) override { return kIndexDamaged; }
-  int Allocate(int32_t*, Page**) override { return kIndexDamaged; }
-  int Free(int32_t) override { return kIndexDamaged; }
+  int Change(int32_t) override { return err::kFreeChain; }
+  int Allocate(int32_t*, Page**) override { return err::kFreeChain; }
+  int Free(int32_t) override { return err::kFreeChain; }
 
  private:
   PagePool& pool_;
@@ -803,7 +803,7 @@ PagePool* Pool() {
 // Ends a changing operation: on success (or a plain "exists"/"not found")
 // commits, else replays the journal. A failure that the replay repaired is
 // reported as `repaired`, except damage found in the index, which keeps its
-// own number; a failed replay gives 10180.
+// own number; a failed replay gives err::kReplayFailed.
 void Finish(FileBlock& fb, PoolPages& pages, int error, int repaired) {
   bool plain = error == 0 || error == err::kAddKeyExists || error == err::kDeleteKeyNotFound;
   if (plain) {
@@ -831,11 +831,17 @@ void Finish(FileBlock& fb, PoolPages& pages, int error, int repaired) {
     // replay any more: the call's changes are on disk and the journal is now
     // empty, so the call succeeded after all.
     if (pages.header_written() && !pages.header_unchanged()) return;
-    IsamSetError(error == kIndexDamaged ? error : repaired);
+    IsamSetError(error == err::kFreeChain ? error : repaired);
   } else {
     IsamSetError(err::kReplayFailed);
   }
   if (dos) IsamSetDosError(uint32_t(dos));
+}
+
+// A search that found nothing: the tree's own "no entry", or a not-found
+// number from below.
+bool NotFound(int e) {
+  return e == BTree::kNoEntry || (e >= err::kNotFoundFirst && e <= err::kNotFoundLast);
 }
 
 }  // namespace
@@ -878,7 +884,7 @@ void FindKey(FileBlock* fb, int index, int32_t& data_ref, const IsamKeyStr& key)
   if (!pool) return;
   ReadPages pages(*pool, *fb, index);
   int e = BTree(pages, fb->keys[size_t(index - 1)]).Find(key, &data_ref);
-  if (e == BTree::kNoEntry || (e >= 10200 && e <= 10299)) e = err::kFindKeyNotFound;
+  if (NotFound(e)) e = err::kFindKeyNotFound;
   if (e) IsamSetError(e);
 }
 
@@ -889,7 +895,7 @@ void SearchKey(FileBlock* fb, int index, int32_t& data_ref, IsamKeyStr& key) {
   if (!pool) return;
   ReadPages pages(*pool, *fb, index);
   int e = BTree(pages, fb->keys[size_t(index - 1)]).SearchAtOrAbove(&key, &data_ref);
-  if (e == BTree::kNoEntry || (e >= 10200 && e <= 10299)) e = err::kSearchKeyNotFound;
+  if (NotFound(e)) e = err::kSearchKeyNotFound;
   if (e) IsamSetError(e);
 }
 

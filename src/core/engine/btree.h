@@ -92,11 +92,6 @@ void PackPage(const Page& page, int key_len, uint8_t* out);
 // (item count above page_size, key longer than key_len).
 bool UnpackPage(const uint8_t* in, int key_len, int page_size, Page* out);
 
-// A page number that names no page, a page that cannot be a page of its
-// index, a tree deeper than kMaxHeight: the index file is damaged. Reported
-// with the number of a broken free chain.
-constexpr int kIndexDamaged = 10170;
-
 // What the tree operations need from the page layer. Every call returns 0 or
 // an engine error number.
 //
@@ -140,9 +135,9 @@ class BTree {
   int SearchAtOrAbove(IsamKeyStr* key, int32_t* ref);
   int Next(IsamKeyStr* key, int32_t* ref);
   void Clear();
-  // 10230 when the entry exists; nothing changes then.
+  // err::kAddKeyExists when the entry exists; nothing changes then.
   int Insert(const IsamKeyStr& key, int32_t ref);
-  // 10220 when the entry is absent; nothing changes then.
+  // err::kDeleteKeyNotFound when the entry is absent; nothing changes then.
   int Remove(const IsamKeyStr& key, int32_t ref);
 
  private:
@@ -172,23 +167,24 @@ class BTree {
 };
 
 // The index operations. Each clears the engine status and runs the entry
-// check first (10455, 10445, 10164 for an index outside 1..KeyCount); the
-// outcome is in the status afterwards. `index` is 1..KeyCount.
+// check first (err::kNotInitialized, err::kBadHandle, err::kIndexNumber for
+// an index outside 1..KeyCount); the outcome is in the status afterwards.
+// `index` is 1..KeyCount.
 //
-// AddKey inserts the entry: 10125 when the key is longer than KeyLen (before
-// anything changes), 10230 when the entry exists.
+// AddKey inserts the entry: err::kKeyTooLong when the key is longer than
+// KeyLen (before anything changes), err::kAddKeyExists when the entry exists.
 void AddKey(FileBlock* fb, int index, int32_t data_ref, const IsamKeyStr& key);
 // DeleteKey removes the entry (in a unique index the one with this key,
-// whatever DataRef is given): 10220 when it is absent.
+// whatever DataRef is given): err::kDeleteKeyNotFound when it is absent.
 void DeleteKey(FileBlock* fb, int index, int32_t data_ref, const IsamKeyStr& key);
 // FindKey: the DataRef of the entry with this key (with duplicates, of the
-// first one); 10200 when there is none.
+// first one); err::kFindKeyNotFound when there is none.
 void FindKey(FileBlock* fb, int index, int32_t& data_ref, const IsamKeyStr& key);
 // SearchKey: the first entry at or above the key, with its key and DataRef;
-// 10210 when there is none.
+// err::kSearchKeyNotFound when there is none.
 void SearchKey(FileBlock* fb, int index, int32_t& data_ref, IsamKeyStr& key);
 // NextKey: the entry after the reading position (after ClearKey, or after it
-// ran off the end, the first one); 10250 after the last entry. After AddKey
+// ran off the end, the first one); err::kNextKeyNone after the last entry. After AddKey
 // or DeleteKey on the index it goes on from the key and DataRef passed in,
 // which are those the previous call returned.
 void NextKey(FileBlock* fb, int index, int32_t& data_ref, IsamKeyStr& key);

@@ -15,8 +15,8 @@ constexpr int kMinPageBuffers = 8;  // the deepest B-tree path
 // Starts the engine: network mode 0 (single user) or 2 (network, which
 // changes nothing in file access), `page_buffers` page buffers (at least 8).
 // Returns the number of page buffers obtained, 0 on failure
-// (10450 already started, 10451 fewer than 8 asked for, 10310 bad mode,
-// 10000 fewer than 8 obtained).
+// (err::kInitTwice already started, err::kInitFewBuffers fewer than 8 asked for, err::kNetMode bad
+// mode, err::kTooFewBuffers fewer than 8 obtained).
 int InitIsam(int net_mode, int page_buffers);
 // Closes every open fileblock and ends the engine. When a close fails, the
 // first error number is reported and the engine stays started.
@@ -28,8 +28,8 @@ int IsamNetMode();
 int IsamPageBuffers();
 
 // The entry checks. Each clears the status, then checks that the engine is
-// started (10455); with a fileblock, that the handle is an open fileblock
-// (10445); with an index, that the index number is 1..KeyCount (10164).
+// started (err::kNotInitialized); with a fileblock, that the handle is an open fileblock
+// (err::kBadHandle); with an index, that the index number is 1..KeyCount (err::kIndexNumber).
 bool EnterEngine();
 bool EnterFileBlock(const FileBlock* fb);
 bool EnterIndex(const FileBlock* fb, int index);

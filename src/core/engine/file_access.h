@@ -4,21 +4,24 @@
 // engine error number from the table below, and the system error code of the
 // first failure since the status was cleared.
 //
-//   operation  system error code -> engine error number
-//   create     3: 9900, 4: 9901, else 10140
-//   open       2: 9903, 3: 9900, 4: 9901, 12: 9908, else 10140
-//   read       6: 9904, else 10140; fewer bytes than asked: 10070
-//   write      6: 9904, else 10140; fewer bytes than asked: 10075
+//   operation  system error code -> engine error number (namespace err)
+//   create     3: kPathNotFound, 4: kTooManyOpenFiles, else kSystemCall
+//   open       2: kFileNotFound, 3: kPathNotFound, 4: kTooManyOpenFiles,
+//              12: kAccessCode, else kSystemCall
+//   read       6: kInvalidHandle, else kSystemCall;
+//              fewer bytes than asked: kShortRead
+//   write      6: kInvalidHandle, else kSystemCall;
+//              fewer bytes than asked: kShortWrite
 //   truncate, length, flush, close
-//              6: 9904, else 10140
-//   delete     2: 9903, 3: 9900, else 10140
+//              6: kInvalidHandle, else kSystemCall
+//   delete     2: kFileNotFound, 3: kPathNotFound, else kSystemCall
 //
 // A flush that fails with code 4 (too many open files) closes the file and
 // opens it again, then flushes the new handle once; that counts as the flush.
 //
 // File offsets are signed 32-bit: no engine file grows to 2^31 bytes. A write
-// that would reach past that fails with 10140 (system code 112, disk full)
-// and a read there with 10070, before any system call.
+// that would reach past that fails with err::kSystemCall (system code 112,
+// disk full) and a read there with err::kShortRead, before any system call.
 #pragma once
 
 #include <cstddef>

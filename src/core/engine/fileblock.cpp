@@ -41,7 +41,7 @@ bool MakeJournal(FileSlot& journal, const std::string& name) {
 }
 
 // The data and index files must hold every record and page row their headers
-// name; a file that does not is refused with 10070 before anything reads or
+// name; a file that does not is refused with err::kShortRead before anything reads or
 // writes outside it.
 bool CheckExtents(FileBlock& fb) {
   int64_t length = 0;
@@ -72,7 +72,7 @@ bool CheckExtents(FileBlock& fb) {
 // After a failed write of AddRec or DeleteRec: the in-memory header goes back
 // to `before`, `undo` (when the data file was written) is kept for the
 // replay, and the journal replay restores the files. The status ends as
-// `repaired_error` when that worked, else 10180 (the journal and the undo are
+// `repaired_error` when that worked, else err::kReplayFailed (the journal and the undo are
 // then kept for the next changing operation or open); the system error code
 // of the first failure is kept. Without the journal the header and the undo
 // are written back directly and the failure keeps its own number.

@@ -156,7 +156,7 @@ struct OpenOptions {
   bool journal = true;
   // Opens the files for reading only: nothing is written, the journal is not
   // replayed, and a journal that holds images sets FileBlock::needs_repair.
-  // Changing operations fail with 10140 (system code 5, access denied).
+  // Changing operations fail with err::kSystemCall (system code 5, access denied).
   bool read_only = false;
   // For a fileblock being built anew while its data is safe elsewhere (the
   // index rebuild): no journal, and the data and index files are flushed once,
@@ -183,7 +183,7 @@ int32_t FileLen(FileBlock* fb);
 int32_t UsedRecs(FileBlock* fb);
 
 // For a changing operation: true when `fb` was not opened for reading only,
-// else false with 10140 (system code 5, access denied) in the status.
+// else false with err::kSystemCall (system code 5, access denied) in the status.
 bool Writable(const FileBlock* fb);
 
 }  // namespace kv::engine

@@ -43,17 +43,18 @@ void EncodeKeyHeader(const IndexState& index, uint8_t out[kKeyHeaderSize]);
 void DecodeKeyHeader(const uint8_t in[kKeyHeaderSize], IndexState* index);
 
 // Checks PageSize and PageBytes of a decoded KeyHeader and derives KeyLen:
-// returns 0 and sets index->key_len, or the error number (10122 PageSize above
-// 62 or below 0, 10120 PageBytes not a whole KeyLen, 10121 KeyLen not 1..30).
+// returns 0 and sets index->key_len, or the error number (err::kPageSize PageSize above
+// 62 or below 0, err::kKeyLenPageSize PageBytes not a whole KeyLen, err::kKeyLenRange KeyLen
+// not 1..30).
 int DeriveKeyLen(IndexState* index);
 
 // Lays out a new index file in the created `slot`: row 0 of zeros, then the
-// KeyHeader of every index (KeyLen 1..30 from `specs`, else 10055).
+// KeyHeader of every index (KeyLen 1..30 from `specs`, else err::kKeyLen).
 bool WriteNewIndexFile(FileSlot& slot, const KeySpecTable& specs, int key_count);
 
 // Reads and checks the KeyHeader of every index of the open index file of
-// `fb` (10120, 10121, 10122), sets slot starts, RowLength and RowCount, and
-// marks every cursor invalid.
+// `fb` (err::kKeyLenPageSize, err::kKeyLenRange, err::kPageSize), sets slot starts, RowLength and
+// RowCount, and marks every cursor invalid.
 bool ReadIndexHeaders(FileBlock& fb);
 
 // Writes the KeyHeader of index `index` (1..KeyCount) and clears its dirty

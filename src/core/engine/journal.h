@@ -81,11 +81,11 @@ bool JournalFlush(FileBlock& fb);
 bool JournalEmpty(FileBlock& fb);
 
 // Replays the journal and empties it. On failure sets fb.needs_repair and
-// leaves the images in the journal; the caller reports 10180.
+// leaves the images in the journal; the caller reports err::kReplayFailed.
 bool JournalReplay(FileBlock& fb);
 
 // Before a changing operation: replays a journal that an earlier failed
-// replay left behind. False (with 10180) when that replay fails again.
+// replay left behind. False (with err::kReplayFailed) when that replay fails again.
 bool JournalRepairPending(FileBlock& fb);
 
 }  // namespace kv::engine

@@ -168,7 +168,7 @@ PageBuffer* PagePool::Fetch(FileBlock& fb, int index, int32_t page_no) {
   int page_size = st.page_size <= 0 ? kPageSize : st.page_size;
   if (!UnpackPage(scratch_.data(), st.key_len, page_size, b->page)) {
     Release(b);
-    IsamSetError(kIndexDamaged);
+    IsamSetError(err::kFreeChain);
     return nullptr;
   }
   Own(b, &fb, index, page_no);

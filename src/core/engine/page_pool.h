@@ -51,7 +51,7 @@ class PagePool {
   PageBuffer* Find(const FileBlock* fb, int index, int32_t page_no);
   // Brings a page into the pool (reading it when it is not there) and makes
   // its buffer the most recently used. nullptr on failure, with the status
-  // set: a read error, or 10170 when the bytes cannot be a page of the index.
+  // set: a read error, or err::kFreeChain when the bytes cannot be a page of the index.
   PageBuffer* Fetch(FileBlock& fb, int index, int32_t page_no);
   // The least recently used buffer, written first when dirty, without owner
   // and now the most recently used; nullptr when the write failed.

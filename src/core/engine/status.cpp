@@ -28,25 +28,14 @@ void IsamClearStatus() {
 
 int IsamErrorClassOf(int error) {
   if (error == 0) return 0;
-  if (error == 9903 || (error >= 10200 && error <= 10299) || error == 10410) return 1;
-  switch (error) {
-    case 9900:
-    case 10065:
-    case 10110:
-    case 10306:
-    case 10330:
-    case 10332:
-    case 10335:
-    case 10355:
-    case 10360:
-    case 10390:
-    case 10397:
-    case 10399:
-      return 2;
-    default:
-      break;
-  }
-  if (error >= 10001 && error <= 10009) return 3;
+  if (error == err::kFileNotFound ||
+      (error >= err::kNotFoundFirst && error <= err::kNotFoundLast) ||
+      error == err::kReorgFileNotFound)
+    return 1;
+  if (error == err::kPathNotFound) return 2;
+  for (int e : err::kPathOrNameErrors)
+    if (error == e) return 2;
+  if (error >= err::kRepairedFirst && error <= err::kRepairedLast) return 3;
   return 4;
 }
 

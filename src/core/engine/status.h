@@ -10,6 +10,13 @@ namespace kv::engine {
 
 // Engine error numbers.
 namespace err {
+// The numbers of a write that failed after which the journal restored the
+// files (class 3), and of the plain not-found results (class 1).
+constexpr int kRepairedFirst = 10001;
+constexpr int kRepairedLast = 10009;
+constexpr int kNotFoundFirst = 10200;
+constexpr int kNotFoundLast = 10299;
+
 constexpr int kPathNotFound = 9900;
 constexpr int kTooManyOpenFiles = 9901;
 constexpr int kFileNotFound = 9903;
@@ -40,6 +47,10 @@ constexpr int kDeleteRecRange = 10135;
 constexpr int kSystemCall = 10140;
 constexpr int kClose = 10160;
 constexpr int kIndexNumber = 10164;
+// A free chain of records or pages is broken (its head or a link out of
+// range). Also reported for any other damage of an index: a page number that
+// names no page, a page that cannot be a page of its index, a tree deeper
+// than kMaxHeight.
 constexpr int kFreeChain = 10170;
 constexpr int kReplayFailed = 10180;
 constexpr int kFindKeyNotFound = 10200;
@@ -48,10 +59,15 @@ constexpr int kDeleteKeyNotFound = 10220;
 constexpr int kAddKeyExists = 10230;
 constexpr int kNextKeyNone = 10250;
 constexpr int kNetMode = 10310;
+constexpr int kReorgFileNotFound = 10410;
 constexpr int kBadHandle = 10445;
 constexpr int kInitTwice = 10450;
 constexpr int kInitFewBuffers = 10451;
 constexpr int kNotInitialized = 10455;
+// Path or name failures (class 2) of engine operations this program does not
+// call, beside kPathNotFound.
+constexpr int kPathOrNameErrors[] = {10065, 10110, 10306, 10330, 10332, 10335,
+                                     10355, 10360, 10390, 10397, 10399};
 }  // namespace err
 
 bool IsamSucceeded();

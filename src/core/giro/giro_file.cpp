@@ -54,9 +54,9 @@ void GiroStore::PutRecSelect(int32_t dRec) {
   data::PutRec(fb_, dRec, buffer_.data());
 }
 
-void GiroStore::AddRecSelect(bool recs, int32_t& dRec) {
+void GiroStore::AddRecSelect(data::RecordEdit edit, int32_t& dRec) {
   if (buffer_.Mottagare().empty()) buffer_.set_Mottagare(kNoRecipient);
-  if (recs) {
+  if (edit == data::RecordEdit::kNew) {
     // A new form whose key could not be stored is taken away again, the
     // status keeping the failure.
     buffer_.set_DataStatus(0);
@@ -69,7 +69,8 @@ void GiroStore::AddRecSelect(bool recs, int32_t& dRec) {
   if (engine::IsamSucceeded()) data::AddKey(fb_, data::kKeyIndex, dRec, GiroKey(buffer_));
 }
 
-void GiroStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t dRec, bool recs) {
+void GiroStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t dRec,
+ data::Removal removal) {
   engine::IsamClearStatus();
   if (verb == data::FindRtn) {
     data::FindKey(fb_, data::kKeyIndex, dRec, key.substr(0, kGiroKeyLength));
@@ -87,7 +88,7 @@ void GiroStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t dR
     return;
   }
   data::DeleteKey(fb_, data::kKeyIndex, dRec, GiroKey(buffer_));
-  if (!recs) return;
+  if (removal == data::Removal::kKeysOnly) return;
   data::DeleteRec(fb_, dRec);
   current_ = 0;
   common::MsgBox(common::kCodeMessageLine,

@@ -50,14 +50,14 @@ class GiroStore {
   void FixtSelect(FixtRtnTypes verb, std::string_view key, int32_t& Rc, bool& Exst, bool& FileEnd);
   // Writes the buffer to record dRec.
   void PutRecSelect(int32_t dRec);
-  // recs: adds the buffer as a new record (its number in dRec); then stores
+  // kNew: adds the buffer as a new record (its number in dRec); then stores
   // "XXX" for an empty recipient, writes the buffer to dRec and adds its key.
   // A new record whose write or key fails is deleted again (the status
   // keeps the failure), so that the file holds no form without its key.
-  void AddRecSelect(bool recs, int32_t& dRec);
+  void AddRecSelect(data::RecordEdit edit, int32_t& dRec);
   // Removes the key of record dRec (with FindRtn: of the record holding
-  // `key`), and with recs the record, saying so on the message line.
-  void DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t dRec, bool recs);
+  // `key`), and with kKeysAndRecord the record, saying so on the message line.
+  void DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t dRec, data::Removal removal);
 
  private:
   engine::FileBlock* fb_ = nullptr;

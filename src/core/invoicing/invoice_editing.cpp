@@ -323,7 +323,7 @@ bool InvoiceEditor::LookUpCustomer(std::string_view typed) {
   data::ClearKundRec(s_);
   s_.kund().set_Company(name);
   int32_t added = 0;
-  data::KundAdd(s_, true, added);
+  data::KundAdd(s_, data::RecordEdit::kNew, added);
   if (engine::IsamSucceeded()) {
     CustomerChoice c{name.empty() ? kEmptyNameShown : name, name, added};
     customers_.push_back(c);

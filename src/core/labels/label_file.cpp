@@ -61,12 +61,12 @@ void EtikettStore::PutRecSelect(int32_t dRec) {
   data::PutRec(fb_, dRec, buffer_.data());
 }
 
-void EtikettStore::AddRecSelect(bool recs, int32_t& dRec) {
+void EtikettStore::AddRecSelect(data::RecordEdit edit, int32_t& dRec) {
   engine::IsamClearStatus();
   const int32_t unkeyed = unkeyed_;
   unkeyed_ = 0;
   if (buffer_.Etk().empty()) buffer_.set_Etk(kEmptyEtikettText);
-  if (recs) {
+  if (edit == data::RecordEdit::kNew) {
     buffer_.set_DataStatus(0);
     data::AddRec(fb_, dRec, buffer_.data());
     if (!engine::IsamSucceeded()) return;
@@ -83,7 +83,7 @@ void EtikettStore::AddRecSelect(bool recs, int32_t& dRec) {
     if (engine::IsamSucceeded()) return;
   }
   const data::EngineFailure failure = data::EngineFailure::Latest();
-  if (recs) {
+  if (edit == data::RecordEdit::kNew) {
     current_ = 0;
   } else if (unkeyed == dRec) {
     // The key of a changed label was refused (E2): the label goes back to
@@ -97,7 +97,8 @@ void EtikettStore::AddRecSelect(bool recs, int32_t& dRec) {
   failure.Restore();
 }
 
-void EtikettStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t dRec, bool recs) {
+void EtikettStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t dRec,
+ data::Removal removal) {
   engine::IsamClearStatus();
   unkeyed_ = 0;
   if (verb == data::FindRtn) dRec = FindKeyRec(key);
@@ -113,7 +114,7 @@ void EtikettStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t
     return;
   }
   data::DeleteKey(fb_, data::kKeyIndex, dRec, EtikettKey(buffer_.Etk()));
-  if (!recs) {
+  if (removal == data::Removal::kKeysOnly) {
     if (engine::IsamSucceeded()) {
       unkeyed_ = dRec;
       unkeyed_old_ = buffer_;

@@ -55,44 +55,45 @@ void SetRegisterPrinter(RegisterPrinter* printer) {
 
 // ---- The flows ----
 
-void TERegList::EditEntry(bool add) {
-  if (add) {
+void TERegList::EditEntry(data::RecordEdit edit) {
+  if (edit == data::RecordEdit::kNew) {
     if (CheckBeforeAdding()) {
       common::CurrentUserInteraction().Beep(440, 100);
       ShowStatusText(kRegisterFullText);
       return;
     }
-    DoTheDialog(true, -1, 0);
+    DoTheDialog(data::RecordEdit::kNew, -1, 0);
   } else {
     int ix = ChosenLine();
     if (ix >= 0) {
       int32_t rec = Line(ix).therec.rec;
       bool exst = false, file_end = false;
       FixtSelect(data::RcRtn, IsamKeyStr(Line(ix).text.view()), rec, exst, file_end);
-      if (exst) DoTheDialog(false, ix, rec);
+      if (exst) DoTheDialog(data::RecordEdit::kExisting, ix, rec);
     }
   }
   Repaint();
   ShowMessageLine();
 }
 
-void TERegList::DoTheDialogJob1(bool add, int32_t rec) {
-  if (!add) DelRecSelect(data::RcRtn, IsamKeyStr(), rec, false);
+void TERegList::DoTheDialogJob1(data::RecordEdit edit, int32_t rec) {
+  if (edit == data::RecordEdit::kExisting)
+    DelRecSelect(data::RcRtn, IsamKeyStr(), rec, data::Removal::kKeysOnly);
 }
 
-void TERegList::DoTheDialogJob2(bool add, int ix, int ret, int32_t& rec) {
+void TERegList::DoTheDialogJob2(data::RecordEdit edit, int ix, int ret, int32_t& rec) {
   bool ok = ret == common::IDOK;
   bool stored = true;
   // A change is written back also when cancelled, so that the keys the
   // change removed are present again.
-  if (!add || ok) {
-    AddRecSelect(add, rec);
+  if (edit == data::RecordEdit::kExisting || ok) {
+    AddRecSelect(edit, rec);
     stored = StoreSucceeded();
   }
   // L2: a line only for a record that was stored.
   if (!ok || !stored) return;
-  if (!add && ix >= 0 && ix < LineCount()) DeleteLine(ix);
-  if (add) {
+  if (edit == data::RecordEdit::kExisting && ix >= 0 && ix < LineCount()) DeleteLine(ix);
+  if (edit == data::RecordEdit::kNew) {
     for (RegLine& line : lines_) line.selected = false;
   }
   int i = AddLine(FormRegStr().view(), rec);
@@ -138,7 +139,7 @@ int TERegList::EraseEntry() {
       FixtSelect(data::RcRtn, IsamKeyStr(Line(i).text.view()), rec, exst, file_end);
       if (exst) exst = CheckBeforeDeleting();
       if (exst) {
-        DelRecSelect(data::RcRtn, IsamKeyStr(), rec, true);
+        DelRecSelect(data::RcRtn, IsamKeyStr(), rec, data::Removal::kKeysAndRecord);
         bool ok = StoreSucceeded();
         result = ok ? 1 : 0;
         // L2: a record the engine could not delete keeps its line.

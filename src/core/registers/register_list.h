@@ -83,8 +83,8 @@ class TERegList {
 
   // ---- The virtual operations, in their slot order ----
 
-  // Adds (add true) or changes the first selected record.
-  virtual void EditEntry(bool add);
+  // Adds a new record (kNew) or changes the first selected one (kExisting).
+  virtual void EditEntry(data::RecordEdit edit);
   // Deletes every selected record once the user said Yes to "Radera
   // <DeleteName>?" (several: "Radera <DeleteCountName>?"; No is the
   // default): 2 when none was deleted, else 1 or 0 for the outcome of the
@@ -110,22 +110,22 @@ class TERegList {
   virtual std::string DeleteName();
   // Several selected lines: their count and what they are ("3 fakturor").
   virtual std::string DeleteCountName(int n);
-  // Runs the edit dialog: DoTheDialogJob1(add, rec), the dialog, then
-  // DoTheDialogJob2(add, ix, its result, rec). ix is the line being changed
+  // Runs the edit dialog: DoTheDialogJob1(edit, rec), the dialog, then
+  // DoTheDialogJob2(edit, ix, its result, rec). ix is the line being changed
   // (-1 when adding), rec its record.
-  virtual void DoTheDialog(bool add, int ix, int32_t rec) = 0;
+  virtual void DoTheDialog(data::RecordEdit edit, int ix, int32_t rec) = 0;
   // Iteration and lookup: Exst tells that record Rc was read into the buffer
   // and is in use, FileEnd that the iteration passed the last key.
   virtual void FixtSelect(FixtRtnTypes FixtRtn, const IsamKeyStr& sStri, int32_t& Rc, bool& Exst,
                           bool& FileEnd) = 0;
   // Writes the buffer to record dRec.
   virtual void PutRecSelect(int32_t dRec) = 0;
-  // recs true: stores the buffer as a new record (its number in dRec); false:
+  // kNew: stores the buffer as a new record (its number in dRec); kExisting:
   // writes it back to record dRec. Then adds its keys.
-  virtual void AddRecSelect(bool recs, int32_t& dRec) = 0;
-  // Removes the keys of record dRec, and with recs the record.
+  virtual void AddRecSelect(data::RecordEdit edit, int32_t& dRec) = 0;
+  // Removes the keys of record dRec, and with kKeysAndRecord the record.
   virtual void DelRecSelect(FixtRtnTypes delRtn, const IsamKeyStr& sStri, int32_t dRec,
-                            bool recs) = 0;
+                            data::Removal removal) = 0;
 
   // ---- The window's side; the defaults do nothing but remember ----
 
@@ -146,10 +146,10 @@ class TERegList {
   // ---- The flows for the concrete DoTheDialog ----
 
   // Before the dialog: a change removes the record's keys (the record stays).
-  void DoTheDialogJob1(bool add, int32_t rec);
+  void DoTheDialogJob1(data::RecordEdit edit, int32_t rec);
   // After the dialog with its result ret (IDOK = 1): stores the buffer and
   // puts its line in the list (see the header comment, L2).
-  void DoTheDialogJob2(bool add, int ix, int ret, int32_t& rec);
+  void DoTheDialogJob2(data::RecordEdit edit, int ix, int ret, int32_t& rec);
 
   // ---- The list ----
 

@@ -25,10 +25,10 @@ std::string TEGiroRegForm::DeleteCountName(int n) {
   return std::to_string(n) + " giroblanketter";
 }
 
-void TEGiroRegForm::DoTheDialog(bool add, int ix, int32_t rec) {
+void TEGiroRegForm::DoTheDialog(data::RecordEdit edit, int ix, int32_t rec) {
   if (girokd != Tgirotyp::plusgiro && girokd != Tgirotyp::postgiro && girokd != Tgirotyp::bankgiro)
     return;
-  DoTheDialogJob1(add, rec);
+  DoTheDialogJob1(edit, rec);
   int ret = QDialog::Rejected;
   if (girokd == Tgirotyp::bankgiro) {
     TbankgiroDlg dlg(this, girokd, store_);
@@ -40,7 +40,7 @@ void TEGiroRegForm::DoTheDialog(bool add, int ix, int32_t rec) {
     TplusgiroDlg dlg(this, girokd, store_);
     ret = dlg.exec();
   }
-  DoTheDialogJob2(add, ix, ret, rec);
+  DoTheDialogJob2(edit, ix, ret, rec);
 }
 
 void TEGiroRegForm::FixtSelect(FixtRtnTypes FixtRtn, const IsamKeyStr& sStri, int32_t& Rc,
@@ -52,13 +52,13 @@ void TEGiroRegForm::PutRecSelect(int32_t dRec) {
   store_.PutRecSelect(dRec);
 }
 
-void TEGiroRegForm::AddRecSelect(bool recs, int32_t& dRec) {
-  store_.AddRecSelect(recs, dRec);
+void TEGiroRegForm::AddRecSelect(data::RecordEdit edit, int32_t& dRec) {
+  store_.AddRecSelect(edit, dRec);
 }
 
 void TEGiroRegForm::DelRecSelect(FixtRtnTypes delRtn, const IsamKeyStr& sStri, int32_t dRec,
-                                 bool recs) {
-  store_.DelRecSelect(delRtn, sStri.view(), dRec, recs);
+                                 data::Removal removal) {
+  store_.DelRecSelect(delRtn, sStri.view(), dRec, removal);
 }
 
 bool OpenGiroRegister(QWidget* owner, Tgirotyp kind, std::string_view data_dir, GiroStore& store) {

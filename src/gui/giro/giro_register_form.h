@@ -28,12 +28,13 @@ class TEGiroRegForm : public registers::TERegFormDlg {
   bool CheckBeforeAdding() override;
   std::string DeleteName() override;
   std::string DeleteCountName(int n) override;
-  void DoTheDialog(bool add, int ix, int32_t rec) override;
+  void DoTheDialog(data::RecordEdit edit, int ix, int32_t rec) override;
   void FixtSelect(FixtRtnTypes FixtRtn, const IsamKeyStr& sStri, int32_t& Rc, bool& Exst,
                   bool& FileEnd) override;
   void PutRecSelect(int32_t dRec) override;
-  void AddRecSelect(bool recs, int32_t& dRec) override;
-  void DelRecSelect(FixtRtnTypes delRtn, const IsamKeyStr& sStri, int32_t dRec, bool recs) override;
+  void AddRecSelect(data::RecordEdit edit, int32_t& dRec) override;
+  void DelRecSelect(FixtRtnTypes delRtn, const IsamKeyStr& sStri, int32_t dRec,
+                    data::Removal removal) override;
 
  private:
   GiroStore& store_;

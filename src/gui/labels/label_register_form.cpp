@@ -55,8 +55,8 @@ void TEEtikettRegForm::DoThePrint(int i, int n) {
   store_.DoThePrint(sheet(), i, n);
 }
 
-void TEEtikettRegForm::DoTheDialog(bool add, int ix, int32_t rec) {
-  DoTheDialogJob1(add, rec);
+void TEEtikettRegForm::DoTheDialog(data::RecordEdit edit, int ix, int32_t rec) {
+  DoTheDialogJob1(edit, rec);
   int ret = QDialog::Rejected;
   if (Runner()) {
     ret = Runner()(*this);
@@ -64,7 +64,7 @@ void TEEtikettRegForm::DoTheDialog(bool add, int ix, int32_t rec) {
     TEtikettDlg dlg(this, store_, sheet_);
     ret = dlg.exec();
   }
-  DoTheDialogJob2(add, ix, ret, rec);
+  DoTheDialogJob2(edit, ix, ret, rec);
 }
 
 void TEEtikettRegForm::FixtSelect(FixtRtnTypes FixtRtn, const IsamKeyStr& sStri, int32_t& Rc,
@@ -76,13 +76,13 @@ void TEEtikettRegForm::PutRecSelect(int32_t dRec) {
   store_.PutRecSelect(dRec);
 }
 
-void TEEtikettRegForm::AddRecSelect(bool recs, int32_t& dRec) {
-  store_.AddRecSelect(recs, dRec);
+void TEEtikettRegForm::AddRecSelect(data::RecordEdit edit, int32_t& dRec) {
+  store_.AddRecSelect(edit, dRec);
 }
 
 void TEEtikettRegForm::DelRecSelect(FixtRtnTypes delRtn, const IsamKeyStr& sStri, int32_t dRec,
-                                    bool recs) {
-  store_.DelRecSelect(delRtn, sStri.view(), dRec, recs);
+                                    data::Removal removal) {
+  store_.DelRecSelect(delRtn, sStri.view(), dRec, removal);
 }
 
 bool OpenLabelRegister(QWidget* owner, std::string_view data_dir, EtikettStore& store) {

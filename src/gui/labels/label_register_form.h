@@ -34,12 +34,13 @@ class TEEtikettRegForm : public registers::TERegFormDlg {
   bool StartPrint() override;
   void StopPrint() override;
   void DoThePrint(int i, int n) override;
-  void DoTheDialog(bool add, int ix, int32_t rec) override;
+  void DoTheDialog(data::RecordEdit edit, int ix, int32_t rec) override;
   void FixtSelect(FixtRtnTypes FixtRtn, const IsamKeyStr& sStri, int32_t& Rc, bool& Exst,
                   bool& FileEnd) override;
   void PutRecSelect(int32_t dRec) override;
-  void AddRecSelect(bool recs, int32_t& dRec) override;
-  void DelRecSelect(FixtRtnTypes delRtn, const IsamKeyStr& sStri, int32_t dRec, bool recs) override;
+  void AddRecSelect(data::RecordEdit edit, int32_t& dRec) override;
+  void DelRecSelect(FixtRtnTypes delRtn, const IsamKeyStr& sStri, int32_t dRec,
+                    data::Removal removal) override;
 
   // Runs the label dialog; tests put a double in place. Returns the dialog's
   // result (QDialog::Accepted for OK).

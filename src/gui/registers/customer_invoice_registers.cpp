@@ -63,11 +63,11 @@ std::string TKundRegForm::DeleteCountName(int n) {
   return std::to_string(n) + " kunder";
 }
 
-void TKundRegForm::DoTheDialog(bool add, int ix, int32_t rec) {
-  invoicing::TKundDlgForm dlg(this, add, s_);
-  DoTheDialogJob1(add, rec);
+void TKundRegForm::DoTheDialog(data::RecordEdit edit, int ix, int32_t rec) {
+  invoicing::TKundDlgForm dlg(this, edit == data::RecordEdit::kNew, s_);
+  DoTheDialogJob1(edit, rec);
   int ret = RunDialog(dlg);
-  DoTheDialogJob2(add, ix, ret, rec);
+  DoTheDialogJob2(edit, ix, ret, rec);
 }
 
 void TKundRegForm::FixtSelect(FixtRtnTypes FixtRtn, const IsamKeyStr& sStri, int32_t& Rc,
@@ -79,13 +79,13 @@ void TKundRegForm::PutRecSelect(int32_t dRec) {
   data::KundPut(s_, dRec);
 }
 
-void TKundRegForm::AddRecSelect(bool recs, int32_t& dRec) {
-  data::KundAdd(s_, recs, dRec);
+void TKundRegForm::AddRecSelect(data::RecordEdit edit, int32_t& dRec) {
+  data::KundAdd(s_, edit, dRec);
 }
 
 void TKundRegForm::DelRecSelect(FixtRtnTypes delRtn, const IsamKeyStr& sStri, int32_t dRec,
-                                bool recs) {
-  data::KundDelete(s_, delRtn, sStri.view(), dRec, recs);
+                                data::Removal removal) {
+  data::KundDelete(s_, delRtn, sStri.view(), dRec, removal);
 }
 
 // ---- Invoices ----
@@ -132,11 +132,11 @@ std::string TFakturaRegForm::DeleteCountName(int n) {
   return std::to_string(n) + " fakturor";
 }
 
-void TFakturaRegForm::DoTheDialog(bool add, int ix, int32_t rec) {
-  invoicing::TFakturaDlgForm dlg(this, add, s_);
-  DoTheDialogJob1(add, rec);
+void TFakturaRegForm::DoTheDialog(data::RecordEdit edit, int ix, int32_t rec) {
+  invoicing::TFakturaDlgForm dlg(this, edit == data::RecordEdit::kNew, s_);
+  DoTheDialogJob1(edit, rec);
   int ret = RunDialog(dlg);
-  DoTheDialogJob2(add, ix, ret, rec);
+  DoTheDialogJob2(edit, ix, ret, rec);
 }
 
 void TFakturaRegForm::FixtSelect(FixtRtnTypes FixtRtn, const IsamKeyStr& sStri, int32_t& Rc,
@@ -148,13 +148,13 @@ void TFakturaRegForm::PutRecSelect(int32_t dRec) {
   data::FaktPut(s_, dRec);
 }
 
-void TFakturaRegForm::AddRecSelect(bool recs, int32_t& dRec) {
-  data::FaktAdd(s_, recs, dRec);
+void TFakturaRegForm::AddRecSelect(data::RecordEdit edit, int32_t& dRec) {
+  data::FaktAdd(s_, edit, dRec);
 }
 
 void TFakturaRegForm::DelRecSelect(FixtRtnTypes delRtn, const IsamKeyStr& sStri, int32_t dRec,
-                                   bool recs) {
-  data::FaktDelete(s_, delRtn, sStri.view(), dRec, recs);
+                                   data::Removal removal) {
+  data::FaktDelete(s_, delRtn, sStri.view(), dRec, removal);
 }
 
 // ---- Opening ----

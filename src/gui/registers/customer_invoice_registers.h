@@ -58,13 +58,14 @@ class TKundRegForm : public TERegFormDlg {
   std::string DeleteName() override;
   std::string DeleteCountName(int n) override;
   // The customer dialog, in add or change mode, owned by this window.
-  void DoTheDialog(bool add, int ix, int32_t rec) override;
+  void DoTheDialog(data::RecordEdit edit, int ix, int32_t rec) override;
   void FixtSelect(FixtRtnTypes FixtRtn, const IsamKeyStr& sStri, int32_t& Rc, bool& Exst,
                   bool& FileEnd) override;
   void PutRecSelect(int32_t dRec) override;
-  void AddRecSelect(bool recs, int32_t& dRec) override;
+  void AddRecSelect(data::RecordEdit edit, int32_t& dRec) override;
   // Deleting a customer leaves its invoices in the invoice files.
-  void DelRecSelect(FixtRtnTypes delRtn, const IsamKeyStr& sStri, int32_t dRec, bool recs) override;
+  void DelRecSelect(FixtRtnTypes delRtn, const IsamKeyStr& sStri, int32_t dRec,
+                    data::Removal removal) override;
 
  private:
   data::DataSession& s_;
@@ -84,13 +85,14 @@ class TFakturaRegForm : public TERegFormDlg {
   std::string DeleteName() override;
   std::string DeleteCountName(int n) override;
   // The invoice dialog, in add or change mode, owned by this window.
-  void DoTheDialog(bool add, int ix, int32_t rec) override;
+  void DoTheDialog(data::RecordEdit edit, int ix, int32_t rec) override;
   // Reads the invoice's customer into the customer buffer as well.
   void FixtSelect(FixtRtnTypes FixtRtn, const IsamKeyStr& sStri, int32_t& Rc, bool& Exst,
                   bool& FileEnd) override;
   void PutRecSelect(int32_t dRec) override;
-  void AddRecSelect(bool recs, int32_t& dRec) override;
-  void DelRecSelect(FixtRtnTypes delRtn, const IsamKeyStr& sStri, int32_t dRec, bool recs) override;
+  void AddRecSelect(data::RecordEdit edit, int32_t& dRec) override;
+  void DelRecSelect(FixtRtnTypes delRtn, const IsamKeyStr& sStri, int32_t dRec,
+                    data::Removal removal) override;
 
   // "e-posta faktura..." in the list's context menu (object name
   // epostaFakturaReg): the selected invoices written as PDF files and handed

@@ -176,15 +176,15 @@ void TERegFormDlg::ERegListBoxClick() {
 }
 
 void TERegFormDlg::ERegListBoxDblClick() {
-  EditEntry(false);
+  EditEntry(data::RecordEdit::kExisting);
 }
 
 void TERegFormDlg::newbtnClick() {
-  EditEntry(true);
+  EditEntry(data::RecordEdit::kNew);
 }
 
 void TERegFormDlg::changebtnClick() {
-  EditEntry(false);
+  EditEntry(data::RecordEdit::kExisting);
 }
 
 void TERegFormDlg::deletebtnClick() {

@@ -5,11 +5,11 @@
 // overrides the register's virtual operations and calls `FormCreate` at the
 // end of its constructor, when its overrides are in place. Its DoTheDialog
 // reads:
-//   void DoTheDialog(bool add, int ix, int32_t rec) override {
+//   void DoTheDialog(data::RecordEdit edit, int ix, int32_t rec) override {
 //     TKundDlgForm dlg(this, add);
-//     DoTheDialogJob1(add, rec);
+//     DoTheDialogJob1(edit, rec);
 //     int ret = dlg.exec();  // QDialog::Accepted is IDOK
-//     DoTheDialogJob2(add, ix, ret, rec);
+//     DoTheDialogJob2(edit, ix, ret, rec);
 //   }
 //
 // Controls, by object name (design size; the window scales itself by

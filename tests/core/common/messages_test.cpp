@@ -29,16 +29,16 @@ TEST(MsgTextTest, KnownEngineAndUnknownNumbers) {
       {9900, "Btree: Filvägen finns inte!"},
       {10150, "Btree: Ogiltigt \"opening mode\""},
       {10412, "Btree: Reorg: Dataposten större än 65535"},
-      {9500, "Btree: IOresult=  0"},
+      {kEngineMsgFirst, "Btree: IOresult=  0"},
       {9501, "Btree: errornr=  9501"},  // only 9500 itself has the IOresult row
       {10445, "Btree: errornr= 10445"},
-      {10499, "Btree: errornr= 10499"},
+      {kEngineMsgLast, "Btree: errornr= 10499"},
       // Outside the table or in a gap of it.
       {7, "Okänt nummer i msgtextanrop=      7"},
       {600, "Okänt nummer i msgtextanrop=    600"},
       {12345, "Okänt nummer i msgtextanrop=  12345"},
-      {9499, "Okänt nummer i msgtextanrop=   9499"},
-      {10500, "Okänt nummer i msgtextanrop=  10500"},
+      {kEngineMsgFirst - 1, "Okänt nummer i msgtextanrop=   9499"},
+      {kEngineMsgLast + 1, "Okänt nummer i msgtextanrop=  10500"},
       {-1, "Okänt nummer i msgtextanrop=     -1"},
       {1234567, "Okänt nummer i msgtextanrop= 123456"},  // cut to six characters
       {-2147483647 - 1, "Okänt nummer i msgtextanrop= -21474"},

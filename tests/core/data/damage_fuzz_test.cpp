@@ -460,29 +460,29 @@ void WorkOnYear(DataSession& s) {
   if (s.state().kundOpen && !PrepareNewKund(s)) {
     s.kund().set_Company("Fuzz Ny AB");
     int32_t rec = 0;
-    KundAdd(s, true, rec);
+    KundAdd(s, data::RecordEdit::kNew, rec);
     if (engine::IsamSucceeded()) kunder.push_back(rec);
   }
   if (s.state().faktOpen && !PrepareNewFaktura(s)) {
     s.faktura().set_kundrec(kunder.empty() ? 0 : kunder.front());
     s.faktura().set_totals(125.5);
     int32_t rec = 0;
-    FaktAdd(s, true, rec);
+    FaktAdd(s, data::RecordEdit::kNew, rec);
     if (engine::IsamSucceeded()) fakturor.push_back(rec);
   }
   if (!fakturor.empty()) {
     // A change through the register: key off, paid box, key on again.
     int32_t f = fakturor.front();
-    FaktDelete(s, RcRtn, "", f, false);
+    FaktDelete(s, RcRtn, "", f, data::Removal::kKeysOnly);
     SetInvoicePaid(s, true);
-    FaktAdd(s, false, f);
-    FaktDelete(s, RcRtn, "", fakturor.back(), true);
+    FaktAdd(s, data::RecordEdit::kExisting, f);
+    FaktDelete(s, RcRtn, "", fakturor.back(), data::Removal::kKeysAndRecord);
   }
   if (kunder.size() > 1) {
     int32_t k = kunder[1];
-    KundDelete(s, RcRtn, "", k, false);
-    KundAdd(s, false, k);
-    KundDelete(s, RcRtn, "", kunder.back(), true);
+    KundDelete(s, RcRtn, "", k, data::Removal::kKeysOnly);
+    KundAdd(s, data::RecordEdit::kExisting, k);
+    KundDelete(s, RcRtn, "", kunder.back(), data::Removal::kKeysAndRecord);
   }
   s.CustomerCount();
   s.InvoiceCount();
@@ -597,12 +597,12 @@ void WorkOnRegister(Store& store, const std::function<void(Store&)>& fill) {
   if (!store.CheckBeforeAdding()) {
     fill(store);
     int32_t rec = 0;
-    store.AddRecSelect(true, rec);
+    store.AddRecSelect(data::RecordEdit::kNew, rec);
   }
   if (!found.empty()) {
-    store.DelRecSelect(RcRtn, "", found.front(), false);
-    store.AddRecSelect(false, found.front());
-    store.DelRecSelect(RcRtn, "", found.back(), true);
+    store.DelRecSelect(RcRtn, "", found.front(), data::Removal::kKeysOnly);
+    store.AddRecSelect(data::RecordEdit::kExisting, found.front());
+    store.DelRecSelect(RcRtn, "", found.back(), data::Removal::kKeysAndRecord);
   }
 }
 
@@ -721,7 +721,7 @@ class DamageFuzz : public ::testing::Test {
           PrepareNewKund(s);
           s.kund().set_Company(W(name));
           int32_t rec = 0;
-          KundAdd(s, true, rec);
+          KundAdd(s, data::RecordEdit::kNew, rec);
           ASSERT_TRUE(engine::IsamSucceeded());
           kunder.push_back(rec);
         }
@@ -731,7 +731,7 @@ class DamageFuzz : public ::testing::Test {
           PrepareNewKund(s);
           s.kund().set_Company("Kund " + std::to_string(1000 + i));
           int32_t rec = 0;
-          KundAdd(s, true, rec);
+          KundAdd(s, data::RecordEdit::kNew, rec);
           ASSERT_TRUE(engine::IsamSucceeded());
           kunder.push_back(rec);
         }
@@ -744,13 +744,13 @@ class DamageFuzz : public ::testing::Test {
             s.faktura().set_totals(100.0 + 10 * i);
             s.faktura().set_betald(i % 3 == 0);
             int32_t rec = 0;
-            FaktAdd(s, true, rec);
+            FaktAdd(s, data::RecordEdit::kNew, rec);
             ASSERT_TRUE(engine::IsamSucceeded());
           }
           // A freed slot in every file, so that the free chains are not empty.
-          FaktDelete(s, RcRtn, "", 2, true);
+          FaktDelete(s, RcRtn, "", 2, data::Removal::kKeysAndRecord);
         }
-        KundDelete(s, RcRtn, "", kunder.back(), true);
+        KundDelete(s, RcRtn, "", kunder.back(), data::Removal::kKeysAndRecord);
         s.CloseCompany();
       }
       s.CloseInfoBase();
@@ -766,13 +766,13 @@ class DamageFuzz : public ::testing::Test {
         int32_t rec = 0;
         giro.CheckBeforeAdding();
         giro.buffer().set_Mottagare("Mottagare " + std::to_string(i));
-        giro.AddRecSelect(true, rec);
+        giro.AddRecSelect(data::RecordEdit::kNew, rec);
         labels.CheckBeforeAdding();
         labels.buffer().set_Etk("Etikett " + std::to_string(i));
-        labels.AddRecSelect(true, rec);
+        labels.AddRecSelect(data::RecordEdit::kNew, rec);
       }
-      giro.DelRecSelect(RcRtn, "", 2, true);
-      labels.DelRecSelect(RcRtn, "", 3, true);
+      giro.DelRecSelect(RcRtn, "", 2, data::Removal::kKeysAndRecord);
+      labels.DelRecSelect(RcRtn, "", 3, data::Removal::kKeysAndRecord);
     }
     engine::ExitIsam();
     RunSettings(root);  // makes the settings file

@@ -87,8 +87,8 @@ TEST_F(EngineCallsTest, StartsWithTheCommandLineModeAnd200Buffers) {
 }
 
 TEST_F(EngineCallsTest, FailedStartShowsTheComposedTextInAnInformationBox) {
-  EXPECT_FALSE(InitIsam());  // already started: 10450
-  EXPECT_EQ(engine::IsamError(), 10450);
+  EXPECT_FALSE(InitIsam());  // already started
+  EXPECT_EQ(engine::IsamError(), engine::err::kInitTwice);
   ASSERT_EQ(ui_.boxes.size(), 1u);
   const common::MessageBox& box = ui_.boxes[0];
   EXPECT_EQ(box.code, 201);
@@ -108,7 +108,7 @@ TEST_F(EngineCallsTest, FailedStartShowsTheComposedTextInAnInformationBox) {
 TEST_F(EngineCallsTest, FailureTextAlignsShortNumbersInThreeCharacters) {
   engine::IsamClearStatus();
   engine::IsamSetDosError(5);
-  engine::IsamSetError(10140);
+  engine::IsamSetError(engine::err::kSystemCall);
   std::string text = StartFailureText();
   EXPECT_EQ(text.substr(0, 55), "IsamDosError:   5 IsamError: 10140 IsamErrorClass:  4Ej");
   EXPECT_EQ(text.size(), 160u);
@@ -123,18 +123,18 @@ TEST_F(EngineCallsTest, EngineFailureTextNamesTheCause) {
     const char* want;
   };
   const Case cases[] = {
-      {10010, 5,
+      {engine::err::kOpenIndexOrInUse, 5,
        "Btree: OpenFileBlock: Indexfilen redan öppen (fel 10010, systemfel 5): ingen behörighet "
        "till "
        "filen"},
-      {10010, 32,
+      {engine::err::kOpenIndexOrInUse, 32,
        "Btree: OpenFileBlock: Indexfilen redan öppen (fel 10010, systemfel 32): filen används av "
        "ett "
        "annat program"},
-      {10160, 112,
+      {engine::err::kClose, 112,
        "Btree: CloseFileBlock: Ej korrekt stängd (fel 10160, systemfel 112): disken är full"},
-      {10140, 31, "Btree: Generellt fel (fel 10140, systemfel 31)"},
-      {10200, 0, "Btree: FindKey: Ej funnen (fel 10200)"},
+      {engine::err::kSystemCall, 31, "Btree: Generellt fel (fel 10140, systemfel 31)"},
+      {engine::err::kFindKeyNotFound, 0, "Btree: FindKey: Ej funnen (fel 10200)"},
   };
   for (const Case& c : cases) {
     engine::IsamClearStatus();

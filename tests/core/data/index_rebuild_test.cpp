@@ -76,7 +76,7 @@ class IndexRebuildTest : public MaintenanceTest {
   // directory copied to `saved` for the rounds of a crash test.
   Snapshot SaveCompanyWithGaps(const std::string& saved) {
     FillCompany(25, 15);
-    for (int32_t k : {3, 11}) KundDelete(s(), RcRtn, "", k, true);
+    for (int32_t k : {3, 11}) KundDelete(s(), RcRtn, "", k, data::Removal::kKeysAndRecord);
     const Snapshot before = Take();
     Stop();
     session_.reset();
@@ -130,14 +130,14 @@ TEST_F(IndexRebuildTest, RebuildLeavesNoGapsAndKeepsEveryCustomerLink) {
   // Gaps: customers 2, 5 and 9 deleted (their invoices name no one now); an
   // old invoice of year 3 still names deleted customer 9, as files of an
   // earlier generation may.
-  for (int32_t k : {2, 5, 9}) KundDelete(s(), RcRtn, "", k, true);
+  for (int32_t k : {2, 5, 9}) KundDelete(s(), RcRtn, "", k, data::Removal::kKeysAndRecord);
   SelectYear(3);
   FakturaRec old = InvoiceOnDisk(5);
   ASSERT_EQ(old.kundrec(), 0);  // it named customer 5
   old.set_kundrec(9);
   PutRec(s().fakt_file(), 5, old);
   SelectYear(1);
-  FaktDelete(s(), RcRtn, "", 2, true);
+  FaktDelete(s(), RcRtn, "", 2, data::Removal::kKeysAndRecord);
   Snapshot before = Take();
   ASSERT_EQ(before.invoices["3 FKT93-0005"], "?9");
 
@@ -164,7 +164,7 @@ TEST_F(IndexRebuildTest, RebuildLeavesNoGapsAndKeepsEveryCustomerLink) {
 // make room while records are read, added and relinked.
 TEST_F(IndexRebuildTest, RebuildOfFilesLargerThanItsBlocksKeepsEverything) {
   FillCompany(1200, 450);
-  for (int32_t k = 7; k <= 1200; k += 50) KundDelete(s(), RcRtn, "", k, true);
+  for (int32_t k = 7; k <= 1200; k += 50) KundDelete(s(), RcRtn, "", k, data::Removal::kKeysAndRecord);
   ASSERT_GT(fs::file_size(Path("Kund01.DAT")), BlockFile::kMostBlocks * BlockFile::kBlockSize);
   for (const char* f : {"Fakt0101.DAT", "Fakt0301.DAT"})
     ASSERT_GT(fs::file_size(Path(f)), BlockFile::kMostBlocks * BlockFile::kBlockSize) << f;
@@ -196,9 +196,9 @@ TEST_F(IndexRebuildTest, RebuildFlushesDoNotGrowWithTheRecords) {
   for (int n : {20, 200}) {
     // The first round rebuilds files of 20 customers and invoices in use.
     for (int32_t k = n + 1; k <= 200 && s().CustomerCount() > n; ++k)
-      KundDelete(s(), RcRtn, "", k, true);
+      KundDelete(s(), RcRtn, "", k, data::Removal::kKeysAndRecord);
     for (int32_t f = n + 1; f <= 200 && s().InvoiceCount() > n; ++f)
-      FaktDelete(s(), RcRtn, "", f, true);
+      FaktDelete(s(), RcRtn, "", f, data::Removal::kKeysAndRecord);
     kv::test::FaultEnv counting(&no_flush_);
     platform::SetCurrentEnv(&counting);
     RebuildIndexes(s(), mui_);

@@ -57,14 +57,14 @@ TEST_F(RegisterOpsConformanceTest, BookingKeepsAnOldCodePageNameAsStored) {
 
   // A change through the register: the old key goes, the converted name's
   // key comes; the customer is listed once.
-  KundDelete(s(), RcRtn, "", k, false);
+  KundDelete(s(), RcRtn, "", k, data::Removal::kKeysOnly);
   EXPECT_TRUE(engine::IsamSucceeded());
-  KundAdd(s(), false, k);
+  KundAdd(s(), data::RecordEdit::kExisting, k);
   EXPECT_EQ(Listed(), std::vector<std::string>{W("Öberg")});
 
   // Deleting the invoice and then the customer leaves no key behind.
-  FaktDelete(s(), RcRtn, "", f, true);
-  KundDelete(s(), RcRtn, "", k, true);
+  FaktDelete(s(), RcRtn, "", f, data::Removal::kKeysAndRecord);
+  KundDelete(s(), RcRtn, "", k, data::Removal::kKeysAndRecord);
   EXPECT_TRUE(engine::IsamSucceeded());
   EXPECT_TRUE(Listed().empty());
 }

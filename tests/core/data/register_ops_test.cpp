@@ -52,10 +52,10 @@ TEST_F(RegisterOpsTest, OnlyAddingAdvancesTheInvoiceCounter) {
   int32_t f = AddInvoice(k, 100);
   EXPECT_EQ(InvoiceOnDisk(f).fnr(), "FKT93-0042");
   EXPECT_EQ(s().info().fnr(), 42);
-  FaktDelete(s(), RcRtn, "", f, false);
+  FaktDelete(s(), RcRtn, "", f, data::Removal::kKeysOnly);
   s().faktura().set_totals(200);
-  FaktAdd(s(), false, f);
-  FaktDelete(s(), RcRtn, "", f, true);
+  FaktAdd(s(), data::RecordEdit::kExisting, f);
+  FaktDelete(s(), RcRtn, "", f, data::Removal::kKeysAndRecord);
   EXPECT_EQ(s().info().fnr(), 42);
 }
 
@@ -65,7 +65,7 @@ TEST_F(RegisterOpsTest, NewCustomerNumberIsTheFileLength) {
   EXPECT_EQ(s().kund().KundNr(), "00000001");
   for (int i = 0; i < 9; ++i) AddCustomer("K" + std::to_string(i));
   int32_t rc = 5;
-  KundDelete(s(), RcRtn, "", rc, true);
+  KundDelete(s(), RcRtn, "", rc, data::Removal::kKeysAndRecord);
   s().kund().set_Company("dirty");
   PrepareNewKund(s());
   EXPECT_EQ(s().kund().KundNr(), "00000010");  // FileLen, freed slots or not
@@ -93,13 +93,13 @@ TEST_F(RegisterOpsTest, FilesHoldAtMostTheirLimit) {
        [](DataSession& s) { return PrepareNewKund(s); },
        [](DataSession& s, int32_t& rec) {
          s.kund().set_Company("K1400");
-         KundAdd(s, true, rec);
+         KundAdd(s, data::RecordEdit::kNew, rec);
        },
        [](DataSession& s) { return s.CustomerCount(); },
        "Maxantalet [1400] uppnått. Kan ej addera!"},
       {"invoices", 1999, [this](DataSession&, int) { return AddInvoice(0, 1); },
        [](DataSession& s) { return PrepareNewFaktura(s); },
-       [](DataSession& s, int32_t& rec) { FaktAdd(s, true, rec); },
+       [](DataSession& s, int32_t& rec) { FaktAdd(s, data::RecordEdit::kNew, rec); },
        [](DataSession& s) { return s.InvoiceCount(); },
        "Maxantalet [2000] uppnått. Kan ej addera!"},
   };
@@ -164,7 +164,7 @@ TEST_F(RegisterOpsTest, SelectWalksKeysFindsAndSearches) {
     EXPECT_TRUE(end) << bad;
   }
   // A deleted customer is absent.
-  KundDelete(s(), RcRtn, "", a, true);
+  KundDelete(s(), RcRtn, "", a, data::Removal::kKeysAndRecord);
   rc = a;
   KundSelect(s(), RcRtn, "", rc, exists, end);
   EXPECT_FALSE(exists);
@@ -175,12 +175,12 @@ TEST_F(RegisterOpsTest, ChangeThroughRegisterRemovesAndRestoresTheKey) {
   int32_t k = AddCustomer("Berg AB");
   int32_t rc = 0;
   bool exists = false, end = false;
-  KundDelete(s(), RcRtn, "", k, false);
+  KundDelete(s(), RcRtn, "", k, data::Removal::kKeysOnly);
   EXPECT_EQ(s().kund().Company(), "Berg AB");  // reloaded
   KundSelect(s(), FindRtn, "Berg AB", rc, exists, end);
   EXPECT_FALSE(exists);
   s().kund().set_Company("Berg & Son AB");
-  KundAdd(s(), false, k);
+  KundAdd(s(), data::RecordEdit::kExisting, k);
   KundSelect(s(), FindRtn, "Berg & Son AB", rc, exists, end);
   EXPECT_TRUE(exists);
   EXPECT_EQ(rc, k);
@@ -190,26 +190,26 @@ TEST_F(RegisterOpsTest, ChangeThroughRegisterRemovesAndRestoresTheKey) {
 TEST_F(RegisterOpsTest, DeleteNamesTheRecordAndRefusesWhatIsNotThere) {
   StartWithCompany();
   int32_t k = AddCustomer("Berg AB");
-  KundDelete(s(), FindRtn, "Berg AB", 0, true);
+  KundDelete(s(), FindRtn, "Berg AB", 0, data::Removal::kKeysAndRecord);
   EXPECT_TRUE(engine::IsamSucceeded());
   EXPECT_EQ(common::MyMsg().str(), "Kunden \"Berg AB\", raderad...");
   // Again: the slot is free now; deleting it twice would break the free chain.
   for (int32_t bad : {k, 0, 2}) {
-    KundDelete(s(), RcRtn, "", bad, true);
+    KundDelete(s(), RcRtn, "", bad, data::Removal::kKeysAndRecord);
     EXPECT_FALSE(engine::IsamSucceeded()) << bad;
   }
-  KundDelete(s(), FindRtn, "Berg AB", 0, true);
+  KundDelete(s(), FindRtn, "Berg AB", 0, data::Removal::kKeysAndRecord);
   EXPECT_FALSE(engine::IsamSucceeded());
   // Nor is a freed slot written over.
   s().kund().Clear();
   KundPut(s(), k);
   EXPECT_FALSE(engine::IsamSucceeded());
   int32_t f = AddInvoice(0, 10);
-  FaktDelete(s(), RcRtn, "", f, true);
+  FaktDelete(s(), RcRtn, "", f, data::Removal::kKeysAndRecord);
   EXPECT_EQ(common::MyMsg().str(), "Fakturan \"FKT93-0001\", raderad...");
   FaktPut(s(), f);
   EXPECT_FALSE(engine::IsamSucceeded());
-  FaktDelete(s(), RcRtn, "", f, true);
+  FaktDelete(s(), RcRtn, "", f, data::Removal::kKeysAndRecord);
   EXPECT_FALSE(engine::IsamSucceeded());
 }
 
@@ -228,7 +228,7 @@ TEST_F(RegisterOpsTest, OldCodePageNameIsDeletedByItsStoredKey) {
   bool exists = false, end = false;
   KundSelect(s(), RcRtn, "", rc, exists, end);
   EXPECT_EQ(s().kund().Company(), W("Öberg"));
-  KundDelete(s(), RcRtn, "", rec, true);
+  KundDelete(s(), RcRtn, "", rec, data::Removal::kKeysAndRecord);
   EXPECT_TRUE(engine::IsamSucceeded());
   EXPECT_EQ(common::MyMsg().str(), W("Kunden \"Öberg\", raderad..."));
   KundSelect(s(), FindRtn,
@@ -248,12 +248,12 @@ TEST_F(RegisterOpsTest, BookingFollowsAddPaidStateAndDelete) {
   bool exists = false, end = false;
   FaktSelect(s(), RcRtn, "", rc, exists, end);
   EXPECT_EQ(s().kund().Company(), "Berg AB");  // its customer came along
-  FaktDelete(s(), RcRtn, "", f, false);
+  FaktDelete(s(), RcRtn, "", f, data::Removal::kKeysOnly);
   SetInvoicePaid(s(), true);
   EXPECT_EQ(SumsOf(k), (Sums{1250, 0, 1, 0}));  // booked at once
-  FaktAdd(s(), false, f);
+  FaktAdd(s(), data::RecordEdit::kExisting, f);
   EXPECT_EQ(SumsOf(k), (Sums{1250, 0, 1, 0}));
-  FaktDelete(s(), RcRtn, "", f, true);
+  FaktDelete(s(), RcRtn, "", f, data::Removal::kKeysAndRecord);
   EXPECT_EQ(SumsOf(k), (Sums{0, 0, 0, 0}));
 }
 
@@ -267,10 +267,10 @@ TEST_F(RegisterOpsTest, ChangedAmountCustomerAndPaidStateAreRebooked) {
   int32_t rc = f;
   bool exists = false, end = false;
   FaktSelect(s(), RcRtn, "", rc, exists, end);
-  FaktDelete(s(), RcRtn, "", f, false);
+  FaktDelete(s(), RcRtn, "", f, data::Removal::kKeysOnly);
   s().faktura().set_totals(1000);
   EXPECT_EQ(SumsOf(a), (Sums{0, 1350, 0, 2}));
-  FaktAdd(s(), false, f);
+  FaktAdd(s(), data::RecordEdit::kExisting, f);
   EXPECT_EQ(SumsOf(a), (Sums{0, 1100, 0, 2}));
   // Another customer and paid, through the put of the register protocol.
   s().faktura().set_kundrec(b);
@@ -290,7 +290,7 @@ TEST_F(RegisterOpsTest, CancelledDialogTakesThePaidStateBack) {
     int32_t rc = f;
     bool exists = false, end = false;
     FaktSelect(s(), RcRtn, "", rc, exists, end);
-    FaktDelete(s(), RcRtn, "", f, false);
+    FaktDelete(s(), RcRtn, "", f, data::Removal::kKeysOnly);
     FakturaRec copy = s().faktura();  // the dialog's copy
     SetInvoicePaid(s(), true);
     s().faktura().set_totals(5);  // an edit that the cancel drops
@@ -301,7 +301,7 @@ TEST_F(RegisterOpsTest, CancelledDialogTakesThePaidStateBack) {
       EXPECT_EQ(SumsOf(k), (Sums{0, 1250, 0, 1}));
       EXPECT_FALSE(InvoiceOnDisk(f).betald());
     }
-    FaktAdd(s(), false, f);
+    FaktAdd(s(), data::RecordEdit::kExisting, f);
     EXPECT_EQ(SumsOf(k), (Sums{0, 1250, 0, 1})) << dialog_undoes;
     EXPECT_FALSE(InvoiceOnDisk(f).betald());
   }
@@ -316,7 +316,7 @@ TEST_F(RegisterOpsTest, PaidBoxOfNewInvoiceBooksOnlyAtAdd) {
   s().faktura().set_totals(300);
   EXPECT_EQ(SumsOf(k), (Sums{0, 0, 0, 0}));
   int32_t f = 0;
-  FaktAdd(s(), true, f);
+  FaktAdd(s(), data::RecordEdit::kNew, f);
   EXPECT_EQ(SumsOf(k), (Sums{300, 0, 1, 0}));
 }
 
@@ -330,7 +330,7 @@ TEST_F(RegisterOpsTest, DeletedCustomersInvoicesStayButNameNoOne) {
   int32_t fa2 = AddInvoice(a, 300, true);
   SelectYear(1);
 
-  KundDelete(s(), RcRtn, "", a, true);
+  KundDelete(s(), RcRtn, "", a, data::Removal::kKeysAndRecord);
   EXPECT_EQ(s().InvoiceCount(), 2);  // the invoices stay
   EXPECT_EQ(InvoiceOnDisk(fa1).kundrec(), 0);
   EXPECT_EQ(InvoiceOnDisk(fb1).kundrec(), b);
@@ -346,7 +346,7 @@ TEST_F(RegisterOpsTest, DeletedCustomersInvoicesStayButNameNoOne) {
   SelectYear(2);
   EXPECT_EQ(InvoiceOnDisk(fa2).kundrec(), 0);
   // Deleting the invoice later takes nothing from the new customer.
-  FaktDelete(s(), RcRtn, "", fa2, true);
+  FaktDelete(s(), RcRtn, "", fa2, data::Removal::kKeysAndRecord);
   EXPECT_EQ(SumsOf(c), (Sums{0, 0, 0, 0}));
 }
 

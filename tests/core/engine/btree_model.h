@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/engine/key_order.h"
+#include "core/engine/status.h"
 
 namespace kv::engine::testing {
 
@@ -56,16 +57,16 @@ class IndexModel {
   }
 
   int AddKey(const std::string& key, int32_t ref) {
-    if (int(key.size()) > key_len_) return 10125;
+    if (int(key.size()) > key_len_) return err::kKeyTooLong;
     valid_ = false;
-    if (set_.count(Entry{key, ref})) return 10230;
+    if (set_.count(Entry{key, ref})) return err::kAddKeyExists;
     set_.insert(Entry{key, ref});
     return 0;
   }
   int DeleteKey(const std::string& key, int32_t ref) {
     valid_ = false;
     auto it = set_.find(Entry{key, ref});
-    if (it == set_.end()) return 10220;
+    if (it == set_.end()) return err::kDeleteKeyNotFound;
     set_.erase(it);
     return 0;
   }
@@ -83,15 +84,15 @@ class IndexModel {
         depth0_ = false;
         return 0;
       }
-      return 10200;
+      return err::kFindKeyNotFound;
     }
     if (it == set_.end()) {
       depth0_ = true;
-      return 10200;
+      return err::kFindKeyNotFound;
     }
     depth0_ = false;
     pos_ = *it;
-    if (it->key != key) return 10200;
+    if (it->key != key) return err::kFindKeyNotFound;
     *ref = it->ref;
     return 0;
   }
@@ -101,7 +102,7 @@ class IndexModel {
     valid_ = true;
     if (it == set_.end()) {
       depth0_ = true;
-      return 10210;
+      return err::kSearchKeyNotFound;
     }
     depth0_ = false;
     pos_ = *it;
@@ -119,7 +120,7 @@ class IndexModel {
     valid_ = true;
     if (it == set_.end()) {
       depth0_ = true;
-      return 10250;
+      return err::kNextKeyNone;
     }
     depth0_ = false;
     pos_ = *it;

@@ -46,7 +46,7 @@ class MemPages : public PageAccess {
     }
     Buffer* b = TakeLru();
     if (!UnpackPage(&file_[Offset(page_no)], st_.key_len, st_.page_size, &b->page)) {
-      return kIndexDamaged;
+      return err::kFreeChain;
     }
     b->page_no = page_no;
     ++reads;
@@ -57,7 +57,7 @@ class MemPages : public PageAccess {
   int Change(int32_t page_no) override {
     Buffer* b = Find(page_no);
     EXPECT_NE(b, nullptr) << "Change() of a page not in memory";
-    if (!b) return kIndexDamaged;
+    if (!b) return err::kFreeChain;
     b->announced = true;
     b->dirty = true;
     return 0;
@@ -73,7 +73,7 @@ class MemPages : public PageAccess {
       }
     } else {
       no = st_.free_head;
-      if (no < 1 || no > st_.page_count) return kIndexDamaged;
+      if (no < 1 || no > st_.page_count) return err::kFreeChain;
       st_.free_head = platform::LoadLeI32(&file_[Offset(no)]);
       --st_.free_count;
     }

@@ -158,15 +158,15 @@ TEST_F(IntegrityFileTest, OperationsOnDamagedPagesFailWithoutHarm) {
     Open();
     int32_t ref = 0;
     FindKey(fb_, 2, ref, IsamKeyStr(Key(1)));
-    EXPECT_ISAM_ERROR(kIndexDamaged);
+    EXPECT_ISAM_ERROR(err::kFreeChain);
     ClearKey(fb_, 2);
     IsamKeyStr key;
     NextKey(fb_, 2, ref, key);
-    EXPECT_ISAM_ERROR(kIndexDamaged);
+    EXPECT_ISAM_ERROR(err::kFreeChain);
     AddKey(fb_, 2, 500, IsamKeyStr(Key(0)));
-    EXPECT_ISAM_ERROR(kIndexDamaged);
+    EXPECT_ISAM_ERROR(err::kFreeChain);
     DeleteKey(fb_, 2, 1, IsamKeyStr(Key(1)));
-    EXPECT_ISAM_ERROR(kIndexDamaged);
+    EXPECT_ISAM_ERROR(err::kFreeChain);
     // The other index still works, and the journal is empty again.
     FindKey(fb_, 1, ref, IsamKeyStr("r050"));
     EXPECT_ISAM_OK();

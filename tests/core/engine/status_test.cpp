@@ -1,4 +1,6 @@
 // Engine status, start and end, and the entry check.
+#include <iterator>
+
 #include "core/engine/engine_fixture.h"
 
 namespace kv::engine {
@@ -11,9 +13,25 @@ TEST(IsamErrorClass, MapsNumbersToClasses) {
     int error;
     int cls;
   } cases[] = {
-      {0, 0},     {9903, 1},  {10200, 1}, {10230, 1}, {10299, 1}, {10410, 1},
-      {9900, 2},  {10065, 2}, {10399, 2}, {10001, 3}, {10003, 3}, {10009, 3},
-      {10000, 4}, {10010, 4}, {10140, 4}, {10180, 4}, {10300, 4}, {9901, 4},
+      {0, 0},
+      {err::kFileNotFound, 1},
+      {err::kNotFoundFirst, 1},
+      {err::kAddKeyExists, 1},
+      {err::kNotFoundLast, 1},
+      {err::kReorgFileNotFound, 1},
+      {err::kPathNotFound, 2},
+      {err::kPathOrNameErrors[0], 2},
+      {err::kPathOrNameErrors[std::size(err::kPathOrNameErrors) - 1], 2},
+      {err::kRepairedFirst, 3},
+      {err::kAddKeyRepaired, 3},
+      {err::kRepairedLast, 3},
+      {err::kRepairedFirst - 1, 4},
+      {err::kRepairedLast + 1, 4},
+      {err::kNotFoundFirst - 1, 4},
+      {err::kNotFoundLast + 1, 4},
+      {err::kSystemCall, 4},
+      {err::kReplayFailed, 4},
+      {err::kTooManyOpenFiles, 4},
   };
   for (const Case& c : cases) EXPECT_EQ(IsamErrorClassOf(c.error), c.cls) << c.error;
 }
@@ -21,11 +39,11 @@ TEST(IsamErrorClass, MapsNumbersToClasses) {
 TEST(IsamStatus, KeepsTheFirstSystemCode) {
   IsamClearStatus();
   IsamSetDosError(5);
-  IsamSetError(10140);
+  IsamSetError(err::kSystemCall);
   IsamSetDosError(32);
-  IsamSetError(10160);
+  IsamSetError(err::kClose);
   EXPECT_FALSE(IsamSucceeded());
-  EXPECT_EQ(IsamError(), 10160);
+  EXPECT_EQ(IsamError(), err::kClose);
   EXPECT_EQ(IsamDosError(), 5);
   EXPECT_EQ(IsamErrorClass(), 4);
   IsamClearStatus();

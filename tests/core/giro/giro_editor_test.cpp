@@ -64,7 +64,7 @@ class GiroEditorTest : public ::testing::Test {
     store_.buffer().set_Mottagare(name);
     store_.buffer().set_Lnr(lnr);
     int32_t rec = 0;
-    store_.AddRecSelect(true, rec);
+    store_.AddRecSelect(data::RecordEdit::kNew, rec);
     ASSERT_TRUE(engine::IsamSucceeded());
   }
 

@@ -64,7 +64,7 @@ class GiroFileTest : public ::testing::Test {
     store_.buffer().set_Lnr(lnr);
     store_.buffer().set_TillG(till);
     int32_t rec = 0;
-    store_.AddRecSelect(true, rec);
+    store_.AddRecSelect(data::RecordEdit::kNew, rec);
     return rec;
   }
 
@@ -198,9 +198,9 @@ TEST_F(GiroFileTest, SelectsByKeyAndChangesAFormsKey) {
   rc = alfa;
   store_.FixtSelect(data::RcRtn, "", rc, exists, end);
   ASSERT_TRUE(exists);
-  store_.DelRecSelect(data::RcRtn, "", alfa, false);
+  store_.DelRecSelect(data::RcRtn, "", alfa, data::Removal::kKeysOnly);
   store_.buffer().set_Mottagare("Omega");
-  store_.AddRecSelect(false, alfa);
+  store_.AddRecSelect(data::RecordEdit::kExisting, alfa);
   ASSERT_TRUE(engine::IsamSucceeded());
   EXPECT_EQ(store_.FindKeyRec("Alfa"), 0);
   EXPECT_EQ(store_.FindKeyRec("Omega"), alfa);
@@ -212,22 +212,22 @@ TEST_F(GiroFileTest, DeletingSaysSoAndAFreedOrAbsentFormIsRefused) {
   Open(Tgirotyp::plusgiro);
   int32_t a = Add("Acme");
   int32_t b = Add("Bolaget", "K");
-  store_.DelRecSelect(data::RcRtn, "", a, true);
+  store_.DelRecSelect(data::RcRtn, "", a, data::Removal::kKeysAndRecord);
   ASSERT_TRUE(engine::IsamSucceeded());
   // Without a littera the "_" still stands before the closing quote.
   EXPECT_EQ(common::MyMsg().view(), "Girot \"Acme_\", raderad...");
   EXPECT_EQ(store_.current(), 0);
-  store_.DelRecSelect(data::FindRtn, "Bolaget_K", 0, true);
+  store_.DelRecSelect(data::FindRtn, "Bolaget_K", 0, data::Removal::kKeysAndRecord);
   ASSERT_TRUE(engine::IsamSucceeded());
   EXPECT_EQ(common::MyMsg().view(), "Girot \"Bolaget_K\", raderad...");
   EXPECT_TRUE(Listed().empty());
 
   common::MyMsg().Assign("");
   for (int32_t rec : {a, b, 0, 99}) {
-    store_.DelRecSelect(data::RcRtn, "", rec, true);
+    store_.DelRecSelect(data::RcRtn, "", rec, data::Removal::kKeysAndRecord);
     EXPECT_FALSE(engine::IsamSucceeded()) << rec;
   }
-  store_.DelRecSelect(data::FindRtn, "Nobody", 0, true);
+  store_.DelRecSelect(data::FindRtn, "Nobody", 0, data::Removal::kKeysAndRecord);
   EXPECT_FALSE(engine::IsamSucceeded());
   EXPECT_EQ(common::MyMsg().view(), "");
   // The freed slots are used again.
@@ -244,7 +244,7 @@ TEST_F(GiroFileTest, TheRegisterIsFullAbove198Forms) {
   EXPECT_EQ(store_.buffer(), TGiroRec());  // cleared for the new form
   Add("Form 198");
   EXPECT_TRUE(store_.CheckBeforeAdding());
-  store_.DelRecSelect(data::FindRtn, "Form 7", 0, true);
+  store_.DelRecSelect(data::FindRtn, "Form 7", 0, data::Removal::kKeysAndRecord);
   EXPECT_FALSE(store_.CheckBeforeAdding());
 }
 

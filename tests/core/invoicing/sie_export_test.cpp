@@ -343,7 +343,7 @@ class SieExportTest : public data::test::DataDirTest {
     f.set_kundrec(kundrec);
     f.set_betald(paid);
     int32_t rec = 0;
-    data::FaktAdd(s(), true, rec);
+    data::FaktAdd(s(), data::RecordEdit::kNew, rec);
     EXPECT_TRUE(engine::IsamSucceeded());
     return rec;
   }

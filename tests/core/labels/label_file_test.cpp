@@ -110,7 +110,7 @@ class EtikettFileTest : public ::testing::Test {
     EXPECT_FALSE(store_.CheckBeforeAdding());
     store_.buffer().set_Etk(text);
     int32_t rec = 0;
-    store_.AddRecSelect(true, rec);
+    store_.AddRecSelect(data::RecordEdit::kNew, rec);
     return rec;
   }
 
@@ -120,10 +120,10 @@ class EtikettFileTest : public ::testing::Test {
     bool exists = false, end = false;
     store_.FixtSelect(data::RcRtn, "", rc, exists, end);
     ASSERT_TRUE(exists);
-    store_.DelRecSelect(data::RcRtn, "", rec, false);
+    store_.DelRecSelect(data::RcRtn, "", rec, data::Removal::kKeysOnly);
     ASSERT_TRUE(engine::IsamSucceeded());
     store_.buffer().set_Etk(text);
-    store_.AddRecSelect(false, rec);
+    store_.AddRecSelect(data::RecordEdit::kExisting, rec);
   }
 
   // The labels in key order, as the register window loads them.
@@ -245,7 +245,7 @@ TEST_F(EtikettFileTest, DeleteRemovesKeyAndRecordAndSaysSo) {
   const std::string first = "Raderas med en mycket l\xE5ng f\xF6rsta rad";
   int32_t a = Add(first + "\r\nrad 2");
   int32_t b = Add("Stannar");
-  store_.DelRecSelect(data::RcRtn, "", a, true);
+  store_.DelRecSelect(data::RcRtn, "", a, data::Removal::kKeysAndRecord);
   ASSERT_TRUE(engine::IsamSucceeded());
   EXPECT_EQ(common::MyMsg().str(), "Etikett \"" + first.substr(0, 30) + "\", raderad...");
   EXPECT_EQ(Used(), 1);
@@ -253,14 +253,14 @@ TEST_F(EtikettFileTest, DeleteRemovesKeyAndRecordAndSaysSo) {
 
   // By key, and the refusals: a freed slot, record 0, past the end, a key
   // that is not there.
-  store_.DelRecSelect(data::FindRtn, "Stannar", 0, true);
+  store_.DelRecSelect(data::FindRtn, "Stannar", 0, data::Removal::kKeysAndRecord);
   ASSERT_TRUE(engine::IsamSucceeded());
   EXPECT_EQ(store_.FindKeyRec("Stannar"), 0);
   for (int32_t rec : {a, b, 0, 99}) {
-    store_.DelRecSelect(data::RcRtn, "", rec, true);
+    store_.DelRecSelect(data::RcRtn, "", rec, data::Removal::kKeysAndRecord);
     EXPECT_EQ(engine::IsamError(), engine::err::kDeleteRecRange) << rec;
   }
-  store_.DelRecSelect(data::FindRtn, "Finns inte", 0, true);
+  store_.DelRecSelect(data::FindRtn, "Finns inte", 0, data::Removal::kKeysAndRecord);
   EXPECT_FALSE(engine::IsamSucceeded());
   EXPECT_EQ(Used(), 0);
 }
@@ -270,7 +270,7 @@ TEST_F(EtikettFileTest, SelectSkipsFreedRecordsAndFindsKeys) {
   int32_t a = Add("A");
   int32_t b = Add("B");
   Add("C");
-  store_.DelRecSelect(data::RcRtn, "", b, true);
+  store_.DelRecSelect(data::RcRtn, "", b, data::Removal::kKeysAndRecord);
   int32_t rc = b;
   bool exists = true, end = true;
   store_.FixtSelect(data::RcRtn, "", rc, exists, end);
@@ -300,7 +300,7 @@ TEST_F(EtikettFileTest, TheRegisterTakes299LabelsAndNoMore) {
   EXPECT_TRUE(store_.CheckBeforeAdding());
   EXPECT_EQ(store_.buffer(), TEtikettRec());
   // A deletion makes room again.
-  store_.DelRecSelect(data::FindRtn, "Etikett 7", 0, true);
+  store_.DelRecSelect(data::FindRtn, "Etikett 7", 0, data::Removal::kKeysAndRecord);
   EXPECT_FALSE(store_.CheckBeforeAdding());
 }
 

@@ -698,7 +698,7 @@ TEST_F(InvoicePrintoutTest, PickedInvoicesPrintWithTheirOwnCustomers) {
   const int32_t f2 = Invoice(0, 200);  // no customer
   const int32_t f3 = Invoice(ek, 300, true);
   const int32_t gone = Invoice(ek, 50);
-  data::FaktDelete(s(), data::RcRtn, "", gone, true);
+  data::FaktDelete(s(), data::RcRtn, "", gone, data::Removal::kKeysAndRecord);
   // Pick order, and numbers that are no invoice in use passed over.
   s().info().set_betvillkor(10);
   EXPECT_EQ(Picked({f3, 0, gone, f1, 9999, f2, -1}), 3);

@@ -444,7 +444,7 @@ class CustomerPrintoutTest : public data::test::DataDirTest {
     s().kund().set_egetPg("12345-6");
     s().kund().set_egetBG("123-4567");
     int32_t rec = 0;
-    data::KundAdd(s(), true, rec);
+    data::KundAdd(s(), data::RecordEdit::kNew, rec);
     EXPECT_TRUE(engine::IsamSucceeded());
     // One unpaid invoice and two paid ones.
     AddInvoice(rec, 1234.5);

@@ -304,7 +304,7 @@ TEST_F(AppPickTest, CustomerPickListsCustomersInNameOrderWithoutDeletedOnes) {
   int32_t cesar = AddCustomer("Cesar AB");
   int32_t anna = AddCustomer("Anna HB");
   int32_t bertil = AddCustomer("Bertil KB");
-  data::KundDelete(s(), data::RcRtn, "", bertil, true);
+  data::KundDelete(s(), data::RcRtn, "", bertil, data::Removal::kKeysAndRecord);
   ASSERT_TRUE(engine::IsamSucceeded());
   window_.answer = [](std::vector<bool>& sel) {
     sel = {true, true};

@@ -109,7 +109,7 @@ TEST_F(RegisterListTest, LoadListsActiveRecordsAlphabeticallyNotInKeyOrder) {
 TEST_F(RegisterListTest, EmptyRegisterChangeDeleteAndPrintDoNothing) {
   reg.LoadList();
   EXPECT_EQ(reg.LineCount(), 0);
-  reg.EditEntry(false);
+  reg.EditEntry(data::RecordEdit::kExisting);
   EXPECT_EQ(reg.EraseEntry(), 2);
   reg.PrintSelected();
   EXPECT_EQ(s.calls, (Strings{"Clear"}));
@@ -122,7 +122,7 @@ TEST_F(RegisterListTest, FullRegisterBeepsAndSaysSoWithoutDialog) {
     s.default_check = default_check;
     s.calls.clear();
     ui.beeps.clear();
-    reg.EditEntry(true);
+    reg.EditEntry(data::RecordEdit::kNew);
     EXPECT_EQ(ui.beeps, (std::vector<std::pair<int, int>>{{440, 100}}));
     EXPECT_EQ(reg.StatusText(), kRegisterFullText);
     EXPECT_EQ(s.calls, default_check ? Strings{} : Strings{"check"});
@@ -137,7 +137,7 @@ TEST_F(RegisterListTest, AddStoresOnOkAndSelectsOnlyTheNewLine) {
     r = FakeRec{"k", "B2"};
     return common::IDOK;
   };
-  reg.EditEntry(true);
+  reg.EditEntry(data::RecordEdit::kNew);
 
   int32_t rec = 4;
   EXPECT_EQ(s.calls, (Strings{"check", "dialog -1 0", "Add new 4"}));
@@ -156,7 +156,7 @@ TEST_F(RegisterListTest, CancelledAddStoresNothing) {
     r = FakeRec{"k", "new"};
     return common::IDCANCEL;
   };
-  reg.EditEntry(true);
+  reg.EditEntry(data::RecordEdit::kNew);
   EXPECT_EQ(s.calls, (Strings{"check", "dialog -1 0"}));
   EXPECT_EQ(s.records.size(), 2u);
   EXPECT_EQ(Texts(), (Strings{"A", "B"}));
@@ -171,7 +171,7 @@ TEST_F(RegisterListTest, ChangeEditsFirstSelectedAndKeepsTheOthersSelected) {
     r.line = "E";
     return common::IDOK;
   };
-  reg.EditEntry(false);
+  reg.EditEntry(data::RecordEdit::kExisting);
 
   // Read, keys out before the dialog, written back with its keys after.
   EXPECT_EQ(s.calls, (Strings{"Rc 2 B", "dialog 1 2", "Del keys 2", "Add 2"}));
@@ -188,7 +188,7 @@ TEST_F(RegisterListTest, CancelledChangePutsTheKeysBackAndLeavesTheList) {
   Select({"B"});
   reg.SetCurrentIndex(1);
   s.dialog = [](FakeRec&) { return common::IDCANCEL; };
-  reg.EditEntry(false);
+  reg.EditEntry(data::RecordEdit::kExisting);
   EXPECT_EQ(s.calls, (Strings{"Rc 2 B", "dialog 1 2", "Del keys 2", "Add 2"}));
   EXPECT_EQ(s.records.at(2).line, "B");
   EXPECT_TRUE(s.HasKey(2));
@@ -201,7 +201,7 @@ TEST_F(RegisterListTest, ChangeOfUnreadableRecordOpensNoDialog) {
   LoadLetters(2);
   Select({"A"});
   s.unreadable.insert(1);
-  reg.EditEntry(false);
+  reg.EditEntry(data::RecordEdit::kExisting);
   EXPECT_EQ(s.calls, (Strings{"Rc 1 A"}));
 }
 
@@ -212,11 +212,11 @@ TEST_F(RegisterListTest, FailedStoreAddsNoLineAndKeepsTheChangedLine) {
     r = FakeRec{"k", "Ny"};
     return common::IDOK;
   };
-  reg.EditEntry(true);
+  reg.EditEntry(data::RecordEdit::kNew);
   EXPECT_EQ(Texts(), (Strings{"A", "B"}));
 
   Select({"A"});
-  reg.EditEntry(false);
+  reg.EditEntry(data::RecordEdit::kExisting);
   EXPECT_EQ(s.calls.back(), "Add 1 failed");
   EXPECT_EQ(Texts(), (Strings{"A", "B"}));
   EXPECT_EQ(reg.Line(0).therec.rec, 1);
@@ -405,7 +405,7 @@ TEST_F(RegisterListTest, SingleSelectionChangesTheCurrentLine) {
   Select({"A"});
   reg.SetCurrentIndex(2);
   s.dialog = [](FakeRec&) { return common::IDCANCEL; };
-  reg.EditEntry(false);
+  reg.EditEntry(data::RecordEdit::kExisting);
   EXPECT_EQ(s.calls.front(), "Rc 3 C");
 }
 

@@ -36,7 +36,7 @@ class GiroUiTest : public QObject {
     store_.buffer().set_Mottagare(name);
     store_.buffer().set_Lnr(lnr);
     int32_t rec = 0;
-    store_.AddRecSelect(true, rec);
+    store_.AddRecSelect(data::RecordEdit::kNew, rec);
     QVERIFY(engine::IsamSucceeded());
   }
 

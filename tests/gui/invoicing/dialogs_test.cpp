@@ -62,7 +62,7 @@ class InvoicingDialogsTest : public QObject {
     data::PrepareNewKund(s());
     s().kund().set_Company(name);
     int32_t rec = 0;
-    data::KundAdd(s(), true, rec);
+    data::KundAdd(s(), data::RecordEdit::kNew, rec);
     return rec;
   }
   int32_t AddInvoice(const std::string& number, int32_t kundrec, double totals) {
@@ -71,7 +71,7 @@ class InvoicingDialogsTest : public QObject {
     s().faktura().set_kundrec(kundrec);
     s().faktura().set_totals(totals);
     int32_t rec = 0;
-    data::FaktAdd(s(), true, rec);
+    data::FaktAdd(s(), data::RecordEdit::kNew, rec);
     return rec;
   }
   // The invoice register's change path before the dialog: the invoice's key
@@ -80,7 +80,7 @@ class InvoicingDialogsTest : public QObject {
     int32_t rc = rec;
     bool exists = false, end = false;
     data::FaktSelect(s(), data::RcRtn, "", rc, exists, end);
-    data::FaktDelete(s(), data::RcRtn, "", rec, false);
+    data::FaktDelete(s(), data::RcRtn, "", rec, data::Removal::kKeysOnly);
   }
   data::KundRec CustomerOnDisk(int32_t rec) {
     data::KundRec k;
@@ -178,7 +178,7 @@ class InvoicingDialogsTest : public QObject {
     s().faktura().set_fDatum("2024-01-31");
     s().faktura().set_kundrec(k);
     int32_t rec = 0;
-    data::FaktAdd(s(), true, rec);
+    data::FaktAdd(s(), data::RecordEdit::kNew, rec);
     s().info().set_betvillkor(10);
     BeginChange(rec);
     TFakturaDlgForm d(nullptr, false, s());
@@ -227,7 +227,7 @@ class InvoicingDialogsTest : public QObject {
     emit d.edFrakt->editingFinished();  // a field left as the window closes
     QCOMPARE(f.momsk(), data::RoundToReal6(82.48));
     int32_t rec = 0;
-    data::FaktAdd(s(), true, rec);
+    data::FaktAdd(s(), data::RecordEdit::kNew, rec);
     QVERIFY(engine::IsamSucceeded());
     QCOMPARE(CustomerOnDisk(k).debet(), 412.0);
   }
@@ -346,7 +346,7 @@ class InvoicingDialogsTest : public QObject {
     QCOMPARE(s().faktura().totals(), 59.0);
     QCOMPARE(s().faktura().cents(), data::RoundToReal6(0.38));
     int32_t rec = 0;
-    data::FaktAdd(s(), true, rec);
+    data::FaktAdd(s(), data::RecordEdit::kNew, rec);
     QVERIFY(engine::IsamSucceeded());
     QCOMPARE(CustomerOnDisk(s().faktura().kundrec()).debet(), 59.0);
   }
@@ -437,7 +437,7 @@ class InvoicingDialogsTest : public QObject {
     f.set_cents(0.375);
     f.set_totals(412.0);
     int32_t rec = 0;
-    data::FaktAdd(s(), true, rec);
+    data::FaktAdd(s(), data::RecordEdit::kNew, rec);
     BeginChange(rec);
     {
       TFakturaDlgForm d(nullptr, false, s());
@@ -659,7 +659,7 @@ class InvoicingDialogsTest : public QObject {
     QCOMPARE(after.debet(), 1250.0);
     QCOMPARE(after.kredit(), 0.0);
     QCOMPARE(after.nfakturoro(), int16_t(1));
-    data::FaktAdd(s(), false, rec);  // the register stores it back
+    data::FaktAdd(s(), data::RecordEdit::kExisting, rec);  // the register stores it back
     QVERIFY(engine::IsamSucceeded());
     QCOMPARE(CustomerOnDisk(k).debet(), 1250.0);
   }
@@ -818,14 +818,14 @@ class InvoicingDialogsTest : public QObject {
   // key away before the dialog opened.
   void customerChangedKeepsItsName() {
     int32_t k = AddCustomer("Berg AB");
-    data::KundDelete(s(), data::RcRtn, "", k, false);
+    data::KundDelete(s(), data::RcRtn, "", k, data::Removal::kKeysOnly);
     TKundDlgForm d(nullptr, false, s());
     QCOMPARE(d.edklubb->text(), QString("Berg AB"));
     d.edMomsreg->setText("SE556677889901");
     d.okButton->click();
     QCOMPARE(d.result(), int(QDialog::Accepted));
     int32_t rec = k;
-    data::KundAdd(s(), false, rec);
+    data::KundAdd(s(), data::RecordEdit::kExisting, rec);
     QVERIFY(engine::IsamSucceeded());
     QCOMPARE(CustomerOnDisk(k).momsreg(), std::string("SE556677889901"));
   }
@@ -848,7 +848,8 @@ class InvoicingDialogsTest : public QObject {
   // Cancel puts the customer back as it was, its address included.
   void customerCancelRestoresTheAddress() {
     int32_t k = AddCustomer("Berg AB");
-    data::KundDelete(s(), data::RcRtn, "", k, false);  // the register's change path
+    data::KundDelete(s(), data::RcRtn, "", k,
+                     data::Removal::kKeysOnly);  // the register's change path
     data::TAdress a;
     a.set_line(1, "Storgatan 1");
     s().kund().set_adress(a);
@@ -872,7 +873,7 @@ class InvoicingDialogsTest : public QObject {
     QVERIFY(ui_->boxes[0].default_no);
     QVERIFY(s().kund() == before);
     int32_t rec = k;
-    data::KundAdd(s(), false, rec);
+    data::KundAdd(s(), data::RecordEdit::kExisting, rec);
     QVERIFY(engine::IsamSucceeded());
     QCOMPARE(CustomerOnDisk(k).adress().line(1), std::string("Storgatan 1"));
   }
@@ -889,13 +890,13 @@ class InvoicingDialogsTest : public QObject {
     s().faktura().set_fDatum("2024-01-31");
     s().faktura().set_kundrec(k);
     int32_t rec = 0;
-    data::FaktAdd(s(), true, rec);
+    data::FaktAdd(s(), data::RecordEdit::kNew, rec);
     s().info().set_betvillkor(10);
     s().info().set_momsp(0.0);
     int32_t rc = rec;
     bool exists = false, end = false;
     data::FaktSelect(s(), data::RcRtn, "", rc, exists, end);
-    data::FaktDelete(s(), data::RcRtn, "", rec, false);
+    data::FaktDelete(s(), data::RcRtn, "", rec, data::Removal::kKeysOnly);
     TFakturaDlgForm d(nullptr, false, s());
     d.show();
     QApplication::setActiveWindow(&d);

@@ -93,7 +93,7 @@ class CustomerInvoiceRegistersTest : public QObject {
     s().kund().set_Company(name);
     if (!nr.empty()) s().kund().set_KundNr(nr);
     int32_t rec = 0;
-    data::KundAdd(s(), true, rec);
+    data::KundAdd(s(), data::RecordEdit::kNew, rec);
     return rec;
   }
   int32_t AddInvoice(const std::string& number, int32_t kundrec, double totals) {
@@ -102,7 +102,7 @@ class CustomerInvoiceRegistersTest : public QObject {
     s().faktura().set_kundrec(kundrec);
     s().faktura().set_totals(totals);
     int32_t rec = 0;
-    data::FaktAdd(s(), true, rec);
+    data::FaktAdd(s(), data::RecordEdit::kNew, rec);
     return rec;
   }
   data::KundRec CustomerOnDisk(int32_t rec) {
@@ -226,7 +226,7 @@ class CustomerInvoiceRegistersTest : public QObject {
     int32_t gone = AddCustomer("Borta", "00000002");
     AddCustomer("Almqvist", "00000010");
     AddCustomer(std::string(30, 'N'), "00000001");
-    data::KundDelete(s(), data::RcRtn, "", gone, true);
+    data::KundDelete(s(), data::RcRtn, "", gone, data::Removal::kKeysAndRecord);
     TKundRegForm form(nullptr, s());
     QCOMPARE(Lines(form), (QStringList{
                               "00000001. " + QString(30, 'N') + ".",
@@ -285,7 +285,7 @@ class CustomerInvoiceRegistersTest : public QObject {
       d.okButtonClick();
     });
     form.SetSelected(0, true);
-    form.EditEntry(true);
+    form.EditEntry(data::RecordEdit::kNew);
     QCOMPARE(dialogs_, 1);
     QCOMPARE(proposed, QString("00000002"));
     QCOMPARE(Lines(form), (QStringList{"00000001. ALMQVIST.......................",
@@ -303,7 +303,7 @@ class CustomerInvoiceRegistersTest : public QObject {
       ui_->AnswerBoxes({common::IDYES});  // throw the change away
       static_cast<QDialog&>(d).reject();
     });
-    form.EditEntry(true);
+    form.EditEntry(data::RecordEdit::kNew);
     QCOMPARE(form.LineCount(), 2);
 
     // Change: keeping its own name is accepted; the line is replaced.
@@ -313,7 +313,7 @@ class CustomerInvoiceRegistersTest : public QObject {
       d.okButtonClick();
     });
     SelectOnly(form, 1);
-    form.EditEntry(false);
+    form.EditEntry(data::RecordEdit::kExisting);
     QCOMPARE(Lines(form), (QStringList{"00000001. ALMQVIST.......................",
                                        "7........ Berg AB........................"}));
     QCOMPARE(CustomerOnDisk(berg).KundNr(), std::string("7"));
@@ -324,7 +324,7 @@ class CustomerInvoiceRegistersTest : public QObject {
       ui_->AnswerBoxes({common::IDYES});  // throw the change away
       static_cast<QDialog&>(d).reject();
     });
-    form.EditEntry(false);
+    form.EditEntry(data::RecordEdit::kExisting);
     QCOMPARE(CustomerOnDisk(berg).Company(), std::string("Berg AB"));
     QCOMPARE(form.LineCount(), 2);
     int32_t found = 0;
@@ -358,7 +358,7 @@ class CustomerInvoiceRegistersTest : public QObject {
       d.cbKunder->setEditText("Berg AB");
       d.okButtonClick();
     });
-    form.EditEntry(true);
+    form.EditEntry(data::RecordEdit::kNew);
     QCOMPARE(dialogs_, 1);
     QCOMPARE(form.LineCount(), 1);
     QVERIFY(form.Line(0).text.str().ends_with(". Berg AB"));
@@ -377,7 +377,7 @@ class CustomerInvoiceRegistersTest : public QObject {
       d.cbKunder->setEditText("Ny kund");
       d.okButtonClick();
     });
-    form.EditEntry(true);
+    form.EditEntry(data::RecordEdit::kNew);
     QCOMPARE(form.LineCount(), 2);
     QVERIFY(form.Line(1).text.str().ends_with(". Ny kund"));
     QCOMPARE(s().info().fnr(), int16_t(counter + 2));
@@ -389,7 +389,7 @@ class CustomerInvoiceRegistersTest : public QObject {
       d.okButtonClick();
     });
     SelectOnly(form, 0);
-    form.EditEntry(false);
+    form.EditEntry(data::RecordEdit::kExisting);
     QCOMPARE(CustomerOnDisk(berg).debet(), 0.0);
     QCOMPARE(CustomerOnDisk(berg).kredit(), 250.0);
     QCOMPARE(CustomerOnDisk(berg).nfakturorb(), int16_t(1));
@@ -403,7 +403,7 @@ class CustomerInvoiceRegistersTest : public QObject {
       ui_->AnswerBoxes({common::IDYES});  // throw the change away
       static_cast<QDialog&>(d).reject();
     });
-    form.EditEntry(false);
+    form.EditEntry(data::RecordEdit::kExisting);
     QCOMPARE(CustomerOnDisk(berg).kredit(), 250.0);
     QVERIFY(InvoiceOnDisk(inv).betald());
 
@@ -416,7 +416,7 @@ class CustomerInvoiceRegistersTest : public QObject {
       d.okButtonClick();
     });
     SelectOnly(form, 1);
-    form.EditEntry(false);
+    form.EditEntry(data::RecordEdit::kExisting);
     QVERIFY(form.Line(1).text.str().ends_with(". Berg AB"));
     QCOMPARE(InvoiceOnDisk(ny).kundrec(), berg);
     QCOMPARE(CustomerOnDisk(berg).debet(), InvoiceOnDisk(ny).totals());
@@ -498,11 +498,11 @@ class CustomerInvoiceRegistersTest : public QObject {
         d.edklubb->setText("Sista");
         d.okButtonClick();
       });
-      form.EditEntry(true);
+      form.EditEntry(data::RecordEdit::kNew);
       QCOMPARE(dialogs_, 1);
       QCOMPARE(form.LineCount(), 1399);
       ui_->beeps.clear();
-      form.EditEntry(true);
+      form.EditEntry(data::RecordEdit::kNew);
       QCOMPARE(dialogs_, 1);
       QCOMPARE(form.LineCount(), 1399);
       QCOMPARE(form.StatusText(), std::string(kRegisterFullText));
@@ -517,7 +517,7 @@ class CustomerInvoiceRegistersTest : public QObject {
         d.okButtonClick();
       });
       ui_->AnswerBoxes({common::IDYES});
-      form.EditEntry(true);
+      form.EditEntry(data::RecordEdit::kNew);
       QCOMPARE(dialogs_, 2);
       QCOMPARE(form.LineCount(), 1999);
       // The invoice is stored without a customer and its line names none.
@@ -525,7 +525,7 @@ class CustomerInvoiceRegistersTest : public QObject {
       QVERIFY(i >= 0);
       QCOMPARE(form.Line(i).text.str(), std::string("X-1.............. 2024-04-16. "));
       QCOMPARE(InvoiceOnDisk(form.Line(i).therec.rec).kundrec(), 0);
-      form.EditEntry(true);
+      form.EditEntry(data::RecordEdit::kNew);
       QCOMPARE(dialogs_, 2);
       QCOMPARE(form.StatusText(), std::string(kRegisterFullText));
     }

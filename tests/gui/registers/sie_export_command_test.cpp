@@ -45,7 +45,7 @@ class SieExportCommandTest : public QObject {
     s().faktura().set_totals(totals);
     s().faktura().set_betald(paid);
     int32_t rec = 0;
-    data::FaktAdd(s(), true, rec);
+    data::FaktAdd(s(), data::RecordEdit::kNew, rec);
   }
 
   // The dialog's answer; it also notes what the progress window showed.
