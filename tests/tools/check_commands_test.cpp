@@ -96,7 +96,8 @@ TEST_F(KvxRebuildTest, EveryCommandRestoresAnInterruptedRebuildFirst) {
   std::vector<int32_t> recs;
   for (int i = 0; i < 14; ++i) recs.push_back(AddCustomer("Kund " + std::to_string(100 + i)));
   for (int i = 0; i < 10; ++i) AddInvoice(recs[size_t(13 - i)], 10.0 + i);
-  for (int32_t k : {recs[0], recs[2]}) data::KundDelete(s(), data::RcRtn, "", k, data::Removal::kKeysAndRecord);
+  for (int32_t k : {recs[0], recs[2]})
+    data::KundDelete(s(), data::RcRtn, "", k, data::Removal::kKeysAndRecord);
   Stop();
   session_.reset();
   const std::string before = Contents();

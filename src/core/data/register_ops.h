@@ -119,9 +119,10 @@ void FaktPut(DataSession& s, int32_t rec);
 // fails is taken back (record_add.h), the status keeping the failure.
 void KundAdd(DataSession& s, RecordEdit edit, int32_t& rec);
 // kNew: adds the working FakturaRec as a new invoice (refused when the file
-// is full), books it and advances the company's invoice counter; kExisting: rewrites record `rec`, moving its booking from what is on disk
-// (amount, customer or paid state changed). Then adds its key; a new invoice
-// whose key fails is taken back unbooked, the status keeping the failure.
+// is full), books it and advances the company's invoice counter; kExisting:
+// rewrites record `rec`, moving its booking from what is on disk (amount,
+// customer or paid state changed). Then adds its key; a new invoice whose key
+// fails is taken back unbooked, the status keeping the failure.
 void FaktAdd(DataSession& s, RecordEdit edit, int32_t& rec);
 
 // Removes the key of customer `rec` (verb FindRtn: the customer found by

@@ -70,7 +70,7 @@ void GiroStore::AddRecSelect(data::RecordEdit edit, int32_t& dRec) {
 }
 
 void GiroStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t dRec,
- data::Removal removal) {
+                             data::Removal removal) {
   engine::IsamClearStatus();
   if (verb == data::FindRtn) {
     data::FindKey(fb_, data::kKeyIndex, dRec, key.substr(0, kGiroKeyLength));

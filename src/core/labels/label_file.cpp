@@ -98,7 +98,7 @@ void EtikettStore::AddRecSelect(data::RecordEdit edit, int32_t& dRec) {
 }
 
 void EtikettStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t dRec,
- data::Removal removal) {
+                                data::Removal removal) {
   engine::IsamClearStatus();
   unkeyed_ = 0;
   if (verb == data::FindRtn) dRec = FindKeyRec(key);

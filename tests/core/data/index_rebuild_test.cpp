@@ -164,7 +164,8 @@ TEST_F(IndexRebuildTest, RebuildLeavesNoGapsAndKeepsEveryCustomerLink) {
 // make room while records are read, added and relinked.
 TEST_F(IndexRebuildTest, RebuildOfFilesLargerThanItsBlocksKeepsEverything) {
   FillCompany(1200, 450);
-  for (int32_t k = 7; k <= 1200; k += 50) KundDelete(s(), RcRtn, "", k, data::Removal::kKeysAndRecord);
+  for (int32_t k = 7; k <= 1200; k += 50)
+    KundDelete(s(), RcRtn, "", k, data::Removal::kKeysAndRecord);
   ASSERT_GT(fs::file_size(Path("Kund01.DAT")), BlockFile::kMostBlocks * BlockFile::kBlockSize);
   for (const char* f : {"Fakt0101.DAT", "Fakt0301.DAT"})
     ASSERT_GT(fs::file_size(Path(f)), BlockFile::kMostBlocks * BlockFile::kBlockSize) << f;
