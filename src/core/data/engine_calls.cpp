@@ -103,6 +103,16 @@ std::string StartFailureText() {
   return text.substr(0, 160);
 }
 
+EngineFailure EngineFailure::Latest() {
+  return {engine::IsamError(), engine::IsamDosError()};
+}
+
+void EngineFailure::Restore() const {
+  engine::IsamClearStatus();
+  engine::IsamSetError(error != 0 ? error : engine::err::kSystemCall);
+  if (system != 0) engine::IsamSetDosError(uint32_t(system));
+}
+
 std::string EngineFailureText() {
   const int error = engine::IsamError();
   const uint32_t system = uint32_t(engine::IsamDosError());

@@ -45,6 +45,18 @@ std::string StartFailureText();
 // "ingen behörighet till filen"). Windows-1252.
 std::string EngineFailureText();
 
+// An engine failure kept across calls that clear the status.
+struct EngineFailure {
+  int error = 0;
+  int system = 0;  // the system's error code, 0 for none
+
+  // The failure the engine status holds now.
+  static EngineFailure Latest();
+  // Puts the failure back into the engine status (a failure without a
+  // number as kSystemCall).
+  void Restore() const;
+};
+
 // Starts the engine with the network mode of the command line and 200 page
 // buffers. On failure shows StartFailureText() with message code 201 and
 // returns false.

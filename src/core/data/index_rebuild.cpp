@@ -245,22 +245,6 @@ void DeleteTemp(DataSession& s, const std::string& name) {
   }
 }
 
-// An engine failure kept across the clean-up calls that clear the status, so
-// that the message names the first cause (a full disk rather than the close
-// that followed it).
-struct Failure {
-  int error = 0;
-  int system = 0;
-};
-Failure LatestFailure() {
-  return {engine::IsamError(), engine::IsamDosError()};
-}
-void SetFailure(const Failure& f) {
-  engine::IsamClearStatus();
-  engine::IsamSetError(f.error != 0 ? f.error : engine::err::kSystemCall);
-  if (f.system != 0) engine::IsamSetDosError(uint32_t(f.system));
-}
-
 // The rebuild failed after the renaming: the half-built fileblock goes and
 // the originals come back.
 void AbandonRebuild(DataSession& s, const std::string& name, const std::string& failure) {
@@ -333,19 +317,19 @@ bool BuildFromTemp(DataSession& s, MaintenanceUi& ui, const std::string& name,
     (*map)[size_t(k)] = nr;
     ui.SetCounterLine(kCounterLine, CounterText(nr, rec));
   }
-  Failure failure = LatestFailure();
+  EngineFailure failure = EngineFailure::Latest();
   if (out != nullptr) {
     // The one write and flush of each of the new files.
     sync->sync = true;
     CloseFileBlock(out);
     if (ok && !engine::IsamSucceeded()) {
       ok = false;
-      failure = LatestFailure();
+      failure = EngineFailure::Latest();
     }
   }
   CloseFileBlock(temp);
   engine::IsamClearStatus();
-  if (!ok) SetFailure(failure);
+  if (!ok) failure.Restore();
   return ok;
 }
 
@@ -381,7 +365,7 @@ bool RelinkInvoices(DataSession& s, int c, const std::vector<int32_t>& map) {
       log += name + " " + std::to_string(r) + " " + std::to_string(k) + "\n";
       changes.emplace_back(r, now);
     }
-    Failure failure = LatestFailure();
+    EngineFailure failure = EngineFailure::Latest();
     CloseFileBlock(fb);
     if (ok && !changes.empty()) {
       ok = AppendToFile(s.PathOf(kLinkFile), log) == 0;
@@ -396,17 +380,17 @@ bool RelinkInvoices(DataSession& s, int c, const std::vector<int32_t>& map) {
         if (engine::IsamSucceeded()) PutRec(fb, changes[i].first, f);
         ok = engine::IsamSucceeded();
       }
-      failure = LatestFailure();
+      failure = EngineFailure::Latest();
       if (fb != nullptr) {
         CloseFileBlock(fb);  // flushes the changes
         if (ok && !engine::IsamSucceeded()) {
           ok = false;
-          failure = LatestFailure();
+          failure = EngineFailure::Latest();
         }
       }
     }
     if (!ok) {
-      SetFailure(failure);
+      failure.Restore();
       return false;
     }
   }

@@ -2,16 +2,6 @@
 
 namespace kv::data {
 
-EngineFailure EngineFailure::Latest() {
-  return {engine::IsamError(), engine::IsamDosError()};
-}
-
-void EngineFailure::Restore() const {
-  engine::IsamClearStatus();
-  engine::IsamSetError(error != 0 ? error : engine::err::kSystemCall);
-  if (system != 0) engine::IsamSetDosError(uint32_t(system));
-}
-
 bool AddKeysOrTakeBack(FileBlock* fb, int32_t& rec, std::initializer_list<RecordKey> keys) {
   for (auto key = keys.begin(); key != keys.end(); ++key) {
     AddKey(fb, key->index, rec, key->text);

@@ -18,18 +18,6 @@
 
 namespace kv::data {
 
-// An engine failure kept across calls that clear the status.
-struct EngineFailure {
-  int error = 0;
-  int system = 0;  // the system's error code, 0 for none
-
-  // The failure the engine status holds now.
-  static EngineFailure Latest();
-  // Puts the failure back into the engine status (a failure without a
-  // number as kSystemCall).
-  void Restore() const;
-};
-
 // A key of a record: its index (1..KeyCount) and its text as stored.
 struct RecordKey {
   int index;
