@@ -122,10 +122,10 @@ void CustomerEntry(PrintEngine& e, const data::KundRec& k) {
   At(e, 1, k.KundNr());
   At(e, 9, k.egetPg());
   At(e, 24, k.egetBG());
-  EndingAt(e, 43, common::RightInt(k.nfakturoro(), 0));
-  EndingAt(e, 48, common::RightInt(k.nfakturorb(), 0));
-  EndingAt(e, 57, common::FormatAmount(k.debet(), 0));
-  EndingAt(e, 66, common::FormatAmount(k.kredit(), 0));
+  e.prwritefitcols(39, 43, common::RightInt(k.nfakturoro(), 0));
+  e.prwritefitcols(44, 48, common::RightInt(k.nfakturorb(), 0));
+  e.prwritefitcols(49, 57, common::FormatAmount(k.debet(), 0));
+  e.prwritefitcols(58, 66, common::FormatAmount(k.kredit(), 0));
   e.prwriteln("");
   e.printrule();
   e.popfont();

@@ -74,18 +74,37 @@ inline constexpr const char* kSwishQrCaption = "Betala med Swish";
 // as a file name or an e-mail quotes them).
 std::string Unpadded(std::string_view text);
 
+// A credit invoice: one whose amount to pay is below zero. It is printed
+// titled kCreditInvoiceTitle, with the amount to credit, shown positive,
+// under kToCreditLabel (kCreditedLabel once it is paid back) in place of the
+// amount to pay, and without payment terms, due date, OCR reference, QR code
+// or interest text.
+bool IsCreditInvoice(const data::FakturaRec& faktura);
+inline constexpr const char* kCreditInvoiceTitle = "KREDITFAKTURA";
+inline constexpr const char* kToCreditLabel = " ATT KREDITERA ";
+inline constexpr const char* kCreditedLabel = " KREDITERAT ";
+
+// The centred title of an invoice's job: "faktura.", "kvitto." for a paid
+// invoice, kCreditInvoiceTitle for a credit invoice.
+std::string InvoiceTitle(const data::FakturaRec& faktura);
+// The line of a credit invoice that names the invoice it credits:
+// "Kreditering av faktura <number>".
+std::string CreditedInvoiceText(std::string_view credited);
+
 // The name of an invoice's document when it is written to a file: "Faktura
-// <invoice number> <customer name>", or "Kvitto ..." for a paid invoice;
+// <invoice number> <customer name>", "Kvitto ..." for a paid invoice,
+// "Kreditfaktura ..." for a credit invoice;
 // without the name when the invoice has no customer or the name is empty.
 // Windows-1252, not yet made safe as a file name.
 std::string InvoiceDocumentName(const data::FakturaRec& faktura, const data::KundRec& kund);
 
 // Prints one invoice form into the open job: copy 1 is the original, copy k
 // the copy k - 1. Writes the due date into `faktura`. `payment` decides the
-// OCR line.
+// OCR line. A credit invoice names the invoice it credits when `credited`
+// (that invoice's number) is given, in place of the due date.
 void PrintInvoiceForm(PrintEngine& e, const data::InfoRec& info, data::FakturaRec& faktura,
-                      const data::KundRec& kund, int copy,
-                      const data::PaymentOptions& payment = {});
+                      const data::KundRec& kund, int copy, const data::PaymentOptions& payment = {},
+                      std::string_view credited = {});
 
 // Prints the invoice's QR code below what the job printed last (nothing when
 // the invoice gets none), after the form has written its due date. Returns

@@ -202,6 +202,45 @@ TEST_F(PrintEngineTest, ColumnsAndLines) {
   engine.printerexit(0);
 }
 
+TEST_F(PrintEngineTest, ANumberTooWideForItsFieldStepsTheFontDown) {
+  Init();
+  engine.pushfont('N');  // 10 points: 20 dots a character, ascent 30
+  const int32_t y = engine.printy();
+  struct Case {
+    const char* text;
+    int32_t left, top, size;
+  } cases[] = {
+      {"123.45", 180, y, 10},            // fits: as prwriteendx writes it
+      {"1234567890.00", 118, y + 9, 7},  // 10 * 200 / 260 = 7: 182 wide, ascent 21
+      {"-99999999999999999999999999999999999999.00", 132, y + 24, 2},  // 38 digits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    canvas.ops.clear();
+    engine.prwritefit(100, 300, c.text);
+    ASSERT_EQ(canvas.Texts().size(), 1u);
+    const DrawOp op = canvas.Texts()[0];
+    EXPECT_EQ(op.r.left, c.left);
+    EXPECT_EQ(op.r.top, c.top);
+    EXPECT_EQ(op.r.right, 300);
+    EXPECT_EQ(op.font.size, c.size);
+    // The line goes on where the number ends, in the font it had.
+    EXPECT_EQ(engine.printx(), 300);
+    EXPECT_EQ(engine.printy(), y);
+    engine.prwrite("x");
+    EXPECT_EQ(canvas.Texts().back().font.size, 10);
+    EXPECT_EQ(canvas.Texts().back().r.top, y);
+  }
+  // Character columns as gotocol counts them.
+  canvas.ops.clear();
+  engine.prwritefitcols(10, 14, "12345");
+  EXPECT_EQ(canvas.Texts()[0].r.left, 200);
+  EXPECT_EQ(canvas.Texts()[0].r.right, 280);
+  EXPECT_EQ(canvas.Texts()[0].font.size, 8);
+  engine.popfont();
+  engine.printerexit(0);
+}
+
 TEST_F(PrintEngineTest, FontsArePushedAndPopped) {
   Init();
   const CanvasFont base = canvas.Font();
