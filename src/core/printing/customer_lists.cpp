@@ -83,7 +83,9 @@ void EndingAt(PrintEngine& e, int32_t end, std::string_view text) {
   e.prwriteendx(e.colx(end), text);
 }
 
-void ColumnHeader(PrintEngine& e) {
+}  // namespace
+
+void PrintCustomerListHeader(PrintEngine& e) {
   e.pushfont('S');
   e.ensurespace("", 4);
   At(e, 1, "F\xF6retag");
@@ -107,7 +109,7 @@ void ColumnHeader(PrintEngine& e) {
   e.popfont();
 }
 
-void CustomerEntry(PrintEngine& e, const data::KundRec& k) {
+void PrintCustomerEntry(PrintEngine& e, const data::KundRec& k) {
   e.pushfont('S');
   e.ensurespace("", 3);
   At(e, 1, k.Company());
@@ -131,8 +133,6 @@ void CustomerEntry(PrintEngine& e, const data::KundRec& k) {
   e.popfont();
 }
 
-}  // namespace
-
 int32_t PrintCustomerList(data::DataSession& s, PrintEngine& e,
                           const framework::SkrivarProfil& profile,
                           const std::vector<int32_t>& picked, void* owner) {
@@ -142,7 +142,7 @@ int32_t PrintCustomerList(data::DataSession& s, PrintEngine& e,
     e.showstatus1("kundrapport");
     e.printtitle("Kundrapport. \"" + s.info().Company() + "\"");
     e.printrule();
-    ColumnHeader(e);
+    PrintCustomerListHeader(e);
     data::ClearKundRec(s);
     for (int32_t rec : picked) {
       if (e.praborted()) break;
@@ -150,7 +150,7 @@ int32_t PrintCustomerList(data::DataSession& s, PrintEngine& e,
       ++i;
       e.showprogress(i, n);
       e.showstatus2("\"" + s.kund().Company() + "\"");
-      CustomerEntry(e, s.kund());
+      PrintCustomerEntry(e, s.kund());
     }
     e.ensurespace("", 1);
     e.prwriteln("Antal utskrivna kunder:" + common::RightInt(i, 3));

@@ -303,6 +303,8 @@ void PrintEngine::prwriteendx(int32_t x, std::string_view text) {
 }
 
 void PrintEngine::prwritefit(int32_t left, int32_t right, std::string_view text) {
+  // A blank clear of a text before it on the line that ran into the field.
+  if (line_end_x_ >= 0) left = std::max(left, line_end_x_ - ColumnOrigin() + textwidth(" "));
   const int32_t room = std::max<int32_t>(right - left, 0);
   int32_t width = textwidth(text);
   if (canvas_ == nullptr || Aborted() || width <= room) {

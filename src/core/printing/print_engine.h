@@ -79,7 +79,9 @@ class PrintEngine {
   // Writes a number into its column [left, right] (x as `gotox` measures):
   // right-aligned at `right` as `prwriteendx` writes it when it fits, and
   // otherwise in the current font stepped down, as far as it must, until it
-  // fits, on the same baseline. Every printout writes its amounts and counts
+  // fits, on the same baseline; a text written before it on the line that
+  // reaches into the field narrows it to a blank after that text. Every
+  // printout writes its amounts and counts
   // through this, so that no value runs into its neighbour or out of its
   // column, however large; the font is the current one again afterwards.
   void prwritefit(int32_t left, int32_t right, std::string_view text);

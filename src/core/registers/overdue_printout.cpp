@@ -168,8 +168,11 @@ void PrintReminderForm(PrintEngine& e, const data::InfoRec& info, const data::Fa
   const int32_t W = e.columnwidth();
   const int32_t x0 = e.penx();
   const int32_t y0 = e.peny();
-  // The right edge of the amounts, in character columns.
-  const int32_t end = std::max<int32_t>(e.charspercolumn() - 2, 40);
+  // The right edge of the amounts, in character columns: two characters
+  // inside the page column's right edge (character columns start at the
+  // left margin, the page column at its left edge).
+  const int32_t ave = std::max<int32_t>(e.metrics().ave_char_width, 1);
+  const int32_t end = std::max<int32_t>((W - e.left_margin()) / ave - 2, 40);
 
   // The company (as on the invoice) and the reminder's number.
   e.ensurespace(kReminderTitle, 1);

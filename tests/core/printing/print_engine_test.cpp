@@ -205,29 +205,35 @@ TEST_F(PrintEngineTest, ColumnsAndLines) {
 TEST_F(PrintEngineTest, ANumberTooWideForItsFieldStepsTheFontDown) {
   Init();
   engine.pushfont('N');  // 10 points: 20 dots a character, ascent 30
-  const int32_t y = engine.printy();
   struct Case {
+    const char* before;  // written at x 100 first
     const char* text;
-    int32_t left, top, size;
+    int32_t left, drop, size;
   } cases[] = {
-      {"123.45", 180, y, 10},            // fits: as prwriteendx writes it
-      {"1234567890.00", 118, y + 9, 7},  // 10 * 200 / 260 = 7: 182 wide, ascent 21
-      {"-99999999999999999999999999999999999999.00", 132, y + 24, 2},  // 38 digits
+      {"", "123.45", 180, 0, 10},        // fits: as prwriteendx writes it
+      {"", "1234567890.00", 118, 9, 7},  // 10 * 200 / 260 = 7: 182 wide, ascent 21
+      {"", "-99999999999999999999999999999999999999.00", 132, 24, 2},  // 38 digits
+      // A text that reaches into the field leaves it from a blank after it.
+      {"abcd", "123456", 204, 6, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     canvas.ops.clear();
+    const int32_t y = engine.printy();
+    if (*c.before) {
+      engine.gotox(100);
+      engine.prwrite(c.before);
+    }
     engine.prwritefit(100, 300, c.text);
-    ASSERT_EQ(canvas.Texts().size(), 1u);
-    const DrawOp op = canvas.Texts()[0];
+    const DrawOp op = canvas.Texts().back();
     EXPECT_EQ(op.r.left, c.left);
-    EXPECT_EQ(op.r.top, c.top);
+    EXPECT_EQ(op.r.top, y + c.drop);
     EXPECT_EQ(op.r.right, 300);
     EXPECT_EQ(op.font.size, c.size);
     // The line goes on where the number ends, in the font it had.
     EXPECT_EQ(engine.printx(), 300);
     EXPECT_EQ(engine.printy(), y);
-    engine.prwrite("x");
+    engine.prwriteln("x");
     EXPECT_EQ(canvas.Texts().back().font.size, 10);
     EXPECT_EQ(canvas.Texts().back().r.top, y);
   }
