@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "core/common/date_text.h"
+#include "core/data/real6.h"
 #include "core/platform/codepage.h"
 #include "core/printing/invoice_printout.h"
 #include "core/printing/print_engine.h"
@@ -220,6 +222,112 @@ TEST_F(KvxPdfTest, TheOverdueList) {
       kExitPdfRefused);
   EXPECT_NE(err.find("--number"), std::string::npos) << err;
   EXPECT_TRUE(fs::is_empty(out_));
+}
+
+// The words of a PDF file's pages with their boxes in points, as
+// pdftotext -bbox reads them.
+struct Word {
+  std::string text;
+  double left, top, right, bottom;
+};
+
+std::vector<Word> PdfWords(const std::string& path) {
+  const std::string html = Output("pdftotext", {"-bbox", QString::fromStdString(path), "-"});
+  static const QRegularExpression word(
+      R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+  std::vector<Word> words;
+  for (auto it = word.globalMatch(QString::fromStdString(html)); it.hasNext();) {
+    const auto m = it.next();
+    words.push_back({m.captured(5).toStdString(), m.captured(1).toDouble(),
+                     m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(4).toDouble()});
+  }
+  return words;
+}
+
+// An invoice with the largest amounts and quantities, and a credit invoice,
+// as kvx writes them: every number reads as a word of its own, 2 points at
+// least from the next word on its line; the credit invoice asks for nothing.
+TEST_F(KvxPdfTest, LargestAmountsAndACreditInvoiceReadApart) {
+  StartWithCompany("Firma AB", 1);
+  s().info().set_momsp(25.0);
+  const int32_t berg = AddCustomer("Berg AB");
+  data::PrepareNewFaktura(s());
+  data::FakturaRec& f = s().faktura();
+  const int16_t quantities[] = {32767, -32768, 999};
+  for (int k = 1; k <= 3; ++k) {
+    data::FakturaSumRec line;
+    line.set_txt(std::string("Rad ") + char('A' + k - 1));
+    line.set_nn(quantities[k - 1]);
+    line.set_aprice(999999.99);
+    line.set_totprice(9999999999.99);
+    f.set_fsum(k, line);
+  }
+  for (auto set : {&data::FakturaRec::set_frakt, &data::FakturaRec::set_insurance,
+                   &data::FakturaRec::set_faktavg})
+    (f.*set)(999999.99);
+  f.set_totalx(9999999999999.99);
+  f.set_momsk(2500000000000.00);
+  f.set_cents(0.99);
+  // The amount to pay is booked to the customer, whose sums keep the öre of
+  // amounts up to about 2.7e9 kronor only.
+  f.set_totals(999999999.99);
+  f.set_kundrec(berg);
+  int32_t rec = 0;
+  data::FaktAdd(s(), data::RecordEdit::kNew, rec);
+  const std::string largest_fnr = s().faktura().fnr();
+  data::PrepareNewFaktura(s());
+  data::FakturaSumRec credit;
+  credit.set_txt("Kreditering");
+  credit.set_nn(-1);
+  credit.set_aprice(1125.00);
+  credit.set_totprice(-1125.00);
+  s().faktura().set_fsum(1, credit);
+  s().faktura().set_frakt(0.0);
+  s().faktura().set_totalx(-1125.00);
+  s().faktura().set_momsk(-281.25);
+  s().faktura().set_cents(-0.25);
+  s().faktura().set_totals(-1406.00);
+  s().faktura().set_kundrec(berg);
+  data::FaktAdd(s(), data::RecordEdit::kNew, rec);
+  const std::string credit_fnr = s().faktura().fnr();
+  Stop();
+
+  std::string out, err;
+  ASSERT_EQ(Kvx({"invoices", dir_, "--company", "1", "--year", "1", "--out", out_}, &out, &err), 0)
+      << err;
+  const std::string largest = out_ + "/Faktura " + largest_fnr + " Berg AB.pdf";
+  const std::string credited = out_ + "/Kreditfaktura " + credit_fnr + " Berg AB.pdf";
+  EXPECT_EQ(out, largest + "\n" + credited + "\n");
+
+  // The amounts, and the quantities (the other numbers stand in texts).
+  static const QRegularExpression number(R"(^(-?\d+\.\d\d|32767|-32768|999)$)");
+  for (const std::string& file : {largest, credited}) {
+    SCOPED_TRACE(file);
+    const std::vector<Word> words = PdfWords(file);
+    ASSERT_FALSE(words.empty());
+    for (const Word& n : words) {
+      if (!number.match(QString::fromStdString(n.text)).hasMatch()) continue;
+      for (const Word& w : words) {
+        if (&w == &n || w.bottom <= n.top || w.top >= n.bottom) continue;
+        EXPECT_GE(std::max(w.left - n.right, n.left - w.right), 2.0)
+            << n.text << " beside " << w.text;
+      }
+    }
+  }
+  const std::vector<std::string> lines = PdfLines(largest);
+  for (double v :
+       {9999999999999.99, 9999999999.99, 999999.99, 2500000000000.00, 999999999.99, 0.99, 25.0}) {
+    const std::string whole = common::FormatAmount(data::RoundToReal6(v), 0);
+    EXPECT_TRUE(Contains(lines, whole)) << whole;
+  }
+  for (const char* count : {"32767", "-32768"}) EXPECT_TRUE(Contains(lines, count)) << count;
+
+  const std::vector<std::string> credit_lines = PdfLines(credited);
+  for (const char* present : {"KREDITFAKTURA", "ATT KREDITERA", "1406.00", "-1125.00"})
+    EXPECT_TRUE(Contains(credit_lines, present)) << present;
+  for (const char* absent :
+       {"faktura.", "ATT BETALA", "-1406.00", "F\u00f6rfallodag", "OCR", "dagar netto", "Efter f"})
+    EXPECT_FALSE(Contains(credit_lines, absent)) << absent;
 }
 
 TEST_F(KvxPdfTest, RefusalsLeaveNoPdf) {

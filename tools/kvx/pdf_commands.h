@@ -10,10 +10,11 @@
 // `invoices` writes one PDF per invoice of year Y (all of them in invoice
 // number order, or the numbered ones in the order given), the original
 // only, into FOLDER under the names the program gives them ("Faktura <nr>
-// <customer>.pdf", "Kvitto ..." for a paid one; an existing file is never
-// overwritten: " (2)" and so on). `customers` writes the list of every
-// customer to FILE (replacing it); `overdue` the list of the year's overdue
-// invoices ("förfallna fakturor", as the program prints it) to FILE.
+// <customer>.pdf", "Kvitto ..." for a paid one, "Kreditfaktura ..." for a
+// credit invoice; an existing file is never overwritten: " (2)" and so
+// on). `customers` writes the list of every customer to FILE (replacing
+// it); `overdue` the list of the year's overdue invoices ("förfallna
+// fakturor", as the program prints it) to FILE.
 //
 // The print setting is the current one of the settings file FILE, else of
 // the user's own settings file when there is one, else the presets' first;

@@ -178,6 +178,18 @@ void RecalcInvoice(data::FakturaRec& rec, const data::InfoRec& info, int row,
   fields.attbetala = Shown(rec.totals());
 }
 
+bool ClearDefaultFreightOfCredit(data::FakturaRec& rec, const data::InfoRec& info,
+                                 InvoiceFields& fields) {
+  const int64_t freight = OreOf(info.frakt());
+  if (freight == 0 || OreOf(rec.totalx()) >= 0) return false;
+  if (CheckAmountText(fields.frakt) != AmountText::kNumber ||
+      OreOf(ReadAmount(fields.frakt, true)) != freight)
+    return false;
+  fields.frakt = Shown(0.0);
+  RecalcInvoice(rec, info, 0, fields);
+  return true;
+}
+
 void StoreInvoice(data::FakturaRec& rec, data::InfoRec& info, InvoiceFields& fields,
                   bool recalculate) {
   if (recalculate) RecalcInvoice(rec, info, 0, fields);

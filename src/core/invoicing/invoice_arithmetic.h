@@ -73,6 +73,15 @@ int64_t OreOf(double amount);
 void RecalcInvoice(data::FakturaRec& rec, const data::InfoRec& info, int row,
                    InvoiceFields& fields);
 
+// A new credit invoice takes no freight: when the item lines (`totalx`, as
+// RecalcInvoice left it) sum below zero while the freight field still reads
+// as the company's default freight (which a new invoice starts with), the
+// freight is cleared to 0.00 and the sums recalculated; a freight the user
+// typed stays, and so does one after the lines have become positive again.
+// True when the freight was cleared. Throws as RecalcInvoice does.
+bool ClearDefaultFreightOfCredit(data::FakturaRec& rec, const data::InfoRec& info,
+                                 InvoiceFields& fields);
+
 // The dialog's OK: RecalcInvoice with row 0 (when `recalculate`; an invoice
 // whose amounts were not touched keeps them as stored), then copies the
 // fields into the record: number, dates and paid state, and the VAT rate

@@ -194,6 +194,7 @@ InvoiceEditor::Edit InvoiceEditor::SetEditText(int row, int col, std::string_vie
     f.set_fsum(row, line);
     if (col != kColQuantity && col != kColPrice) return Edit::kStored;
     RecalcInvoice(f, s_.info(), row, fields_);
+    if (adding_) ClearDefaultFreightOfCredit(f, s_.info(), fields_);
     return Edit::kRecalculated;
   } catch (const data::FloatOverflowError&) {
     f = before;

@@ -99,7 +99,9 @@ class InvoiceEditor {
   void CellEditStarted(int row, int col);
   // A cell's editor text changed: column 1 stores the line text, 2 the
   // quantity and 3 the unit price (both recalculate the line and the sums),
-  // 4 the total, to the öre (no recalculation). A quantity, price or total
+  // 4 the total, to the öre (no recalculation); on a new invoice whose lines
+  // come to below zero the default freight is cleared (a credit invoice
+  // takes none, ClearDefaultFreightOfCredit). A quantity, price or total
   // that is not a number stores nothing and answers kNotANumber (the line
   // is as it was when its editor opened); one still waiting for its digits
   // ("-") stores nothing and answers kStored.

@@ -83,7 +83,9 @@ void EndingAt(PrintEngine& e, int32_t end, std::string_view text) {
   e.prwriteendx(e.colx(end), text);
 }
 
-void ColumnHeader(PrintEngine& e) {
+}  // namespace
+
+void PrintCustomerListHeader(PrintEngine& e) {
   e.pushfont('S');
   e.ensurespace("", 4);
   At(e, 1, "F\xF6retag");
@@ -107,7 +109,7 @@ void ColumnHeader(PrintEngine& e) {
   e.popfont();
 }
 
-void CustomerEntry(PrintEngine& e, const data::KundRec& k) {
+void PrintCustomerEntry(PrintEngine& e, const data::KundRec& k) {
   e.pushfont('S');
   e.ensurespace("", 3);
   At(e, 1, k.Company());
@@ -122,16 +124,14 @@ void CustomerEntry(PrintEngine& e, const data::KundRec& k) {
   At(e, 1, k.KundNr());
   At(e, 9, k.egetPg());
   At(e, 24, k.egetBG());
-  EndingAt(e, 43, common::RightInt(k.nfakturoro(), 0));
-  EndingAt(e, 48, common::RightInt(k.nfakturorb(), 0));
-  EndingAt(e, 57, common::FormatAmount(k.debet(), 0));
-  EndingAt(e, 66, common::FormatAmount(k.kredit(), 0));
+  e.prwritefitcols(39, 43, common::RightInt(k.nfakturoro(), 0));
+  e.prwritefitcols(44, 48, common::RightInt(k.nfakturorb(), 0));
+  e.prwritefitcols(49, 57, common::FormatAmount(k.debet(), 0));
+  e.prwritefitcols(58, 66, common::FormatAmount(k.kredit(), 0));
   e.prwriteln("");
   e.printrule();
   e.popfont();
 }
-
-}  // namespace
 
 int32_t PrintCustomerList(data::DataSession& s, PrintEngine& e,
                           const framework::SkrivarProfil& profile,
@@ -142,7 +142,7 @@ int32_t PrintCustomerList(data::DataSession& s, PrintEngine& e,
     e.showstatus1("kundrapport");
     e.printtitle("Kundrapport. \"" + s.info().Company() + "\"");
     e.printrule();
-    ColumnHeader(e);
+    PrintCustomerListHeader(e);
     data::ClearKundRec(s);
     for (int32_t rec : picked) {
       if (e.praborted()) break;
@@ -150,7 +150,7 @@ int32_t PrintCustomerList(data::DataSession& s, PrintEngine& e,
       ++i;
       e.showprogress(i, n);
       e.showstatus2("\"" + s.kund().Company() + "\"");
-      CustomerEntry(e, s.kund());
+      PrintCustomerEntry(e, s.kund());
     }
     e.ensurespace("", 1);
     e.prwriteln("Antal utskrivna kunder:" + common::RightInt(i, 3));

@@ -40,6 +40,11 @@ int32_t PrintCustomerList(data::DataSession& s, PrintEngine& engine,
                           const framework::SkrivarProfil& profile,
                           const std::vector<int32_t>& picked, void* owner);
 
+// The list's column header and the entry of one customer (three lines in
+// the small font), as the list prints them into its open job.
+void PrintCustomerListHeader(PrintEngine& e);
+void PrintCustomerEntry(PrintEngine& e, const data::KundRec& k);
+
 // The two menu commands' printing, on the program's label job (`Labels()`)
 // and print engine (`Printer()`) with the current print setting's printer:
 // the main window calls them with what the pick list "Välj kund(er)"

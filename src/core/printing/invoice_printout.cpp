@@ -44,8 +44,11 @@ class FormWriter {
     e_.gotox(x);
     e_.prwrite(text);
   }
-  // A number right-aligned so that it ends at x, its sign next to its digits.
-  void EndingAt(int32_t x, std::string_view text) { e_.prwriteendx(x, text); }
+  // A number in its field [left, right], right-aligned, its sign next to its
+  // digits, in a smaller font when it is too wide for the field.
+  void InField(int32_t left, int32_t right, std::string_view text) {
+    e_.prwritefit(left, right, text);
+  }
   void InFont(char letter, std::string_view text) {
     e_.pushfont(letter);
     e_.prwrite(text);
@@ -77,7 +80,7 @@ class FormWriter {
 // cancelled it.
 bool PrintInvoiceJob(PrintEngine& e, const data::InfoRec& info, data::FakturaRec& faktura,
                      const data::KundRec& kund, int copy, const data::PaymentOptions& payment) {
-  e.printtitle(faktura.betald() ? "kvitto." : "faktura.");
+  e.printtitle(InvoiceTitle(faktura));
   e.printrule();
   PrintInvoiceForm(e, info, faktura, kund, copy, payment);
   PrintPaymentQr(e, info, faktura, payment);
@@ -132,9 +135,13 @@ std::string PrintPaymentQr(PrintEngine& e, const data::InfoRec& info,
 }
 
 void PrintInvoiceForm(PrintEngine& e, const data::InfoRec& info, data::FakturaRec& faktura,
-                      const data::KundRec& kund, int copy, const data::PaymentOptions& payment) {
+                      const data::KundRec& kund, int copy, const data::PaymentOptions& payment,
+                      std::string_view credited) {
   FormWriter w(e);
   const bool paid = faktura.betald();
+  // A credit invoice asks for no payment: no terms, due date, OCR reference
+  // or interest, and the amount to credit is shown as a positive amount.
+  const bool credit = IsCreditInvoice(faktura);
   const data::TAdress own = info.adress();
   const data::TAdress address = kund.adress();
 
@@ -201,15 +208,19 @@ void PrintInvoiceForm(PrintEngine& e, const data::InfoRec& info, data::FakturaRe
   w.NewLine();
 
   w.Room();
-  if (!paid && info.betvillkor() != 0) w.AtCol(3, RightInt(info.betvillkor(), 2) + " dagar netto");
+  if (!paid && !credit && info.betvillkor() != 0)
+    w.AtCol(3, RightInt(info.betvillkor(), 2) + " dagar netto");
   w.NewLine();
 
   const std::string due = common::AddDays(faktura.tDatum(), info.betvillkor()).substr(0, 10);
   faktura.set_fDatum(due);
   w.Room();
-  if (!paid) {
+  if (credit) {
+    if (!credited.empty()) w.AtCol(3, CreditedInvoiceText(credited));
+  } else if (!paid) {
     w.AtCol(3, "F\xF6rfallodag: " + due);
-  } else {
+  }
+  if (paid) {
     e.gotocol(38);
     w.InFont('B', "BETALD");
   }
@@ -237,7 +248,8 @@ void PrintInvoiceForm(PrintEngine& e, const data::InfoRec& info, data::FakturaRe
   w.AtCol(58, "Swish: " + info.swish());
   w.NewLine();
 
-  const std::string ocr = paid ? std::string() : data::OcrReference(faktura.fnr(), payment.ocr);
+  const std::string ocr =
+      paid || credit ? std::string() : data::OcrReference(faktura.fnr(), payment.ocr);
   if (!ocr.empty()) {
     w.Room();
     w.AtCol(3, "OCR: " + ocr);
@@ -276,10 +288,10 @@ void PrintInvoiceForm(PrintEngine& e, const data::InfoRec& info, data::FakturaRe
     const data::FakturaSumRec item = faktura.fsum(k);
     w.Room();
     w.AtCol(3, item.txt());
-    // Each number ends half an X before the next separator (the right edge).
-    if (item.nn() != 0) w.EndingAt(sp - hx, RightInt(item.nn(), 0));
-    if (item.aprice() != 0) w.EndingAt(sb - hx, FormatAmount(item.aprice(), 0));
-    if (item.totprice() != 0) w.EndingAt(W - hx, FormatAmount(item.totprice(), 0));
+    // Each number keeps half an X from the separators of its column.
+    if (item.nn() != 0) w.InField(sa + hx, sp - hx, RightInt(item.nn(), 0));
+    if (item.aprice() != 0) w.InField(sp + hx, sb - hx, FormatAmount(item.aprice(), 0));
+    if (item.totprice() != 0) w.InField(sb + hx, W - hx, FormatAmount(item.totprice(), 0));
     w.NewLine();
   }
 
@@ -290,7 +302,7 @@ void PrintInvoiceForm(PrintEngine& e, const data::InfoRec& info, data::FakturaRe
   w.HLine(x0, W, y7);
 
   w.Room();
-  if (!paid && info.frnta() != 0)
+  if (!paid && !credit && info.frnta() != 0)
     w.AtCol(3,
             "Efter f\xF6rfallodagen debiteras r\xE4nta med " + FormatAmount(info.frnta(), 5) + "%");
   w.NewLine();
@@ -319,21 +331,25 @@ void PrintInvoiceForm(PrintEngine& e, const data::InfoRec& info, data::FakturaRe
   e.gotox(xo);
   const int32_t end_of_ore = e.penx() + w.Width(" \xF6re ") + 2 * hx;
   e.prwrite(" \xF6re ");
-  const std::string_view to_pay = paid ? "  s u m m a " : " ATT BETALA ";
+  const std::string_view to_pay = credit ? (paid ? kCreditedLabel : kToCreditLabel)
+                                  : paid ? "  s u m m a "
+                                         : " ATT BETALA ";
   const int32_t xt = W - w.WiderOf("0000000000.00", to_pay);
   w.AtX(xt, to_pay);
   w.NewLine();
 
   w.Room();
-  // Each number ends half an X before the separator that closes its field.
-  w.EndingAt(xf - 2 * hx, FormatAmount(faktura.totalx(), 0));
-  w.EndingAt(xi - 2 * hx, FormatAmount(faktura.frakt(), 0));
-  w.EndingAt(xv - 2 * hx, FormatAmount(faktura.insurance(), 0));
-  w.EndingAt(xm - 2 * hx, FormatAmount(faktura.faktavg(), 0));
-  w.EndingAt(xk - 2 * hx, FormatAmount(info.momsp(), 0));
-  w.EndingAt(xo - 2 * hx, FormatAmount(faktura.momsk(), 0));
-  w.EndingAt(end_of_ore - hx, FormatAmount(faktura.cents(), 0));
-  w.EndingAt(W - hx, FormatAmount(faktura.totals(), 0));
+  // Each number ends half an X before the separator that closes its field
+  // and starts no further left than the field's label.
+  w.InField(xs, xf - 2 * hx, FormatAmount(faktura.totalx(), 0));
+  w.InField(xf, xi - 2 * hx, FormatAmount(faktura.frakt(), 0));
+  w.InField(xi, xv - 2 * hx, FormatAmount(faktura.insurance(), 0));
+  w.InField(xv, xm - 2 * hx, FormatAmount(faktura.faktavg(), 0));
+  w.InField(xm, xk - 2 * hx, FormatAmount(info.momsp(), 0));
+  w.InField(xk, xo - 2 * hx, FormatAmount(faktura.momsk(), 0));
+  w.InField(xo, end_of_ore - hx, FormatAmount(faktura.cents(), 0));
+  w.InField(end_of_ore + hx, W - hx,
+            FormatAmount(credit ? -faktura.totals() : faktura.totals(), 0));
   w.NewLine();
 
   const int32_t y9 = e.peny();
@@ -354,8 +370,24 @@ std::string Unpadded(std::string_view text) {
   return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
+bool IsCreditInvoice(const data::FakturaRec& faktura) {
+  // Amounts to pay are whole öre; anything below half an öre is nothing.
+  return faktura.totals() < -0.005;
+}
+
+std::string InvoiceTitle(const data::FakturaRec& faktura) {
+  if (IsCreditInvoice(faktura)) return kCreditInvoiceTitle;
+  return faktura.betald() ? "kvitto." : "faktura.";
+}
+
+std::string CreditedInvoiceText(std::string_view credited) {
+  return "Kreditering av faktura " + Unpadded(credited);
+}
+
 std::string InvoiceDocumentName(const data::FakturaRec& faktura, const data::KundRec& kund) {
-  std::string name = faktura.betald() ? "Kvitto" : "Faktura";
+  std::string name = IsCreditInvoice(faktura) ? "Kreditfaktura"
+                     : faktura.betald()       ? "Kvitto"
+                                              : "Faktura";
   const std::string number = Unpadded(faktura.fnr());
   const std::string customer = faktura.kundrec() > 0 ? Unpadded(kund.Company()) : std::string();
   if (!number.empty()) name += " " + number;

@@ -1,15 +1,17 @@
 // The invoice printout: invoices picked one by one, in as many copies as the
 // company asks for ("Original", "Kopia 1", ...), and every invoice of picked
 // customers, one copy each. Each copy is a print job of its own on the print
-// engine: a centred title ("faktura.", or "kvitto." for a paid invoice), a
-// rule, and the boxed invoice form below it.
+// engine: a centred title ("faktura.", "kvitto." for a paid invoice,
+// "KREDITFAKTURA" for a credit invoice), a rule, and the boxed invoice form
+// below it.
 //
 // The form prints the company, invoice and customer records as they are
 // stored: the amounts were computed when the invoice was edited and are
-// written here with the fixed-width number formats, never recomputed. The one
-// value the printout makes is the due date, the invoice date plus the
-// company's payment terms, which it prints and writes into the invoice record
-// in memory (not into the invoice file).
+// written here with the fixed-width number formats, never recomputed, each in
+// its field through the engine's `prwritefit` (in a smaller font when it is
+// too wide for the field). The one value the printout makes is the due date,
+// the invoice date plus the company's payment terms, which it prints and
+// writes into the invoice record in memory (not into the invoice file).
 //
 // The form, top to bottom (columns are character columns of the normal font;
 // the right-hand amount columns are laid out from the right edge of the page
@@ -20,7 +22,8 @@
 //   address box  "Datum:" and "Kund:", then the customer's name, reference
 //                and three address lines at col 38
 //   terms        "er referens:", "nn dagar netto", "Förfallodag:" (or
-//                "BETALD" in the big font)
+//                "BETALD" in the big font; a credit invoice has neither
+//                terms nor due date, and may name the invoice it credits)
 //   company      F-tax text, VAT number, giro numbers, PayPal and Swish, and
 //                "OCR: " with the invoice's OCR reference when the company
 //                chose one and the invoice is unpaid (ocr_reference.h)
@@ -28,7 +31,8 @@
 //                the 13 item lines (empty ones too)
 //   interest     the late-payment interest text of an unpaid invoice
 //   totals       summa, frakt, försäkr, faktavg, moms%, momskr, öre and
-//                " ATT BETALA " (or "  s u m m a " when paid)
+//                " ATT BETALA " (or "  s u m m a " when paid; a credit
+//                invoice's " ATT KREDITERA ", the amount shown positive)
 // Before each line the form makes room with `ensurespace`, so that a long
 // invoice runs on over several pages.
 //
@@ -74,18 +78,37 @@ inline constexpr const char* kSwishQrCaption = "Betala med Swish";
 // as a file name or an e-mail quotes them).
 std::string Unpadded(std::string_view text);
 
+// A credit invoice: one whose amount to pay is below zero. It is printed
+// titled kCreditInvoiceTitle, with the amount to credit, shown positive,
+// under kToCreditLabel (kCreditedLabel once it is paid back) in place of the
+// amount to pay, and without payment terms, due date, OCR reference, QR code
+// or interest text.
+bool IsCreditInvoice(const data::FakturaRec& faktura);
+inline constexpr const char* kCreditInvoiceTitle = "KREDITFAKTURA";
+inline constexpr const char* kToCreditLabel = " ATT KREDITERA ";
+inline constexpr const char* kCreditedLabel = " KREDITERAT ";
+
+// The centred title of an invoice's job: "faktura.", "kvitto." for a paid
+// invoice, kCreditInvoiceTitle for a credit invoice.
+std::string InvoiceTitle(const data::FakturaRec& faktura);
+// The line of a credit invoice that names the invoice it credits:
+// "Kreditering av faktura <number>".
+std::string CreditedInvoiceText(std::string_view credited);
+
 // The name of an invoice's document when it is written to a file: "Faktura
-// <invoice number> <customer name>", or "Kvitto ..." for a paid invoice;
+// <invoice number> <customer name>", "Kvitto ..." for a paid invoice,
+// "Kreditfaktura ..." for a credit invoice;
 // without the name when the invoice has no customer or the name is empty.
 // Windows-1252, not yet made safe as a file name.
 std::string InvoiceDocumentName(const data::FakturaRec& faktura, const data::KundRec& kund);
 
 // Prints one invoice form into the open job: copy 1 is the original, copy k
 // the copy k - 1. Writes the due date into `faktura`. `payment` decides the
-// OCR line.
+// OCR line. A credit invoice names the invoice it credits when `credited`
+// (that invoice's number) is given, in place of the due date.
 void PrintInvoiceForm(PrintEngine& e, const data::InfoRec& info, data::FakturaRec& faktura,
-                      const data::KundRec& kund, int copy,
-                      const data::PaymentOptions& payment = {});
+                      const data::KundRec& kund, int copy, const data::PaymentOptions& payment = {},
+                      std::string_view credited = {});
 
 // Prints the invoice's QR code below what the job printed last (nothing when
 // the invoice gets none), after the form has written its due date. Returns

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "core/common/date_text.h"
 #include "core/common/messages.h"
@@ -17,6 +18,8 @@ using common::Quoted;
 
 constexpr const char* kNoDeviceText = "Kan ej skapa vald skrivare enligt inställningar";
 constexpr const char* kNoMetricsText = "Kan ej finna textinformation om denna font!";
+// The size the canvas's own default font counts as when a number is fitted.
+constexpr int32_t kDefaultFontPoints = 10;
 
 // Round to the nearest integer, halves to the even neighbour.
 int32_t RoundEven(double v) {
@@ -297,6 +300,41 @@ void PrintEngine::prwritecol(int32_t n, std::string_view text) {
 void PrintEngine::prwriteendx(int32_t x, std::string_view text) {
   gotox(x - textwidth(text));
   prwrite(text);
+}
+
+void PrintEngine::prwritefit(int32_t left, int32_t right, std::string_view text) {
+  // A blank clear of a text before it on the line that ran into the field.
+  if (line_end_x_ >= 0) left = std::max(left, line_end_x_ - ColumnOrigin() + textwidth(" "));
+  const int32_t room = std::max<int32_t>(right - left, 0);
+  int32_t width = textwidth(text);
+  if (canvas_ == nullptr || Aborted() || width <= room) {
+    prwriteendx(right, text);
+    return;
+  }
+  const CanvasFont font = canvas_->Font();
+  const int32_t ascent = metrics_.height - metrics_.descent;
+  CanvasFont smaller = font;
+  // The canvas's default font has no size of its own: it counts as 10 points.
+  if (smaller.height == 0 && smaller.size <= 0) smaller.size = kDefaultFontPoints;
+  int32_t& unit = smaller.height != 0 ? smaller.height : smaller.size;
+  while (width > room) {
+    const int32_t magnitude = std::abs(unit);
+    if (magnitude <= 1) break;
+    // In proportion to the room, and at least one step down each time.
+    const auto step =
+        int32_t(std::clamp<int64_t>(int64_t(magnitude) * room / width, 1, magnitude - 1));
+    unit = unit < 0 ? -step : step;
+    canvas_->SetFont(smaller);
+    width = canvas_->TextWidth(text);
+  }
+  TextMetrics m;
+  const int32_t drop = canvas_->GetTextMetrics(&m) ? ascent - (m.height - m.descent) : 0;
+  const int32_t x = right - width + ColumnOrigin();
+  prtextout(x, print_y_ + std::max<int32_t>(drop, 0), text);
+  canvas_->SetFont(font);
+  print_x_ = x + width;
+  line_end_x_ = print_x_;
+  canvas_->MoveTo(print_x_, print_y_);
 }
 
 int32_t PrintEngine::colx(int32_t n) const {

@@ -76,6 +76,19 @@ class PrintEngine {
   // Writes `text` so that it ends at x (measured as `gotox` measures): an
   // amount right-aligned at its column's right edge, in any font.
   void prwriteendx(int32_t x, std::string_view text);
+  // Writes a number into its column [left, right] (x as `gotox` measures):
+  // right-aligned at `right` as `prwriteendx` writes it when it fits, and
+  // otherwise in the current font stepped down, as far as it must, until it
+  // fits, on the same baseline; a text written before it on the line that
+  // reaches into the field narrows it to a blank after that text. Every
+  // printout writes its amounts and counts
+  // through this, so that no value runs into its neighbour or out of its
+  // column, however large; the font is the current one again afterwards.
+  void prwritefit(int32_t left, int32_t right, std::string_view text);
+  // The same for the character columns from `start` to where `end` begins.
+  void prwritefitcols(int32_t start, int32_t end, std::string_view text) {
+    prwritefit(colx(start), colx(end), text);
+  }
   // The x (as `gotox` measures) of character column n.
   int32_t colx(int32_t n) const;
   void prmoveto(int32_t x, int32_t y);

@@ -36,6 +36,9 @@ void EndingAt(PrintEngine& e, int32_t column, std::string_view text) {
 // Columns of the list, in the small font.
 constexpr int32_t kColFnr = 1, kColCustomer = 18, kColDate = 41, kColDue = 53, kEndDays = 71,
                   kEndAmount = 85, kEndInterest = 97, kColReminders = 99;
+// Where the numbers' columns begin: the days a blank after the due date, the
+// amounts a column after the number before them.
+constexpr int32_t kColDays = kColDue + 12, kColAmount = kEndDays + 1, kColInterest = kEndAmount + 1;
 
 void ListHeader(PrintEngine& e) {
   At(e, kColFnr, "fakturanr");
@@ -68,10 +71,10 @@ void ListLine(PrintEngine& e, const invoicing::OverdueInvoice& o) {
     At(e, kColDue, invoicing::kInvalidDateText);
   } else {
     At(e, kColDue, o.due);
-    EndingAt(e, kEndDays, RightInt(o.days, 1));
+    e.prwritefitcols(kColDays, kEndDays, RightInt(o.days, 1));
   }
-  EndingAt(e, kEndAmount, OreText(o.amount));
-  if (!o.damaged) EndingAt(e, kEndInterest, OreText(o.interest));
+  e.prwritefitcols(kColAmount, kEndAmount, OreText(o.amount));
+  if (!o.damaged) e.prwritefitcols(kColInterest, kEndInterest, OreText(o.interest));
   if (o.reminders > 0) At(e, kColReminders, ReminderCountText(o.reminders));
   e.prwriteln("");
 }
@@ -79,12 +82,19 @@ void ListLine(PrintEngine& e, const invoicing::OverdueInvoice& o) {
 // ---------------------------------------------------------------------------
 // The reminder.
 
+// A label at `column` and a value after it ending where column `end`
+// begins, a blank clear of the label at least.
+void LabelAndValue(PrintEngine& e, int32_t column, std::string_view label, std::string_view value,
+                   int32_t end) {
+  At(e, column, label);
+  e.prwritefit(e.colx(column) + e.textwidth(label) + e.textwidth(" "), e.colx(end), value);
+}
+
 // The rows of the reminder's breakdown: a label at column 3 and a value
 // ending at column `end`.
 void Row(PrintEngine& e, std::string_view label, std::string_view value, int32_t end) {
   e.ensurespace(kReminderTitle, 1);
-  At(e, 3, label);
-  EndingAt(e, end, value);
+  LabelAndValue(e, 3, label, value, end);
   e.prwriteln("");
 }
 
@@ -129,8 +139,8 @@ bool PrintOverdueList(PrintEngine& e, const framework::SkrivarProfil& profile,
   ListRoom(e, 3);
   e.printrule();
   At(e, kColFnr, "Summa, " + RightInt(n, 1) + " f\xF6rfallna fakturor");
-  EndingAt(e, kEndAmount, OreText(list.total_amount));
-  EndingAt(e, kEndInterest, OreText(list.total_interest));
+  e.prwritefitcols(kColAmount, kEndAmount, OreText(list.total_amount));
+  e.prwritefitcols(kColInterest, kEndInterest, OreText(list.total_interest));
   e.prwriteln("");
   e.prwriteln("");
   if (!list.damaged.empty()) {
@@ -158,8 +168,11 @@ void PrintReminderForm(PrintEngine& e, const data::InfoRec& info, const data::Fa
   const int32_t W = e.columnwidth();
   const int32_t x0 = e.penx();
   const int32_t y0 = e.peny();
-  // The right edge of the amounts, in character columns.
-  const int32_t end = std::max<int32_t>(e.charspercolumn() - 2, 40);
+  // The right edge of the amounts, in character columns: two characters
+  // inside the page column's right edge (character columns start at the
+  // left margin, the page column at its left edge).
+  const int32_t ave = std::max<int32_t>(e.metrics().ave_char_width, 1);
+  const int32_t end = std::max<int32_t>((W - e.left_margin()) / ave - 2, 40);
 
   // The company (as on the invoice) and the reminder's number.
   e.ensurespace(kReminderTitle, 1);
@@ -216,7 +229,7 @@ void PrintReminderForm(PrintEngine& e, const data::InfoRec& info, const data::Fa
   e.pushfont('B');
   e.ensurespace(kReminderTitle, 1);
   At(e, 2, "ATT BETALA");
-  e.prwriteendx(right, OreText(amounts.total()));
+  e.prwritefit(e.colx(2) + e.textwidth("ATT BETALA "), right, OreText(amounts.total()));
   e.prwriteln("");
   e.popfont();
   Line(e);

@@ -243,6 +243,8 @@ void TFakturaDlgForm::ShowFields() {
 
 void TFakturaDlgForm::ShowSums() {
   const InvoiceFields& f = editor_.fields();
+  // A new credit invoice's default freight was cleared.
+  if (ToCp1252(edFrakt->text()) != f.frakt) edFrakt->setText(FromCp1252(f.frakt));
   edSumma->setText(FromCp1252(f.summa));
   edMomskr->setText(FromCp1252(f.momskr));
   edOren->setText(FromCp1252(f.oren));

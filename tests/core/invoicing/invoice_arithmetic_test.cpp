@@ -233,6 +233,49 @@ TEST(OreOf, HalvesAwayFromZeroAsTyped) {
   EXPECT_THROW(OreOf(std::nan("")), data::FloatOverflowError);
 }
 
+// A new invoice starts with the company's freight; one whose lines come to
+// below zero (a credit invoice) loses it, unless the user typed a freight.
+TEST_F(InvoiceArithmetic, ACreditInvoiceLosesTheDefaultFreight) {
+  info.set_frakt(125);  // whole kronor
+  const struct {
+    const char* name;
+    int16_t nn;
+    const char* frakt;  // the freight field's text
+    bool cleared;
+    const char* to_pay;
+  } cases[] = {
+      {"credit with the default", -2, "125.00", true, "-250.00"},
+      {"the default typed with a comma", -2, "125,00", true, "-250.00"},
+      {"credit with a freight typed", -2, "40,00", false, "-200.00"},
+      {"credit without freight", -2, "0", false, "-250.00"},
+      {"an ordinary invoice", 2, "125.00", false, "406.00"},
+      {"freight not a number", -2, "mycket", false, "-250.00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rec = FakturaRec();
+    fields = InvoiceFields();
+    fields.frakt = c.frakt;
+    EnterLine(1, c.nn, 100.0);
+    EXPECT_EQ(ClearDefaultFreightOfCredit(rec, info, fields), c.cleared);
+    if (c.cleared) {
+      EXPECT_EQ(fields.frakt, "0.00");
+      EXPECT_EQ(rec.frakt(), 0.0);
+    } else {
+      EXPECT_EQ(fields.frakt, c.frakt);
+    }
+    EXPECT_EQ(fields.attbetala, c.to_pay);
+    ExpectPartsAddUp(rec);
+  }
+  // A company without a default freight has none to clear.
+  info.set_frakt(0);
+  rec = FakturaRec();
+  fields = InvoiceFields();
+  fields.frakt = "0.00";
+  EnterLine(1, -2, 100.0);
+  EXPECT_FALSE(ClearDefaultFreightOfCredit(rec, info, fields));
+}
+
 TEST_F(InvoiceArithmetic, StoreKeepsTheShownValuesAndTheFieldTexts) {
   fields.fakturanr = "FKT93-0042 AND MORE";
   fields.fakturadatum = "2024-04-16";

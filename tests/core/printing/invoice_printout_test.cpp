@@ -129,7 +129,7 @@ class InvoiceFormTest : public ::testing::Test {
   // One job with the title, the rule and the form, as the printout prints it.
   void Print(int copy = 1) {
     ASSERT_TRUE(b.engine.printerinit(kInvoiceJobTitle, b.profile, &b.owner));
-    b.engine.printtitle(faktura.betald() ? "kvitto." : "faktura.");
+    b.engine.printtitle(InvoiceTitle(faktura));
     b.engine.printrule();
     PrintInvoiceForm(b.engine, info, faktura, kund, copy);
     b.engine.printerexit(0);
@@ -304,6 +304,55 @@ TEST_F(InvoiceFormTest, PaidInvoiceIsAReceipt) {
   EXPECT_EQ(faktura.fDatum(), "2024-05-16");
 }
 
+TEST_F(InvoiceFormTest, CreditInvoiceAsksForNoPayment) {
+  // A credit of the member fee: the lines and the amount to pay below zero.
+  FakturaSumRec line = faktura.fsum(1);
+  line.set_nn(-2);
+  line.set_totprice(-250.0);
+  faktura.set_fsum(1, line);
+  faktura.set_frakt(0.0);
+  faktura.set_faktavg(0.0);
+  faktura.set_insurance(0.0);
+  faktura.set_totalx(-250.0);
+  faktura.set_momsk(-62.5);
+  faktura.set_cents(-0.5);
+  faktura.set_totals(-312.0);
+  ASSERT_TRUE(IsCreditInvoice(faktura));
+  for (const char* credited : {"", " 1001 "}) {
+    SCOPED_TRACE(credited);
+    b.canvas.ops.clear();
+    ASSERT_TRUE(b.engine.printerinit(kInvoiceJobTitle, b.profile, &b.owner));
+    b.engine.printtitle(InvoiceTitle(faktura));
+    PrintInvoiceForm(b.engine, info, faktura, kund, 1, {data::OcrMode::kCheckDigit}, credited);
+    b.engine.printerexit(0);
+    EXPECT_NE(b.Find("KREDITFAKTURA"), nullptr);
+    EXPECT_EQ(b.Find("faktura."), nullptr);
+    // The amount to credit stands positive where the amount to pay stood.
+    const DrawOp* label = b.Find(" ATT KREDITERA ");
+    ASSERT_NE(label, nullptr);
+    const DrawOp* amount = b.Find("312.00");
+    ASSERT_NE(amount, nullptr);
+    EXPECT_EQ(amount->r.right, 1990);
+    EXPECT_EQ(amount->r.top, label->r.top + 45);
+    EXPECT_EQ(b.Find("-312.00"), nullptr);
+    // The lines and the VAT as stored.
+    EXPECT_NE(b.Find("-2"), nullptr);
+    EXPECT_NE(b.Find("-62.50"), nullptr);
+    for (const char* absent : {" ATT BETALA ", "30 dagar netto", "F\xF6rfallodag: 2024-05-16",
+                               "Efter f\xF6rfallodagen debiteras r\xE4nta med 16.00%", "OCR: "})
+      EXPECT_EQ(b.canvas.FindText(absent), nullptr) << absent;
+    EXPECT_EQ(b.Find("Kreditering av faktura 1001") != nullptr, *credited != 0);
+  }
+  // Paid back, it is still a credit invoice, marked paid.
+  faktura.set_betald(true);
+  b.canvas.ops.clear();
+  Print();
+  EXPECT_NE(b.Find("BETALD"), nullptr);
+  EXPECT_NE(b.Find(" KREDITERAT "), nullptr);
+  EXPECT_NE(b.Find("312.00"), nullptr);
+  EXPECT_EQ(InvoiceTitle(faktura), "KREDITFAKTURA");
+}
+
 TEST_F(InvoiceFormTest, TermsInterestAndReferenceFollowTheRecords) {
   struct Case {
     int16_t terms, interest;
@@ -416,7 +465,7 @@ class PaymentPrintoutTest : public InvoiceFormTest {
   std::string PrintWith(const PaymentOptions& pay) {
     std::string text;
     EXPECT_TRUE(b.engine.printerinit(kInvoiceJobTitle, b.profile, &b.owner));
-    b.engine.printtitle(faktura.betald() ? "kvitto." : "faktura.");
+    b.engine.printtitle(InvoiceTitle(faktura));
     b.engine.printrule();
     PrintInvoiceForm(b.engine, info, faktura, kund, 1, pay);
     text = PrintPaymentQr(b.engine, info, faktura, pay);
@@ -530,7 +579,7 @@ TEST_F(PaymentPrintoutTest, NoCodeWhereThereIsNothingToPayOrNoNumber) {
     bool ocr_line;
   } cases[] = {
       {"receipt", [this] { faktura.set_betald(true); }, bank, false},
-      {"credit invoice", [this] { faktura.set_totals(-444.0); }, bank, true},
+      {"credit invoice", [this] { faktura.set_totals(-444.0); }, bank, false},
       {"nothing to pay", [this] { faktura.set_totals(0.004); }, bank, true},
       {"no bankgiro", [this] { info.set_EgetBG(""); }, bank, true},
       {"no swish number", [this] { info.set_swish(" "); }, swish, true},
@@ -670,6 +719,7 @@ TEST(InvoiceDocumentNameTest, NamedAfterNumberCustomerAndPaid) {
     int32_t kundrec;
     bool paid;
     const char* name;
+    double totals = 100.0;
   } cases[] = {
       {"1001", "Berg AB", 4, false, "Faktura 1001 Berg AB"},
       {"1002", "Berg AB", 4, true, "Kvitto 1002 Berg AB"},
@@ -678,6 +728,9 @@ TEST(InvoiceDocumentNameTest, NamedAfterNumberCustomerAndPaid) {
       // An invoice without a customer is not named after the working record.
       {"1004", "N\xE5gon annan", 0, false, "Faktura 1004"},
       {"", "Berg AB", 4, false, "Faktura Berg AB"},
+      {"1005", "Berg AB", 4, false, "Kreditfaktura 1005 Berg AB", -1125.0},
+      {"1006", "Berg AB", 4, true, "Kreditfaktura 1006 Berg AB", -0.01},
+      {"1007", "Berg AB", 4, false, "Faktura 1007 Berg AB", -0.004},
   };
   for (const auto& c : cases) {
     data::FakturaRec f;
@@ -685,6 +738,7 @@ TEST(InvoiceDocumentNameTest, NamedAfterNumberCustomerAndPaid) {
     f.set_fnr(c.fnr);
     f.set_kundrec(c.kundrec);
     f.set_betald(c.paid);
+    f.set_totals(c.totals);
     k.set_Company(c.customer);
     EXPECT_EQ(InvoiceDocumentName(f, k), c.name) << c.fnr;
   }

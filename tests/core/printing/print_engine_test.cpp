@@ -202,6 +202,51 @@ TEST_F(PrintEngineTest, ColumnsAndLines) {
   engine.printerexit(0);
 }
 
+TEST_F(PrintEngineTest, ANumberTooWideForItsFieldStepsTheFontDown) {
+  Init();
+  engine.pushfont('N');  // 10 points: 20 dots a character, ascent 30
+  struct Case {
+    const char* before;  // written at x 100 first
+    const char* text;
+    int32_t left, drop, size;
+  } cases[] = {
+      {"", "123.45", 180, 0, 10},        // fits: as prwriteendx writes it
+      {"", "1234567890.00", 118, 9, 7},  // 10 * 200 / 260 = 7: 182 wide, ascent 21
+      {"", "-99999999999999999999999999999999999999.00", 132, 24, 2},  // 38 digits
+      // A text that reaches into the field leaves it from a blank after it.
+      {"abcd", "123456", 204, 6, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    canvas.ops.clear();
+    const int32_t y = engine.printy();
+    if (*c.before) {
+      engine.gotox(100);
+      engine.prwrite(c.before);
+    }
+    engine.prwritefit(100, 300, c.text);
+    const DrawOp op = canvas.Texts().back();
+    EXPECT_EQ(op.r.left, c.left);
+    EXPECT_EQ(op.r.top, y + c.drop);
+    EXPECT_EQ(op.r.right, 300);
+    EXPECT_EQ(op.font.size, c.size);
+    // The line goes on where the number ends, in the font it had.
+    EXPECT_EQ(engine.printx(), 300);
+    EXPECT_EQ(engine.printy(), y);
+    engine.prwriteln("x");
+    EXPECT_EQ(canvas.Texts().back().font.size, 10);
+    EXPECT_EQ(canvas.Texts().back().r.top, y);
+  }
+  // Character columns as gotocol counts them.
+  canvas.ops.clear();
+  engine.prwritefitcols(10, 14, "12345");
+  EXPECT_EQ(canvas.Texts()[0].r.left, 200);
+  EXPECT_EQ(canvas.Texts()[0].r.right, 280);
+  EXPECT_EQ(canvas.Texts()[0].font.size, 8);
+  engine.popfont();
+  engine.printerexit(0);
+}
+
 TEST_F(PrintEngineTest, FontsArePushedAndPopped) {
   Init();
   const CanvasFont base = canvas.Font();

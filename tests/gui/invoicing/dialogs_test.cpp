@@ -544,6 +544,39 @@ class InvoicingDialogsTest : public QObject {
     }
   }
 
+  // A new invoice starts with the company's freight; once its lines come to
+  // below zero (a credit invoice) the freight shown and stored is 0, and it
+  // stays 0 when the lines turn positive again. An invoice opened from the
+  // file keeps its freight.
+  void newCreditInvoiceLosesTheDefaultFreight() {
+    s().info().set_frakt(125);
+    data::PrepareNewFaktura(s());
+    {
+      TFakturaDlgForm d(nullptr, true, s());
+      d.show();
+      QCOMPARE(d.edFrakt->text(), QString("125.00"));
+      QVERIFY(TypeCell(d, 1, kColPrice, "100"));
+      QVERIFY(TypeCell(d, 1, kColQuantity, "-2"));
+      CloseCell(d);
+      QCOMPARE(d.edFrakt->text(), QString("0.00"));
+      QCOMPARE(d.edAttbetala->text(), QString("-250.00"));
+      QCOMPARE(s().faktura().frakt(), 0.0);
+      QVERIFY(TypeCell(d, 1, kColQuantity, "2"));
+      CloseCell(d);
+      QCOMPARE(d.edFrakt->text(), QString("0.00"));
+      QCOMPARE(d.edAttbetala->text(), QString("250.00"));
+    }
+    data::FakturaRec& f = s().faktura();
+    f.Clear();
+    f.set_frakt(125.0);
+    TFakturaDlgForm d(nullptr, false, s());
+    d.show();
+    QVERIFY(TypeCell(d, 1, kColPrice, "100"));
+    QVERIFY(TypeCell(d, 1, kColQuantity, "-2"));
+    CloseCell(d);
+    QCOMPARE(d.edFrakt->text(), QString("125.00"));
+  }
+
   // The number of an invoice that exists is refused in any case of its
   // letters (and as typed when it was stored in small letters); the dialog
   // stays open and nothing is asked.
