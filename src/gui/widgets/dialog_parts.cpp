@@ -3,7 +3,10 @@
 #include <QGridLayout>
 #include <QStatusTipEvent>
 
+#include "core/common/messages.h"
+#include "core/common/number_text.h"
 #include "gui/widgets/pictures.h"
+#include "gui/widgets/qt_user_interaction.h"
 
 namespace kv::shell {
 
@@ -61,6 +64,17 @@ QGroupBox* AddAddressGroup(QWidget* parent, QLineEdit* line1, QPushButton* butto
   grid->addWidget(button, 0, 1);
   grid->addWidget(line2, 1, 0);
   return group;
+}
+
+std::string NumberFieldText(const QLineEdit* field) {
+  return common::NumberTextFromUtf8(field->text().toStdString());
+}
+
+void RefuseNumberField(QLineEdit* field, QStatusBar* bar, const std::string& text) {
+  if (bar) bar->showMessage(FromCp1252(text));
+  common::MsgBoxPlain(common::kCodeInfoBox, text);
+  field->selectAll();
+  field->setFocus();
 }
 
 bool ShowStatusTip(QEvent* e, QStatusBar* bar) {

@@ -28,6 +28,7 @@
 #include "gui/invoicing/invoice_dialog.h"
 #include "gui/registers/customer_invoice_registers.h"
 #include "gui/widgets/form_scale.h"
+#include "support/invoice_dialog_parts.h"
 #include "support/no_flush_env.h"
 #include "support/offscreen_main.h"
 #include "support/one_company.h"
@@ -350,11 +351,12 @@ class CustomerInvoiceRegistersTest : public QObject {
     int32_t berg = AddCustomer("Berg AB");
     TFakturaRegForm form(nullptr, s());
     int16_t counter = s().info().fnr();
-    Answer<TFakturaDlgForm>([&](TFakturaDlgForm& d) {
+    Answer<TFakturaDlgForm>([&](TFakturaDlgForm& dlg) {
+      kv::test::InvoiceDialogParts d(dlg);
       QCOMPARE(d.edNummer->text(), QString("FKT93-%1").arg(counter + 1, 4, 10, QChar('0')));
-      d.StringGrid1SetEditText(invoicing::kColText, 1, "Konsult");
-      d.StringGrid1SetEditText(invoicing::kColPrice, 1, "100");
-      d.StringGrid1SetEditText(invoicing::kColQuantity, 1, "2");
+      d.SetCell(1, invoicing::kColText, "Konsult");
+      d.SetCell(1, invoicing::kColPrice, "100");
+      d.SetCell(1, invoicing::kColQuantity, "2");
       d.cbKunder->setEditText("Berg AB");
       d.okButtonClick();
     });
@@ -371,9 +373,10 @@ class CustomerInvoiceRegistersTest : public QObject {
 
     // A customer typed that does not exist is added on Yes.
     ui_->AnswerBoxes({common::IDYES});
-    Answer<TFakturaDlgForm>([&](TFakturaDlgForm& d) {
-      d.StringGrid1SetEditText(invoicing::kColPrice, 1, "10");
-      d.StringGrid1SetEditText(invoicing::kColQuantity, 1, "1");
+    Answer<TFakturaDlgForm>([&](TFakturaDlgForm& dlg) {
+      kv::test::InvoiceDialogParts d(dlg);
+      d.SetCell(1, invoicing::kColPrice, "10");
+      d.SetCell(1, invoicing::kColQuantity, "1");
       d.cbKunder->setEditText("Ny kund");
       d.okButtonClick();
     });
@@ -383,7 +386,8 @@ class CustomerInvoiceRegistersTest : public QObject {
     QCOMPARE(s().info().fnr(), int16_t(counter + 2));
 
     // Change: the paid box books at once; OK keeps it.
-    Answer<TFakturaDlgForm>([&](TFakturaDlgForm& d) {
+    Answer<TFakturaDlgForm>([&](TFakturaDlgForm& dlg) {
+      kv::test::InvoiceDialogParts d(dlg);
       QCOMPARE(d.cbKunder->currentText(), QString("Berg AB"));
       d.cbBetald->click();
       d.okButtonClick();
@@ -398,10 +402,11 @@ class CustomerInvoiceRegistersTest : public QObject {
     QVERIFY(form.Line(0).text.str().ends_with(". Berg AB"));
 
     // A cancelled change with the paid box clicked leaves everything as it was.
-    Answer<TFakturaDlgForm>([&](TFakturaDlgForm& d) {
+    Answer<TFakturaDlgForm>([&](TFakturaDlgForm& dlg) {
+      kv::test::InvoiceDialogParts d(dlg);
       d.cbBetald->click();
       ui_->AnswerBoxes({common::IDYES});  // throw the change away
-      static_cast<QDialog&>(d).reject();
+      static_cast<QDialog&>(dlg).reject();
     });
     form.EditEntry(data::RecordEdit::kExisting);
     QCOMPARE(CustomerOnDisk(berg).kredit(), 250.0);
@@ -411,7 +416,8 @@ class CustomerInvoiceRegistersTest : public QObject {
     // follow the invoice.
     int32_t ny = form.Line(1).therec.rec;
     int32_t ny_kund = InvoiceOnDisk(ny).kundrec();
-    Answer<TFakturaDlgForm>([&](TFakturaDlgForm& d) {
+    Answer<TFakturaDlgForm>([&](TFakturaDlgForm& dlg) {
+      kv::test::InvoiceDialogParts d(dlg);
       d.cbKunder->setEditText("Berg AB");
       d.okButtonClick();
     });
@@ -511,7 +517,8 @@ class CustomerInvoiceRegistersTest : public QObject {
     {
       TFakturaRegForm form(nullptr, s());
       QCOMPARE(form.LineCount(), 1998);
-      Answer<TFakturaDlgForm>([](TFakturaDlgForm& d) {
+      Answer<TFakturaDlgForm>([](TFakturaDlgForm& dlg) {
+        kv::test::InvoiceDialogParts d(dlg);
         d.edNummer->setText("X-1");
         d.cbKunder->setEditText("Saknas");  // added on Yes, but no room
         d.okButtonClick();

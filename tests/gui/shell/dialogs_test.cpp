@@ -105,6 +105,9 @@ class DialogsTest : public QObject {
     common::SetUserInteraction(nullptr);
   }
 
+  // The numeric fields are read when they are left or Enter is pressed:
+  // what cannot be stored is refused with a box naming the field, keeps its
+  // text and the focus, and OK stores nothing until it is mended.
   void companyDialogInputCheck() {
     CallLog log;
     kv::testing::FakeSettings settings(log);
@@ -113,51 +116,41 @@ class DialogsTest : public QObject {
     TInfoDlgForm dlg(nullptr, false, data);
     dlg.show();
     dlg.edKopior->clear();
-    ui.beeps.clear();
-    QTest::keyClicks(dlg.edKopior, "2a");
-    QCOMPARE(dlg.edKopior->text(), QString("20"));
-    QCOMPARE(dlg.statusBar->currentMessage(),
-             U("fel vid inmatning, endast numerer och punkt tillåtna"));
-    QCOMPARE(ui.beeps, (std::vector<std::pair<int, int>>{{440, 200}}));
+    dlg.edKopior->setFocus();
+    QTest::keyClicks(dlg.edKopior, "2a", Qt::NoModifier, 20);
+    QVERIFY(ui.boxes.empty());
+    QTest::keyClick(dlg.edKopior, Qt::Key_Return);
+    QCOMPARE(ui.boxes.size(), size_t(1));
+    QCOMPARE(ui.boxes[0].code, common::kCodeInfoBox);
+    const QString said = U("Kopior: \"2a\" går inte att lagra. Skriv ett heltal från 0 till 99.");
+    QCOMPARE(FromCp1252(ui.boxes[0].text), said);
+    QCOMPARE(dlg.statusBar->currentMessage(), said);
+    QCOMPARE(dlg.edKopior->text(), QString("2a"));
     QCOMPARE(dlg.focusWidget(), dlg.edKopior);
+    const data::InfoRec before = data.info();
+    dlg.okButtonClick();
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    QVERIFY(data.info() == before);
+    QCOMPARE(ui.boxes.size(), size_t(1));  // said once
 
-    // A comma is a decimal point for the check and stays as typed.
-    dlg.edMoms->setText("25,0");
-    QCOMPARE(dlg.edMoms->text(), QString("25,0"));
-    dlg.edFrakt->setText("1,x");
-    QCOMPARE(dlg.edFrakt->text(), QString("1.0"));
-
-    // What reads as no number is corrected too: an exponent alone, a point
-    // alone (typing ".5" gives "0.5").
-    dlg.edMoms->setText("e5");
-    QCOMPARE(dlg.edMoms->text(), QString("05"));
-    dlg.edMoms->setText(".");
-    QCOMPARE(dlg.edMoms->text(), QString("0."));
-    dlg.edMoms->clear();
-    QTest::keyClicks(dlg.edMoms, ".5");
-    QCOMPARE(dlg.edMoms->text(), QString("0.5"));
-  }
-
-  void decimalReadingStops_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("stop");
-    QTest::newRow("empty") << "" << 0;
-    QTest::newRow("number") << "12.5" << 4;
-    QTest::newRow("letter") << "2a" << 1;
-    QTest::newRow("sign") << "-3" << 2;
-    QTest::newRow("exponent") << "1e3" << 3;
-    QTest::newRow("bare exponent") << "1e" << 1;
-    QTest::newRow("second point") << "1.2.3" << 3;
-    QTest::newRow("trailing blank") << "7 " << 1;
-    QTest::newRow("point alone") << "." << 0;
-    QTest::newRow("point and digits") << ".5" << 2;
-    QTest::newRow("exponent alone") << "e5" << 0;
-    QTest::newRow("sign and point") << "-.e" << 1;
-  }
-  void decimalReadingStops() {
-    QFETCH(QString, text);
-    QFETCH(int, stop);
-    QCOMPARE(int(DecimalReadStop(text.toStdString())), stop);
+    // A comma or a point is the decimal sign of the rate, which may have
+    // one; the whole-number fields take none.
+    const struct {
+      QLineEdit* field;
+      const char* typed;
+      bool taken;
+    } cases[] = {
+        {dlg.edMoms, "25,0", true}, {dlg.edMoms, "12.5", true},   {dlg.edMoms, "e5", false},
+        {dlg.edMoms, "101", false}, {dlg.edFrakt, "1,5", false},  {dlg.edFrakt, "50", true},
+        {dlg.edKopior, "3", true},  {dlg.edFdagar, "1 0", false}, {dlg.edFdagar, "10", true}};
+    for (const auto& c : cases) {
+      ui.boxes.clear();
+      c.field->setText(c.typed);
+      emit c.field->editingFinished();
+      QVERIFY2(ui.boxes.empty() == c.taken, c.typed);
+      QCOMPARE(c.field->text(), QString(c.typed));
+    }
+    QCOMPARE(dlg.statusBar->currentMessage(), QString());  // mended
   }
 
   void companyDialogOkStoresFields() {
