@@ -81,7 +81,8 @@ TInfoDlgForm::TInfoDlgForm(QWidget* owner, bool add, DataSession& data)
   betalningButton->setObjectName("betalningButton");
   betalningButton->setToolTip("OCR-referens och QR-kod på fakturorna");
   betalningButton->setStatusTip(betalningButton->toolTip());
-  edFrakt = AddField(this, "edFrakt", 4);
+  // Room for a freight grouped by thousands ("1 250,00").
+  edFrakt = AddField(this, "edFrakt", 9);
   // Four characters, so that a rate with a decimal ("12,5", "25,0") can be typed.
   edMoms = AddField(this, "edMoms", 4);
   edFdagar = AddField(this, "edFdagar", 4);

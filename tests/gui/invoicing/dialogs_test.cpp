@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include "core/common/date_text.h"
@@ -28,6 +30,8 @@
 #include "support/offscreen_main.h"
 #include "support/one_company.h"
 #include "support/scripted_user_interaction.h"
+#include "support/typed_numbers.h"
+#include "support/typing.h"
 
 using namespace kv;
 using namespace kv::invoicing;
@@ -103,16 +107,27 @@ class InvoicingDialogsTest : public QObject {
     const QModelIndex index = d.Index(row, col);
     d.itemGrid->setCurrentIndex(index);
     d.itemGrid->edit(index);
-    auto* e = d.itemGrid->findChild<QLineEdit*>("gridEditor");
+    QLineEdit* e = OpenEditor(d);
     if (!e) return nullptr;
     e->setFocus();
     e->selectAll();
-    QTest::keyClicks(e, text, Qt::NoModifier, delay);
+    if (delay < 0) {
+      QTest::keyClicks(e, text);
+    } else {
+      kv::test::TypeLikeAPerson(e, text, delay);
+    }
     return e;
+  }
+  // The cell editor open now (one closed may wait for its deletion).
+  static QLineEdit* OpenEditor(Parts& d) {
+    for (QLineEdit* e : d.itemGrid->findChildren<QLineEdit*>("gridEditor")) {
+      if (e->isVisible()) return e;
+    }
+    return nullptr;
   }
   // Enter in the open cell editor, as the user ends a cell.
   static void CloseCell(Parts& d) {
-    if (auto* e = d.itemGrid->findChild<QLineEdit*>("gridEditor")) {
+    if (QLineEdit* e = OpenEditor(d)) {
       QTest::keyClick(e, Qt::Key_Return);
       QCoreApplication::processEvents();
     }
@@ -120,7 +135,7 @@ class InvoicingDialogsTest : public QObject {
   }
   // Escape in the open cell editor: what it holds is dropped.
   static void DropCell(Parts& d) {
-    if (auto* e = d.itemGrid->findChild<QLineEdit*>("gridEditor")) {
+    if (QLineEdit* e = OpenEditor(d)) {
       QTest::keyClick(e, Qt::Key_Escape);
       QCoreApplication::processEvents();
     }
@@ -338,7 +353,7 @@ class InvoicingDialogsTest : public QObject {
       QCOMPARE(ui_->boxes[0].code, common::kCodeInfoBox);
       QCOMPARE(QString::fromStdString(platform::Cp1252ToUtf8(ui_->boxes[0].text)), U(c.said));
       QCOMPARE(d.statusBar->currentMessage(), U(c.said));
-      QCOMPARE(d.itemGrid->findChild<QLineEdit*>("gridEditor"), e);  // still open
+      QCOMPARE(OpenEditor(d), e);  // still open
       QCOMPARE(e->text(), QString(c.typed));
       QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(e));
       DropCell(d);
@@ -351,7 +366,7 @@ class InvoicingDialogsTest : public QObject {
     QVERIFY(TypeCell(d, 1, kColQuantity, "3,5"));
     CloseCell(d);
     QVERIFY(!d.statusBar->currentMessage().isEmpty());
-    QLineEdit* e = d.itemGrid->findChild<QLineEdit*>("gridEditor");
+    QLineEdit* e = OpenEditor(d);
     QVERIFY(e);
     e->selectAll();
     QTest::keyClicks(e, "3");
@@ -965,6 +980,69 @@ class InvoicingDialogsTest : public QObject {
     d.edFaktavg->setFocus();
     d.edNummer->setFocus();
     QCOMPARE(d.edSumma->text(), QString("150.00"));
+  }
+
+  // Every entry of the typed-number table, typed key by key as a person
+  // types, into a quantity cell, a price cell and the freight field, each
+  // ended as a person ends it (Enter in a cell, Tab in a field): what reads
+  // is stored as the amount it is, a quantity only when it is whole; what
+  // does not is refused with a box, keeps its text and the focus, and stores
+  // nothing.
+  void typedNumbersAreStoredAsTyped() {
+    data::PrepareNewFaktura(s());
+    TFakturaDlgForm d_form(nullptr, true, s());
+    Parts d(d_form);
+    d.show();
+    QApplication::setActiveWindow(&d.form);
+    QVERIFY(QTest::qWaitForWindowActive(&d.form));
+    constexpr int kKeyDelayMs = 15;
+    for (const kv::test::TypedNumberCase& c : kv::test::kTypedNumbers) {
+      const QString typed = U(c.typed);
+      const bool whole_quantity = c.number && c.whole && std::llabs(c.hundredths) <= 3276700;
+      const struct {
+        int col;
+        bool takes;
+      } cells[] = {{kColQuantity, whole_quantity}, {kColPrice, c.number}};
+      for (const auto& cell : cells) {
+        const data::FakturaSumRec before = s().faktura().fsum(1);
+        ui_->boxes.clear();
+        QLineEdit* e = TypeCell(d, 1, cell.col, typed, kKeyDelayMs);
+        QVERIFY(e);
+        QTest::keyClick(e, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        const data::FakturaSumRec after = s().faktura().fsum(1);
+        if (cell.takes) {
+          QVERIFY2(ui_->boxes.empty(), c.typed);
+          if (cell.col == kColQuantity) QCOMPARE(int64_t(after.nn()) * 100, c.hundredths);
+          if (cell.col == kColPrice) QCOMPARE(std::llround(after.aprice() * 100), c.hundredths);
+        } else {
+          QVERIFY2(ui_->boxes.size() == 1, c.typed);
+          QCOMPARE(e->text(), typed);
+          QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(e));
+          QVERIFY2(after == before, c.typed);
+          DropCell(d);
+        }
+        CloseCell(d);
+      }
+
+      const double freight = s().faktura().frakt();
+      ui_->boxes.clear();
+      d.edFrakt->setFocus();
+      d.edFrakt->selectAll();
+      kv::test::TypeLikeAPerson(d.edFrakt, typed, kKeyDelayMs);
+      QTest::keyClick(d.edFrakt, Qt::Key_Tab);
+      if (c.number) {
+        QVERIFY2(ui_->boxes.empty(), c.typed);
+        QCOMPARE(std::llround(s().faktura().frakt() * 100), c.hundredths);
+      } else {
+        QVERIFY2(ui_->boxes.size() == 1, c.typed);
+        QCOMPARE(d.edFrakt->text(), typed);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d.edFrakt));
+        QCOMPARE(s().faktura().frakt(), freight);
+        d.edFrakt->setText("0");
+        QTest::keyClick(d.edFrakt, Qt::Key_Tab);
+      }
+    }
   }
 
   // The customer list of the invoice dialog is in Swedish alphabetical

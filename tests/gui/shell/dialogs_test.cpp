@@ -25,6 +25,8 @@
 #include "support/offscreen_main.h"
 #include "support/scripted_user_interaction.h"
 #include "support/shell_fakes.h"
+#include "support/typed_numbers.h"
+#include "support/typing.h"
 
 using namespace kv;
 using namespace kv::shell;
@@ -151,6 +153,45 @@ class DialogsTest : public QObject {
       QCOMPARE(c.field->text(), QString(c.typed));
     }
     QCOMPARE(dlg.statusBar->currentMessage(), QString());  // mended
+  }
+
+  // Every entry of the typed-number table, typed key by key into the
+  // company's freight (whole kronor) and left with Tab: a whole amount is
+  // stored at OK, anything else is refused with a box and keeps its text and
+  // the focus.
+  void companyFreightTakesTypedNumbers() {
+    CallLog log;
+    kv::testing::FakeSettings settings(log);
+    settings.saved_data_dir = "/d";
+    settings.ProgramInit(22, 0, 0);
+    FakeDataSession data(log, settings);
+    FakeDataSession::AddCompany(data.dirs["/d"], "Berg AB", 1, 0, 0);
+    data.OpenInfoBase();
+    data.ReopenCompany(1);
+    kv::test::ScriptedUserInteraction ui;
+    for (const kv::test::TypedNumberCase& c : kv::test::kTypedNumbers) {
+      TInfoDlgForm dlg(nullptr, false, data);
+      dlg.show();
+      QApplication::setActiveWindow(&dlg);
+      QVERIFY(QTest::qWaitForWindowActive(&dlg));
+      const QString typed = QString::fromUtf8(c.typed);
+      const bool takes = c.number && c.whole && std::llabs(c.hundredths) <= 3276700;
+      ui.boxes.clear();
+      dlg.edFrakt->setFocus();
+      dlg.edFrakt->selectAll();
+      kv::test::TypeLikeAPerson(dlg.edFrakt, typed, 15);
+      QTest::keyClick(dlg.edFrakt, Qt::Key_Tab);
+      QCOMPARE(dlg.edFrakt->text(), typed);
+      if (!takes) {
+        QVERIFY2(ui.boxes.size() == 1, c.typed);
+        QCOMPARE(dlg.focusWidget(), dlg.edFrakt);
+        dlg.edFrakt->setText("0");
+      }
+      QVERIFY2(ui.boxes.size() == (takes ? 0u : 1u), c.typed);
+      dlg.okButtonClick();
+      QCOMPARE(dlg.result(), int(QDialog::Accepted));
+      QCOMPARE(int64_t(data.info().frakt()) * 100, takes ? c.hundredths : 0);
+    }
   }
 
   void companyDialogOkStoresFields() {
