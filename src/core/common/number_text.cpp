@@ -91,4 +91,17 @@ std::string NumberTextFromUtf8(std::string_view utf8) {
   return platform::Utf8ToCp1252(text);
 }
 
+std::string KronorText(int64_t ore) {
+  const bool negative = ore < 0;
+  const uint64_t v = negative ? uint64_t(0) - uint64_t(ore) : uint64_t(ore);
+  const std::string kronor = std::to_string(v / 100);
+  std::string grouped;
+  for (size_t i = 0; i < kronor.size(); ++i) {
+    if (i > 0 && (kronor.size() - i) % 3 == 0) grouped += ' ';
+    grouped += kronor[i];
+  }
+  const unsigned cents = unsigned(v % 100);
+  return (negative ? "-" : "") + grouped + "," + char('0' + cents / 10) + char('0' + cents % 10);
+}
+
 }  // namespace kv::common

@@ -1,5 +1,6 @@
-// The reading of a number as a user types it into a number field: an
-// amount, a quantity or a whole-number setting. Every number field of the
+// The reading of a number as a user types it into a number field (an
+// amount, a quantity or a whole-number setting), and the writing of an
+// amount as the user reads it. Every number field of the
 // program reads its text here when it is left or Enter is pressed, never
 // keystroke by keystroke.
 //
@@ -13,6 +14,7 @@
 // An empty text (or blanks alone) is read as 0.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,6 +27,11 @@ struct TypedNumber {
 };
 
 TypedNumber ReadTypedNumber(std::string_view text);
+
+// An amount in öre written as a reader reads it (and as ReadTypedNumber
+// reads it back): kronor grouped by thousands with blanks and a decimal
+// comma ("7 739,00", "-12,50").
+std::string KronorText(int64_t ore);
 
 // The Windows-1252 text of a number field from its UTF-8 text: the narrow
 // no-break space (U+202F) and the thin space (U+2009), which the code page

@@ -332,15 +332,42 @@ class CustomerInvoiceRegistersTest : public QObject {
     data::FindKey(s().kund_file(), 1, found, "Berg AB");
     QCOMPARE(found, berg);
 
-    // Delete: the line goes, the invoice stays (with no customer).
-    int32_t inv = AddInvoice("F-9", berg, 100);
+    // A customer with invoices is not deleted: an information box names
+    // them, nothing is asked and nothing goes, so the invoice keeps its
+    // recipient. With its invoice gone the customer can be deleted.
+    int32_t inv = AddInvoice("F-9", berg, 7739);
+    AddInvoice("F-10", berg, 250);
+    SelectOnly(form, IndexOf(form, "7"));
+    ui_->boxes.clear();
+    QCOMPARE(form.EraseEntry(), 2);
+    QCOMPARE(ui_->boxes.size(), size_t(1));
+    QCOMPARE(ui_->boxes[0].code, common::kCodeInfoBox);
+    QCOMPARE(ui_->boxes[0].text,
+             std::string("Kunden har 2 fakturor, varav 2 obetalda p\xe5 7 989,00 kr.\r\n"
+                         "Kunden raderas inte s\xe5 l\xe4nge fakturorna finns, s\xe5 att "
+                         "varje utst\xe4lld faktura beh\xe5ller sin mottagare."));
+    QCOMPARE(form.LineCount(), 2);
+    QCOMPARE(CustomerOnDisk(berg).DataStatus(), 0);
+    QCOMPARE(InvoiceOnDisk(inv).kundrec(), berg);
+    // Both selected: every customer with invoices is named.
+    for (int i = 0; i < form.LineCount(); ++i) form.SetSelected(i, true);
+    ui_->boxes.clear();
+    QCOMPARE(form.EraseEntry(), 2);
+    QCOMPARE(ui_->boxes.size(), size_t(1));
+    QVERIFY(ui_->boxes[0].text.starts_with("Berg AB har 2 fakturor"));
+    QCOMPARE(form.LineCount(), 2);
+
+    for (int32_t rec : {inv, inv + 1}) {
+      int32_t rc = rec;
+      bool exists = false, end = false;
+      data::FaktSelect(s(), data::RcRtn, "", rc, exists, end);
+      data::FaktDelete(s(), data::RcRtn, "", rec, data::Removal::kKeysAndRecord);
+    }
     SelectOnly(form, IndexOf(form, "7"));
     ui_->AnswerBoxes({common::IDYES});
     QCOMPARE(form.EraseEntry(), 1);
     QCOMPARE(ui_->boxes.back().text, std::string("Radera kund Berg AB?"));
     QCOMPARE(Lines(form), QStringList{"00000001. ALMQVIST......................."});
-    QCOMPARE(InvoiceOnDisk(inv).DataStatus(), 0);
-    QCOMPARE(InvoiceOnDisk(inv).kundrec(), 0);
     QVERIFY(form.StatusText().find("raderad") != std::string::npos);
   }
 
