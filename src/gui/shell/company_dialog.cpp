@@ -71,6 +71,7 @@ TInfoDlgForm::TInfoDlgForm(QWidget* owner, bool add, DataSession& data)
   edklubb->setStatusTip(edklubb->toolTip());
   edAdress1 = AddField(this, "edAdress1", 22, true);
   edAdress2 = AddField(this, "edAdress2", 22, true);
+  edAdress3 = AddField(this, "edAdress3", 22, true);
   adressButton = new QPushButton("adress", this);
   adressButton->setObjectName("adressButton");
   edPostgiro = AddField(this, "edPostgiro", 14);
@@ -106,7 +107,7 @@ TInfoDlgForm::TInfoDlgForm(QWidget* owner, bool add, DataSession& data)
   auto* top = new QFormLayout;
   top->addRow("klubb/förening/företag/namn", edklubb);
 
-  QGroupBox* address = AddAddressGroup(this, edAdress1, adressButton, edAdress2);
+  QGroupBox* address = AddAddressGroup(this, edAdress1, adressButton, edAdress2, edAdress3);
 
   auto* pay = new QGroupBox("betalningsmöjligheter", this);
   auto* pl = new QFormLayout(pay);
@@ -162,6 +163,7 @@ void TInfoDlgForm::FillControls() {
   data::TAdress a = info.adress();
   edAdress1->setText(FromCp1252(a.line(1)));
   edAdress2->setText(FromCp1252(a.line(2)));
+  edAdress3->setText(FromCp1252(a.line(3)));
   edPostgiro->setText(FromCp1252(info.EgetPG()));
   edBankgiro->setText(FromCp1252(info.EgetBG()));
   edSwish->setText(FromCp1252(info.swish()));
@@ -213,6 +215,7 @@ void TInfoDlgForm::adressButtonClick() {
   data_.info().set_adress(a);
   edAdress1->setText(FromCp1252(a.line(1)));
   edAdress2->setText(FromCp1252(a.line(2)));
+  edAdress3->setText(FromCp1252(a.line(3)));
 }
 
 void TInfoDlgForm::betalningButtonClick() {

@@ -40,6 +40,7 @@ class TInfoDlgForm : public QDialog {
   QLineEdit* edklubb;
   QLineEdit* edAdress1;
   QLineEdit* edAdress2;
+  QLineEdit* edAdress3;
   QPushButton* adressButton;
   QLineEdit* edPostgiro;
   QLineEdit* edBankgiro;

@@ -55,14 +55,15 @@ QHBoxLayout* OkCancelRow(const OkCancelButtons& buttons) {
   return row;
 }
 
-QGroupBox* AddAddressGroup(QWidget* parent, QLineEdit* line1, QPushButton* button,
-                           QLineEdit* line2) {
+QGroupBox* AddAddressGroup(QWidget* parent, QLineEdit* line1, QPushButton* button, QLineEdit* line2,
+                           QLineEdit* line3) {
   auto* group = new QGroupBox("adress", parent);
   group->setObjectName("adressGroup");
   auto* grid = new QGridLayout(group);
   grid->addWidget(line1, 0, 0);
   grid->addWidget(button, 0, 1);
   grid->addWidget(line2, 1, 0);
+  grid->addWidget(line3, 2, 0);
   return group;
 }
 

@@ -37,11 +37,11 @@ OkCancelButtons AddOkCancelButtons(QWidget* parent);
 // The row of the two buttons, at its left end, for the dialog's layout.
 QHBoxLayout* OkCancelRow(const OkCancelButtons& buttons);
 
-// The group "adress" of an edit dialog: the first two address lines, one
-// under the other, with the button that opens the address dialog beside the
-// first.
-QGroupBox* AddAddressGroup(QWidget* parent, QLineEdit* line1, QPushButton* button,
-                           QLineEdit* line2);
+// The group "adress" of an edit dialog: the first three address lines (the
+// street, a second line, the postcode and town), one under the other, with
+// the button that opens the address dialog beside the first.
+QGroupBox* AddAddressGroup(QWidget* parent, QLineEdit* line1, QPushButton* button, QLineEdit* line2,
+                           QLineEdit* line3);
 
 // A number field's text as the number reading takes it (Windows-1252, the
 // narrow spaces between thousands as no-break spaces).

@@ -920,11 +920,16 @@ class InvoicingDialogsTest : public QObject {
                      data::Removal::kKeysOnly);  // the register's change path
     data::TAdress a;
     a.set_line(1, "Storgatan 1");
+    a.set_line(2, "c/o Berg");
+    a.set_line(3, "123 45 Lund");
     s().kund().set_adress(a);
     const data::KundRec before = s().kund();
     TKundDlgForm d(nullptr, false, s());
     d.show();
+    // The three lines an address is written on show, the town among them.
     QCOMPARE(d.edAdress1->text(), QString("Storgatan 1"));
+    QCOMPARE(d.edAdress2->text(), QString("c/o Berg"));
+    QCOMPARE(d.edAdress3->text(), QString("123 45 Lund"));
     QCOMPARE(d.edDebet->text(), QString("0"));
     WhenModal<shell::TadressDlg>([](shell::TadressDlg* dlg) {
       dlg->adressMemo->setPlainText("Torget 2\nLund");
@@ -932,6 +937,7 @@ class InvoicingDialogsTest : public QObject {
     });
     d.adressButton->click();
     QCOMPARE(d.edAdress1->text(), QString("Torget 2"));
+    QCOMPARE(d.edAdress3->text(), QString());
     QCOMPARE(s().kund().adress().line(2), std::string("Lund"));
     d.edklubb->setText("Annat namn");
     ui_->AnswerBoxes({common::IDYES});
