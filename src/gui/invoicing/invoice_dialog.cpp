@@ -327,8 +327,9 @@ void TFakturaDlgForm::SetUpGrid(const QFont& design_font) {
   const int letters[InvoiceLinesModel::kColumns] = {49, 6, 12, 12};
   // The cells' own margins come on top of the measured text.
   const int margin = 2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1);
-  g->verticalHeader()->setMinimumWidth(qRound(fm.horizontalAdvance("XXX") * s / 100.0) + margin);
-  int width = 2 * g->frameWidth() + g->verticalHeader()->sizeHint().width();
+  QHeaderView* numbers = g->verticalHeader();
+  numbers->setMinimumWidth(qRound(fm.horizontalAdvance("XXX") * s / 100.0) + margin);
+  int width = 2 * g->frameWidth() + std::max(numbers->minimumWidth(), numbers->sizeHint().width());
   for (int c = 0; c < InvoiceLinesModel::kColumns; ++c) {
     const int w = fm.horizontalAdvance(QString(letters[c], QChar('X')));
     g->setColumnWidth(c, qRound(w * s / 100.0) + margin);

@@ -74,6 +74,8 @@ std::string NumberFieldText(const QLineEdit* field) {
 void RefuseNumberField(QLineEdit* field, QStatusBar* bar, const std::string& text) {
   if (bar) bar->showMessage(FromCp1252(text));
   common::MsgBoxPlain(common::kCodeInfoBox, text);
+  // Back to the field's window, which the box took the focus from.
+  field->activateWindow();
   field->selectAll();
   field->setFocus();
 }

@@ -5,6 +5,7 @@
 // fields, the paid box booked at once, the customer look-up and amounts too
 // large to store.
 #include <QApplication>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,6 +25,7 @@
 #include "gui/invoicing/invoice_dialog.h"
 #include "gui/widgets/address_dialog.h"
 #include "gui/widgets/form_scale.h"
+#include "gui/widgets/qt_user_interaction.h"
 #include "support/invoice_dialog_parts.h"
 #include "support/modal_window.h"
 #include "support/no_flush_env.h"
@@ -1049,6 +1051,52 @@ class InvoicingDialogsTest : public QObject {
         QTest::keyClick(d.edFrakt, Qt::Key_Tab);
       }
     }
+  }
+
+  // With the program's real message boxes: the box of a refused cell or
+  // field comes up while the editor is being left, and once it is closed the
+  // editor is still open with its text and the focus; mended, it stores.
+  void refusalWithARealBoxKeepsTheCell() {
+    data::PrepareNewFaktura(s());
+    TFakturaDlgForm d_form(nullptr, true, s());
+    Parts d(d_form);
+    d.show();
+    QApplication::setActiveWindow(&d.form);
+    QVERIFY(QTest::qWaitForWindowActive(&d.form));
+    shell::QtUserInteraction real;
+    common::SetUserInteraction(&real);
+    QString said;
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
+      said = box->text();
+      box->accept();
+    });
+    QLineEdit* e = TypeCell(d, 1, kColQuantity, "12,5", 15);
+    QVERIFY(e);
+    QTest::keyClick(e, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QVERIFY(said.startsWith(U("Antal måste vara ett heltal")));
+    QCOMPARE(OpenEditor(d), e);
+    QCOMPARE(e->text(), QString("12,5"));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(e));
+    QCOMPARE(s().faktura().fsum(1).nn(), int16_t(0));
+    e->selectAll();
+    kv::test::TypeLikeAPerson(e, "12");
+    CloseCell(d);
+    QCOMPARE(s().faktura().fsum(1).nn(), int16_t(12));
+
+    said.clear();
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
+      said = box->text();
+      box->accept();
+    });
+    d.edFrakt->setFocus();
+    d.edFrakt->selectAll();
+    kv::test::TypeLikeAPerson(d.edFrakt, "80 kr");
+    QTest::keyClick(d.edFrakt, Qt::Key_Tab);
+    QVERIFY(said.startsWith(U("Frakt: \"80 kr\" är inget belopp")));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d.edFrakt));
+    QCOMPARE(d.edFrakt->text(), QString("80 kr"));
+    common::SetUserInteraction(ui_.get());
   }
 
   // The customer list of the invoice dialog is in Swedish alphabetical
