@@ -48,7 +48,8 @@ const char* const kQuantityTooLargeText =
 
 std::string NotAnAmountText(std::string_view field, std::string_view text) {
   return std::string(field) + ": \"" + std::string(text) +
-         "\" \xe4r inget belopp. Skriv kronor med decimalkomma, t.ex. 3 450,00 eller -12,50.";
+         "\" \xe4r inget belopp. Skriv kronor med decimalkomma, t.ex. 3\xa0"
+         "450,00 eller -12,50.";
 }
 
 std::string NotAQuantityText(std::string_view text) {

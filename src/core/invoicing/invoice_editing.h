@@ -47,7 +47,7 @@ std::string DuplicateInvoiceText(std::string_view number);
 std::string MissingCustomerQuestion(std::string_view name);
 
 // "FIELD: "TEXT" är inget belopp. Skriv kronor med decimalkomma, t.ex. 3 450,00
-// eller -12,50."
+// eller -12,50." (the example's thousands kept together by a no-break space)
 std::string NotAnAmountText(std::string_view field, std::string_view text);
 // "Antal: "TEXT" är inget antal. Skriv ett heltal, t.ex. 12 eller -1."
 std::string NotAQuantityText(std::string_view text);

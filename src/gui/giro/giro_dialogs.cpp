@@ -74,7 +74,9 @@ class GiroAmountSpin : public QSpinBox {
     if (n.ok && n.whole && n.value >= minimum() && n.value <= maximum()) return {};
     return "Att betala: \"" + ToCp1252(text.trimmed()) +
            "\" g\xe5r inte att lagra. Skriv hela kronor fr\xe5n 0 till " +
-           std::to_string(maximum()) + ", t.ex. 3 450.";
+           std::to_string(maximum()) +
+           ", t.ex. 3\xa0"
+           "450.";
   }
   // The text checked: false, with the refusal shown, when it cannot be stored.
   bool Check() {

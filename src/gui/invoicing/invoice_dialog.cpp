@@ -319,6 +319,8 @@ void TFakturaDlgForm::SetUpGrid(const QFont& design_font) {
                      QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
   g->setItemDelegate(new GridDelegate(this));
   g->horizontalHeader()->setHighlightSections(false);
+  // Room the window gives beyond the columns goes to the line text.
+  g->horizontalHeader()->setSectionResizeMode(kColText - 1, QHeaderView::Stretch);
   g->verticalHeader()->setHighlightSections(false);
   g->verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
   const int s = shell::FormScale;

@@ -336,10 +336,11 @@ class InvoicingDialogsTest : public QObject {
       const char* said;
     } cases[] = {
         {kColPrice, "8o",
-         "Pris: \"8o\" är inget belopp. Skriv kronor med decimalkomma, t.ex. 3 450,00 eller "
+         "Pris: \"8o\" är inget belopp. Skriv kronor med decimalkomma, t.ex. 3\u00a0450,00 eller "
          "-12,50."},
         {kColTotal, "12,5x",
-         "Totalt: \"12,5x\" är inget belopp. Skriv kronor med decimalkomma, t.ex. 3 450,00 eller "
+         "Totalt: \"12,5x\" är inget belopp. Skriv kronor med decimalkomma, t.ex. 3\u00a0450,00 "
+         "eller "
          "-12,50."},
         {kColQuantity, "3x", "Antal: \"3x\" är inget antal. Skriv ett heltal, t.ex. 12 eller -1."},
         {kColQuantity, "12,5",
@@ -387,8 +388,9 @@ class InvoicingDialogsTest : public QObject {
       const double before =
           s().faktura().frakt() + s().faktura().insurance() + s().faktura().faktavg();
       const QString said =
-          U(f.name) + U(": \"8o\" är inget belopp. Skriv kronor med decimalkomma, t.ex. 3 450,00 "
-                        "eller -12,50.");
+          U(f.name) +
+          U(": \"8o\" är inget belopp. Skriv kronor med decimalkomma, t.ex. 3\u00a0450,00 "
+            "eller -12,50.");
       ui_->boxes.clear();
       field->setFocus();
       field->selectAll();
