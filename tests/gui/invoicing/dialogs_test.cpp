@@ -120,6 +120,12 @@ class InvoicingDialogsTest : public QObject {
     }
     return e;
   }
+  // The dialog shown as the active window, as a person works in it.
+  static bool ShowActive(Parts& d) {
+    d.show();
+    QApplication::setActiveWindow(&d.form);
+    return QTest::qWaitForWindowActive(&d.form);
+  }
   // The cell editor open now (one closed may wait for its deletion).
   static QLineEdit* OpenEditor(Parts& d) {
     for (QLineEdit* e : d.itemGrid->findChildren<QLineEdit*>("gridEditor")) {
@@ -1002,9 +1008,7 @@ class InvoicingDialogsTest : public QObject {
     data::PrepareNewFaktura(s());
     TFakturaDlgForm d_form(nullptr, true, s());
     Parts d(d_form);
-    d.show();
-    QApplication::setActiveWindow(&d.form);
-    QVERIFY(QTest::qWaitForWindowActive(&d.form));
+    QVERIFY(ShowActive(d));
     constexpr int kKeyDelayMs = 15;
     for (const kv::test::TypedNumberCase& c : kv::test::kTypedNumbers) {
       const QString typed = U(c.typed);
@@ -1062,9 +1066,7 @@ class InvoicingDialogsTest : public QObject {
     data::PrepareNewFaktura(s());
     TFakturaDlgForm d_form(nullptr, true, s());
     Parts d(d_form);
-    d.show();
-    QApplication::setActiveWindow(&d.form);
-    QVERIFY(QTest::qWaitForWindowActive(&d.form));
+    QVERIFY(ShowActive(d));
     shell::QtUserInteraction real;
     common::SetUserInteraction(&real);
     QString said;

@@ -47,6 +47,20 @@ data::TAdress Address(std::initializer_list<const char*> lines) {
   return a;
 }
 
+// A data directory of fakes, "/d", with its company "Berg AB" open.
+struct BergAbOpen {
+  CallLog log;
+  kv::testing::FakeSettings settings{log};
+  FakeDataSession data{log, settings};
+  BergAbOpen() {
+    settings.saved_data_dir = "/d";
+    settings.ProgramInit(22, 0, 0);
+    FakeDataSession::AddCompany(data.dirs["/d"], "Berg AB", 1, 0, 0);
+    data.OpenInfoBase();
+    data.ReopenCompany(1);
+  }
+};
+
 }  // namespace
 
 class DialogsTest : public QObject {
@@ -160,14 +174,8 @@ class DialogsTest : public QObject {
   // stored at OK, anything else is refused with a box and keeps its text and
   // the focus.
   void companyFreightTakesTypedNumbers() {
-    CallLog log;
-    kv::testing::FakeSettings settings(log);
-    settings.saved_data_dir = "/d";
-    settings.ProgramInit(22, 0, 0);
-    FakeDataSession data(log, settings);
-    FakeDataSession::AddCompany(data.dirs["/d"], "Berg AB", 1, 0, 0);
-    data.OpenInfoBase();
-    data.ReopenCompany(1);
+    BergAbOpen open;
+    FakeDataSession& data = open.data;
     kv::test::ScriptedUserInteraction ui;
     for (const kv::test::TypedNumberCase& c : kv::test::kTypedNumbers) {
       TInfoDlgForm dlg(nullptr, false, data);
@@ -195,14 +203,9 @@ class DialogsTest : public QObject {
   }
 
   void companyDialogOkStoresFields() {
-    CallLog log;
-    kv::testing::FakeSettings settings(log);
-    settings.saved_data_dir = "/d";
-    settings.ProgramInit(22, 0, 0);
-    FakeDataSession data(log, settings);
-    FakeDataSession::AddCompany(data.dirs["/d"], "Berg AB", 1, 0, 0);
-    data.OpenInfoBase();
-    data.ReopenCompany(1);
+    BergAbOpen open;
+    FakeDataSession& data = open.data;
+    CallLog& log = open.log;
     data.info().set_momsp(12.5);
     kv::test::ScriptedUserInteraction ui;
     TInfoDlgForm dlg(nullptr, false, data);
@@ -303,14 +306,8 @@ class DialogsTest : public QObject {
   }
 
   void companyDialogCancelRestoresRecord() {
-    CallLog log;
-    kv::testing::FakeSettings settings(log);
-    settings.saved_data_dir = "/d";
-    settings.ProgramInit(22, 0, 0);
-    FakeDataSession data(log, settings);
-    FakeDataSession::AddCompany(data.dirs["/d"], "Berg AB", 1, 0, 0);
-    data.OpenInfoBase();
-    data.ReopenCompany(1);
+    BergAbOpen open;
+    FakeDataSession& data = open.data;
     const data::InfoRec before = data.info();
     TInfoDlgForm dlg(nullptr, false, data);
     dlg.edklubb->setText("Annat");
