@@ -71,20 +71,12 @@ bool InvoiceLinesModel::setData(const QModelIndex& index, const QVariant& value,
       refusal_ = FromCp1252(editor_.refusal());
       return false;
     case InvoiceEditor::Edit::kRecalculated:
-      emit dataChanged(this->index(index.row(), 0), this->index(index.row(), kColumns - 1));
-      emit recalculated();
-      return true;
     case InvoiceEditor::Edit::kStored:
-      // A line text decides the colour of its total.
+      // The line's total follows; a line text decides the colour of its total.
       emit dataChanged(this->index(index.row(), 0), this->index(index.row(), kColumns - 1));
       return true;
   }
   return false;
-}
-
-void InvoiceLinesModel::Reload() {
-  beginResetModel();
-  endResetModel();
 }
 
 }  // namespace kv::invoicing

@@ -35,12 +35,6 @@ class InvoiceLinesModel : public QAbstractTableModel {
   // Why the cell at `index` would refuse `text`; empty when it takes it.
   QString Refusal(const QModelIndex& index, const QString& text) const;
   const QString& refusal() const { return refusal_; }
-  // Every cell shown anew from the working invoice.
-  void Reload();
-
- signals:
-  // A quantity or price stored: the line's total and the sums changed.
-  void recalculated();
 
  private:
   InvoiceEditor& editor_;

@@ -1,7 +1,8 @@
 // The customer dialog and the invoice dialog over a real data directory (one
 // company, year 1 selected, a fixed clock, scripted boxes), driven as the
 // customer and invoice registers drive them: OK and Cancel, the name and
-// number checks, the item grid recalculating as cells are typed, the amount
+// number checks, the item table read and recalculated as each cell is
+// ended, typed numbers refused or stored as a person types them, the amount
 // fields, the paid box booked at once, the customer look-up and amounts too
 // large to store.
 #include <QApplication>
