@@ -561,7 +561,7 @@ int main(int argc, char** argv) {
       data::FaktSelect(files, data::RcRtn, "", rc, exists, end);
       dialog.times.push_back(Timed([&] {
         invoicing::TFakturaDlgForm dlg(form.get(), false, files);
-        lines = dlg.cbKunder->count();
+        lines = dlg.CustomerNames().size();
         dlg.show();
         dlg.repaint();
         dlg.close();

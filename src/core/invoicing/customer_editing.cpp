@@ -29,6 +29,7 @@ CustomerFields FieldsOfCustomer(const data::KundRec& rec) {
   data::TAdress a = rec.adress();
   f.adress1 = a.line(1);
   f.adress2 = a.line(2);
+  f.adress3 = a.line(3);
   f.postgiro = rec.egetPg();
   f.bankgiro = rec.egetBG();
   f.momsreg = rec.momsreg();

@@ -19,6 +19,7 @@ struct CustomerFields {
   std::string kontakt;   // referens
   std::string adress1;   // address line 1, read-only
   std::string adress2;   // address line 2, read-only
+  std::string adress3;   // address line 3 (postcode and town), read-only
   std::string postgiro;  // egetPg
   std::string bankgiro;  // egetBG
   std::string momsreg;   // momsreg

@@ -1,18 +1,14 @@
 #include "core/invoicing/invoice_arithmetic.h"
 
-#include <charconv>
 #include <cmath>
 #include <string>
 
 #include "core/common/date_text.h"
+#include "core/common/number_text.h"
 
 namespace kv::invoicing {
 
 namespace {
-
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
 
 // The line slots that hold item lines; slot 0 never takes part.
 constexpr int kFirstLine = 1;
@@ -24,81 +20,10 @@ std::string Shown(double v) {
 
 }  // namespace
 
-double ReadAmount(std::string_view text, bool comma_is_point) {
-  std::string t(text);
-  if (comma_is_point) {
-    for (char& c : t)
-      if (c == ',') c = '.';
-  }
-  size_t i = 0;
-  while (i < t.size() && t[i] == ' ') ++i;
-  bool negative = false;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
-  // The longest prefix that reads as a number: digits, a point with digits,
-  // an exponent with digits. Only what was accepted is converted.
-  size_t start = i;
-  size_t end = i;
-  while (i < t.size() && IsDigit(t[i])) end = ++i;
-  bool mantissa = end > start;
-  if (i < t.size() && t[i] == '.') {
-    ++i;
-    size_t frac = i;
-    while (i < t.size() && IsDigit(t[i])) ++i;
-    if (i > frac) {
-      end = i;
-      mantissa = true;
-    }
-  }
-  if (!mantissa) return 0.0;
-  i = end;
-  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-    size_t j = i + 1;
-    if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
-    size_t digits = j;
-    while (j < t.size() && IsDigit(t[j])) ++j;
-    if (j > digits) end = j;
-  }
-  double v = 0.0;
-  std::from_chars_result read = std::from_chars(t.data() + start, t.data() + end, v);
-  if (read.ec == std::errc::result_out_of_range) {
-    // Beyond a double: a negative exponent reads as 0, anything else as
-    // infinity, whose storage then overflows.
-    std::string_view number(t.data() + start, end - start);
-    size_t e = number.find_first_of("eE");
-    bool tiny = e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-';
-    v = tiny ? 0.0 : HUGE_VAL;
-  }
-  return negative ? -v : v;
-}
-
-AmountText CheckAmountText(std::string_view text) {
-  std::string t(text);
-  for (char& c : t)
-    if (c == ',') c = '.';
-  size_t i = 0;
-  auto digits = [&] {
-    size_t start = i;
-    while (i < t.size() && IsDigit(t[i])) ++i;
-    return i > start;
-  };
-  auto blanks = [&] {
-    while (i < t.size() && t[i] == ' ') ++i;
-    return i == t.size();
-  };
-  if (blanks()) return AmountText::kNumber;  // an empty field is nothing
-  if (t[i] == '+' || t[i] == '-') ++i;
-  bool mantissa = digits();
-  if (i < t.size() && t[i] == '.') {
-    ++i;
-    mantissa = digits() || mantissa;
-  }
-  if (!mantissa) return i == t.size() ? AmountText::kUnfinished : AmountText::kNotANumber;
-  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-    ++i;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    if (!digits()) return i == t.size() ? AmountText::kUnfinished : AmountText::kNotANumber;
-  }
-  return blanks() ? AmountText::kNumber : AmountText::kNotANumber;
+std::optional<double> ReadAmountText(std::string_view text) {
+  const common::TypedNumber n = common::ReadTypedNumber(text);
+  if (!n.ok) return std::nullopt;
+  return n.value;
 }
 
 int64_t OreOf(double amount) {
@@ -130,8 +55,7 @@ int64_t Add(int64_t a, int64_t b) {
 // text is not a number. Returns the amount in öre.
 template <typename Get, typename Set>
 int64_t TakeAmount(data::FakturaRec& rec, std::string_view text, Get get, Set set) {
-  if (CheckAmountText(text) == AmountText::kNumber)
-    (rec.*set)(Kronor(OreOf(ReadAmount(text, true))));
+  if (const std::optional<double> typed = ReadAmountText(text)) (rec.*set)(Kronor(OreOf(*typed)));
   return OreOf((rec.*get)());
 }
 
@@ -182,9 +106,8 @@ bool ClearDefaultFreightOfCredit(data::FakturaRec& rec, const data::InfoRec& inf
                                  InvoiceFields& fields) {
   const int64_t freight = OreOf(info.frakt());
   if (freight == 0 || OreOf(rec.totalx()) >= 0) return false;
-  if (CheckAmountText(fields.frakt) != AmountText::kNumber ||
-      OreOf(ReadAmount(fields.frakt, true)) != freight)
-    return false;
+  const std::optional<double> typed = ReadAmountText(fields.frakt);
+  if (!typed || OreOf(*typed) != freight) return false;
   fields.frakt = Shown(0.0);
   RecalcInvoice(rec, info, 0, fields);
   return true;
@@ -197,7 +120,7 @@ void StoreInvoice(data::FakturaRec& rec, data::InfoRec& info, InvoiceFields& fie
   rec.set_tDatum(fields.fakturadatum);
   rec.set_fDatum(fields.forfallodag);
   rec.set_betald(fields.betald);
-  info.set_momsp(ReadAmount(fields.momsp));
+  if (const std::optional<double> rate = ReadAmountText(fields.momsp)) info.set_momsp(*rate);
 }
 
 InvoiceFields FieldsOfInvoice(const data::FakturaRec& rec, const data::InfoRec& info) {

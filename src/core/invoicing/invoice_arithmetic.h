@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,7 +28,7 @@ struct InvoiceFields {
   std::string fakturadatum;  // invoice date (edDatum)
   std::string forfallodag;   // due date (edFdatum)
   bool betald = false;       // the paid box
-  // Typed amounts; a comma counts as the decimal point.
+  // Typed amounts, read as every number field is read.
   std::string frakt;    // freight
   std::string forsakr;  // insurance
   std::string faktavg;  // invoice fee
@@ -43,18 +44,9 @@ struct InvoiceFields {
 // invoice, and small enough to be counted in öre without overflow.
 constexpr double kLargestAmount = 1e13;
 
-// Reads an amount as the dialog's fields are read: leading blanks, an
-// optional sign, digits, an optional point with digits and an optional
-// exponent; reading stops at the first character that does not fit and the
-// value read so far counts (an empty or non-numeric text gives 0). With
-// `comma_is_point` every comma is read as a point.
-double ReadAmount(std::string_view text, bool comma_is_point = false);
-
-// What an amount field's text is, with every comma read as a point: a
-// number to its end (blanks around it allowed; an empty text is 0), the
-// start of one still waiting for its digits ("-", ",", "1e") or no number.
-enum class AmountText { kNumber, kUnfinished, kNotANumber };
-AmountText CheckAmountText(std::string_view text);
+// An amount field's text read as every number field is read
+// (common/number_text.h), in kronor; nothing when it is no number.
+std::optional<double> ReadAmountText(std::string_view text);
 
 // An amount in whole öre, halves away from zero. A half öre stored as a
 // six-byte real just below itself (82.475) still counts as a half. Throws

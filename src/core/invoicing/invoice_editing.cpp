@@ -1,9 +1,11 @@
 #include "core/invoicing/invoice_editing.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/common/date_text.h"
 #include "core/common/messages.h"
+#include "core/common/number_text.h"
 #include "core/common/user_interaction.h"
 #include "core/data/engine_calls.h"
 #include "core/data/real6.h"
@@ -38,13 +40,21 @@ std::string MissingCustomerQuestion(std::string_view name) {
   return "Kunden \"" + std::string(name) + "\" saknas.\r\nAddera till registret";
 }
 
-std::string NotAnAmountText(std::string_view text) {
-  return "\"" + std::string(text) +
-         "\" \xe4r inget belopp: skriv siffror med decimalkomma, t.ex. 12,50";
+const char* const kQuantityNotWholeText =
+    "Antal m\xe5ste vara ett heltal. Ange t.ex. 12 och s\xe4tt priset per enhet, eller skriv "
+    "delen i texten.";
+const char* const kQuantityTooLargeText =
+    "Antal f\xe5r vara h\xf6gst 32 767 och minst -32 767. Dela upp det p\xe5 flera rader.";
+
+std::string NotAnAmountText(std::string_view field, std::string_view text) {
+  return std::string(field) + ": \"" + std::string(text) +
+         "\" \xe4r inget belopp. Skriv kronor med decimalkomma, t.ex. 3\xa0"
+         "450,00 eller -12,50.";
 }
 
 std::string NotAQuantityText(std::string_view text) {
-  return "\"" + std::string(text) + "\" \xe4r inget antal: skriv ett heltal, t.ex. 3 eller -1";
+  return "Antal: \"" + std::string(text) +
+         "\" \xe4r inget antal. Skriv ett heltal, t.ex. 12 eller -1.";
 }
 
 std::string NotADateText(std::string_view text) {
@@ -52,36 +62,20 @@ std::string NotADateText(std::string_view text) {
          "\" \xe4r inget datum: skriv \xe5\xe5\xe5\xe5-mm-dd, \xe5ren 1900-2099";
 }
 
-AmountText CheckQuantityText(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  if (i == text.size()) return AmountText::kNumber;
-  if (text[i] == '+' || text[i] == '-') ++i;
-  size_t digits = i;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-  if (i == digits) return i == text.size() ? AmountText::kUnfinished : AmountText::kNotANumber;
-  while (i < text.size() && text[i] == ' ') ++i;
-  return i == text.size() ? AmountText::kNumber : AmountText::kNotANumber;
-}
-
-int16_t ReadQuantity(std::string_view text, bool* clamped) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  int32_t v = 0;
-  bool over = false;
-  for (; i < text.size(); ++i) {
-    char c = text[i];
-    if (c < '0' || c > '9') break;
-    v = v * 10 + (c - '0');
-    if (v > kMaxQuantity) {
-      v = kMaxQuantity;
-      over = true;
-    }
+std::optional<int16_t> ReadQuantity(std::string_view text, std::string* refusal) {
+  const common::TypedNumber n = common::ReadTypedNumber(text);
+  std::string why;
+  if (!n.ok) {
+    why = NotAQuantityText(text);
+  } else if (!n.whole) {
+    why = kQuantityNotWholeText;
+  } else if (std::fabs(n.value) > kMaxQuantity) {
+    why = kQuantityTooLargeText;
+  } else {
+    return int16_t(n.value);
   }
-  if (clamped) *clamped = over;
-  return int16_t(negative ? -v : v);
+  if (refusal) *refusal = why;
+  return std::nullopt;
 }
 
 InvoiceEditor::InvoiceEditor(data::DataSession& s, bool adding)
@@ -147,34 +141,26 @@ std::string InvoiceEditor::EditText(int row, int col) const {
   return CellText(row, col);
 }
 
-void InvoiceEditor::CellEditStarted(int row, int /*col*/) {
-  if (row < 1 || row > kItemLines) return;
-  cell_start_ = s_.faktura().fsum(row);
-  cell_start_row_ = row;
+std::string InvoiceEditor::CellRefusal(int row, int col, std::string_view text) const {
+  if (row < 1 || row > kItemLines) return {};
+  std::string refusal;
+  if (col == kColQuantity) {
+    ReadQuantity(text, &refusal);
+  } else if (col == kColPrice || col == kColTotal) {
+    if (!ReadAmountText(text))
+      refusal = NotAnAmountText(col == kColPrice ? "Pris" : "Totalt", text);
+  }
+  return refusal;
 }
 
-InvoiceEditor::Edit InvoiceEditor::SetEditText(int row, int col, std::string_view text) {
+InvoiceEditor::Edit InvoiceEditor::SetCell(int row, int col, std::string_view text) {
   if (row < 1 || row > kItemLines || col < kColText || col > kColTotal) return Edit::kStored;
   data::FakturaRec& f = s_.faktura();
-  const data::FakturaRec before = f;
   if (col != kColText) {
-    const AmountText kind = col == kColQuantity ? CheckQuantityText(text) : CheckAmountText(text);
-    if (kind == AmountText::kUnfinished) return Edit::kStored;
-    if (kind == AmountText::kNotANumber) {
-      refusal_ = col == kColQuantity ? NotAQuantityText(text) : NotAnAmountText(text);
-      // Nothing read from the text stays: the line as its editor found it.
-      if (row == cell_start_row_ && !(f.fsum(row) == cell_start_)) {
-        f.set_fsum(row, cell_start_);
-        try {
-          RecalcInvoice(f, s_.info(), 0, fields_);
-        } catch (const data::FloatOverflowError&) {
-          f = before;
-        }
-      }
-      return Edit::kNotANumber;
-    }
-    amounts_changed_ = true;
+    refusal_ = CellRefusal(row, col, text);
+    if (!refusal_.empty()) return Edit::kNotANumber;
   }
+  const data::FakturaRec before = f;
   try {
     data::FakturaSumRec line = f.fsum(row);
     switch (col) {
@@ -182,22 +168,26 @@ InvoiceEditor::Edit InvoiceEditor::SetEditText(int row, int col, std::string_vie
         line.set_txt(text);
         break;
       case kColQuantity:
-        line.set_nn(ReadQuantity(text, &quantity_clamped_));
+        line.set_nn(*ReadQuantity(text));
         break;
       case kColPrice:
-        line.set_aprice(ReadAmount(text, true));
+        line.set_aprice(*ReadAmountText(text));
         break;
       default:
-        line.set_totprice(double(OreOf(ReadAmount(text, true))) / 100.0);
+        line.set_totprice(double(OreOf(*ReadAmountText(text))) / 100.0);
         break;
     }
+    if (line == f.fsum(row)) return Edit::kStored;  // the cell left as it was
     f.set_fsum(row, line);
-    if (col != kColQuantity && col != kColPrice) return Edit::kStored;
+    if (col == kColText) return Edit::kStored;
+    amounts_changed_ = true;
+    if (col == kColTotal) return Edit::kStored;
     RecalcInvoice(f, s_.info(), row, fields_);
-    if (adding_) ClearDefaultFreightOfCredit(f, s_.info(), fields_);
+    if (adding_ && ClearDefaultFreightOfCredit(f, s_.info(), fields_)) freight_cleared_ = true;
     return Edit::kRecalculated;
   } catch (const data::FloatOverflowError&) {
     f = before;
+    refusal_ = kAmountTooLargeText;
     return Edit::kTooLarge;
   }
 }
@@ -231,27 +221,35 @@ InvoiceEditor::Field InvoiceEditor::BadField() {
   return BadAmountField();
 }
 
+std::string InvoiceEditor::AmountRefusal(Field field) const {
+  switch (field) {
+    case Field::kFrakt:
+      return ReadAmountText(fields_.frakt) ? "" : NotAnAmountText("Frakt", fields_.frakt);
+    case Field::kForsakr:
+      return ReadAmountText(fields_.forsakr) ? ""
+                                             : NotAnAmountText("F\xf6rs\xe4kring", fields_.forsakr);
+    case Field::kFaktavg:
+      return ReadAmountText(fields_.faktavg) ? ""
+                                             : NotAnAmountText("Fakturaavgift", fields_.faktavg);
+    default:
+      return {};
+  }
+}
+
 InvoiceEditor::Field InvoiceEditor::BadAmountField() {
   refusal_.clear();
   refused_field_ = Field::kNone;
-  const struct {
-    const std::string& text;
-    Field field;
-  } amounts[] = {{fields_.frakt, Field::kFrakt},
-                 {fields_.forsakr, Field::kForsakr},
-                 {fields_.faktavg, Field::kFaktavg}};
-  for (const auto& a : amounts) {
-    if (CheckAmountText(a.text) != AmountText::kNumber) {
-      refusal_ = NotAnAmountText(a.text);
-      return refused_field_ = a.field;
-    }
+  for (Field field : {Field::kFrakt, Field::kForsakr, Field::kFaktavg}) {
+    refusal_ = AmountRefusal(field);
+    if (!refusal_.empty()) return refused_field_ = field;
   }
   return Field::kNone;
 }
 
-InvoiceEditor::Edit InvoiceEditor::AmountLeft() {
-  // The amounts only: a date still to be mended does not hide a bad amount.
-  if (BadAmountField() != Field::kNone) return Edit::kNotANumber;
+InvoiceEditor::Edit InvoiceEditor::AmountLeft(Field field) {
+  refusal_ = AmountRefusal(field);
+  refused_field_ = refusal_.empty() ? Field::kNone : field;
+  if (!refusal_.empty()) return Edit::kNotANumber;
   if (fields_.frakt != opened_fields_.frakt || fields_.forsakr != opened_fields_.forsakr ||
       fields_.faktavg != opened_fields_.faktavg) {
     amounts_changed_ = true;
@@ -264,6 +262,7 @@ InvoiceEditor::Edit InvoiceEditor::AmountLeft() {
     return Edit::kRecalculated;
   } catch (const data::FloatOverflowError&) {
     f = before;
+    refusal_ = kAmountTooLargeText;
     return Edit::kTooLarge;
   }
 }

@@ -10,12 +10,15 @@
 // recalculation that overflows leaves the invoice record as it was before
 // and is answered with `Edit::kTooLarge`. A text that is not a number is
 // never stored as one: the amount keeps the value it had, and the window is
-// told so that it can say what is wrong.
+// told so that it can say what is wrong. Numbers are read as
+// common/number_text.h reads every number field.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/data/company_files.h"
@@ -44,18 +47,22 @@ std::string DuplicateInvoiceText(std::string_view number);
 // "Kunden "NAME" saknas." CR LF "Addera till registret"
 std::string MissingCustomerQuestion(std::string_view name);
 
-// ""TEXT" är inget belopp: skriv siffror med decimalkomma, t.ex. 12,50"
-std::string NotAnAmountText(std::string_view text);
-// ""TEXT" är inget antal: skriv ett heltal, t.ex. 3 eller -1"
+// "FIELD: "TEXT" är inget belopp. Skriv kronor med decimalkomma, t.ex. 3 450,00
+// eller -12,50." (the example's thousands kept together by a no-break space)
+std::string NotAnAmountText(std::string_view field, std::string_view text);
+// "Antal: "TEXT" är inget antal. Skriv ett heltal, t.ex. 12 eller -1."
 std::string NotAQuantityText(std::string_view text);
+// A decimal quantity: the invoice file holds whole quantities only.
+extern const char* const kQuantityNotWholeText;
+// A quantity beyond what a line holds (-32767..32767).
+extern const char* const kQuantityTooLargeText;
 // ""TEXT" är inget datum: skriv åååå-mm-dd, åren 1900-2099"
 std::string NotADateText(std::string_view text);
 
-// A quantity cell's text: an optional sign and digits, blanks around them.
-AmountText CheckQuantityText(std::string_view text);
-// A quantity cell: the sign and the leading digits as a whole number; a
-// number beyond the 16-bit range is held at +-32767 and `*clamped` says so.
-int16_t ReadQuantity(std::string_view text, bool* clamped = nullptr);
+// A quantity as typed: a whole number of -32767..32767 (read as every number
+// field is read, so "1 200" and "12,00" are quantities). Otherwise nothing,
+// and `refusal` (when given) says why.
+std::optional<int16_t> ReadQuantity(std::string_view text, std::string* refusal = nullptr);
 
 // One entry of the customer list: the name shown (read conversion applied,
 // "__" for an empty name), the key text as stored and the record number.
@@ -94,30 +101,32 @@ class InvoiceEditor {
   // the same text (empty for row 0 and column 0).
   std::string CellText(int row, int col) const;
   std::string EditText(int row, int col) const;
-  // A cell editor opened on (row, col): a text typed into it that is not a
-  // number puts the line back as it was here.
-  void CellEditStarted(int row, int col);
-  // A cell's editor text changed: column 1 stores the line text, 2 the
-  // quantity and 3 the unit price (both recalculate the line and the sums),
-  // 4 the total, to the öre (no recalculation); on a new invoice whose lines
-  // come to below zero the default freight is cleared (a credit invoice
-  // takes none, ClearDefaultFreightOfCredit). A quantity, price or total
-  // that is not a number stores nothing and answers kNotANumber (the line
-  // is as it was when its editor opened); one still waiting for its digits
-  // ("-") stores nothing and answers kStored.
-  Edit SetEditText(int row, int col, std::string_view text);
-  // True when the last quantity typed was beyond the 16-bit range.
-  bool quantity_clamped() const { return quantity_clamped_; }
+  // A cell's text when its editor is left or Enter is pressed, never
+  // keystroke by keystroke: column 1 stores the line text, 2 the quantity
+  // and 3 the unit price (both recalculate the line and the sums), 4 the
+  // total, to the öre (no recalculation); on a new invoice whose lines come to
+  // below zero the default freight is cleared (a credit invoice takes none,
+  // ClearDefaultFreightOfCredit). A quantity, price or total that
+  // cannot be read stores nothing and answers kNotANumber, with `refusal()`
+  // naming the field and what it takes.
+  Edit SetCell(int row, int col, std::string_view text);
+  // The refusal SetCell would give `text` in (row, col), without storing
+  // anything; empty when the text can be stored.
+  std::string CellRefusal(int row, int col, std::string_view text) const;
+  // True once after SetCell cleared a new credit invoice's default freight,
+  // so that the freight field shows it.
+  bool TakeFreightCleared() { return std::exchange(freight_cleared_, false); }
 
   // Leaving the invoice date: the due date follows from the company's
   // current payment days. False, and nothing changed, when the date is not
   // a real date of 1900..2099 (`refusal()` says so).
   bool DateLeft();
-  // Leaving freight, insurance or fee: the sums are recalculated when the
-  // invoice's amounts were changed (an invoice opened from the file is shown
-  // as stored until then). kNotANumber when one of the three is not a
-  // number: `refusal()` and `refused_field()` name the first.
-  Edit AmountLeft();
+  // Leaving freight, insurance or fee (`field`): kNotANumber, with
+  // `refusal()`, when its text cannot be read; otherwise the sums are
+  // recalculated when the invoice's amounts were changed (an invoice opened
+  // from the file is shown as stored until then), the other two fields read
+  // as far as they can be.
+  Edit AmountLeft(Field field);
   // True when anything was changed since the dialog opened: a cell, a field
   // (as the window last handed them over), the paid box or the customer
   // name typed in `customer_name`.
@@ -149,6 +158,8 @@ class InvoiceEditor {
   Field BadField();
   // The same for the amount fields alone.
   Field BadAmountField();
+  // The refusal of amount field `field`'s text; empty when it reads.
+  std::string AmountRefusal(Field field) const;
 
   data::DataSession& s_;
   bool adding_;
@@ -157,16 +168,13 @@ class InvoiceEditor {
   // As the dialog opened: the record and its fields, to tell a change.
   data::FakturaRec opened_;
   InvoiceFields opened_fields_;
-  // The line as it was when its cell editor opened.
-  data::FakturaSumRec cell_start_;
-  int cell_start_row_ = 0;
   // The amounts were touched: the sums are recalculated from then on.
   bool amounts_changed_;
+  bool freight_cleared_ = false;
   std::vector<CustomerChoice> customers_;
   std::string customer_shown_;
   std::string refusal_;
   Field refused_field_ = Field::kNone;
-  bool quantity_clamped_ = false;
 };
 
 }  // namespace kv::invoicing

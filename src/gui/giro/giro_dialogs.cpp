@@ -1,11 +1,14 @@
 #include "gui/giro/giro_dialogs.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QStatusTipEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include "core/common/number_text.h"
 #include "core/common/user_interaction.h"
 #include "core/printing/labels.h"
 #include "core/printing/print_engine.h"
@@ -54,6 +57,69 @@ Names NamesOf(Tgirotyp kind) {
 }
 
 }  // namespace
+
+// The amount: a spin box in whole kronor (up and down by 5) into which any
+// text may be typed; it is read when the box is left or Enter is pressed,
+// as every number field is read, and a text that is not a whole amount of
+// the form's range is refused there, keeping the text and the focus,
+// instead of being put back silently.
+class GiroAmountSpin : public QSpinBox {
+ public:
+  GiroAmountSpin(QWidget* parent, QStatusBar* const* bar, const QPushButton* const* cancel)
+      : QSpinBox(parent), bar_(bar), cancel_(cancel) {}
+
+  // Why the typed text cannot be stored; empty when it can.
+  std::string Refusal(const QString& text) const {
+    const common::TypedNumber n = Read(text);
+    if (n.ok && n.whole && n.value >= minimum() && n.value <= maximum()) return {};
+    return "Att betala: \"" + ToCp1252(text.trimmed()) +
+           "\" g\xe5r inte att lagra. Skriv hela kronor fr\xe5n 0 till " +
+           std::to_string(maximum()) +
+           ", t.ex. 3\xa0"
+           "450.";
+  }
+  // The text checked: false, with the refusal shown, when it cannot be stored.
+  bool Check() {
+    const std::string refusal = Refusal(text());
+    if (refusal.empty()) return true;
+    refusing_ = true;
+    shell::RefuseNumberField(lineEdit(), *bar_, refusal);
+    refusing_ = false;
+    return false;
+  }
+
+ protected:
+  QValidator::State validate(QString& text, int&) const override {
+    return Refusal(text).empty() ? QValidator::Acceptable : QValidator::Intermediate;
+  }
+  int valueFromText(const QString& text) const override { return int(Read(text).value); }
+  void focusOutEvent(QFocusEvent* e) override {
+    if (Refusal(text()).empty()) return QSpinBox::focusOutEvent(e);
+    // Kept as typed while another window is up or the form is cancelled.
+    const bool away = e->reason() == Qt::ActiveWindowFocusReason ||
+                      e->reason() == Qt::PopupFocusReason ||
+                      QApplication::focusWidget() == *cancel_;
+    if (!away && !refusing_) Check();
+    QWidget::focusOutEvent(e);
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !Check()) return;
+    QSpinBox::keyPressEvent(e);
+  }
+
+ private:
+  static common::TypedNumber Read(const QString& text) {
+    return common::ReadTypedNumber(common::NumberTextFromUtf8(text.toStdString()));
+  }
+
+  QStatusBar* const* bar_;
+  const QPushButton* const* cancel_;
+  bool refusing_ = false;
+};
+
+QSpinBox* TGiroDlg::amount_spin() const {
+  return amount_;
+}
 
 TGiroDlg::TGiroDlg(QWidget* owner, Tgirotyp kind, GiroStore& store)
     : QDialog(owner), editor_(store, kind) {
@@ -109,7 +175,7 @@ TGiroDlg::TGiroDlg(QWidget* owner, Tgirotyp kind, GiroStore& store)
   label("eget konto", 324, 108);
   own_ = edit(n.own, 324, 126, 200, int(kFieldLimit));
   label("att betala", 324, 158);
-  amount_ = new QSpinBox(this);
+  amount_ = new GiroAmountSpin(this, &status_, &cancel_);
   amount_->setObjectName(n.amount);
   amount_->setGeometry(324, 176, 120, 24);
   amount_->setRange(0, GiroAmountMax(kind));
@@ -196,6 +262,7 @@ GiroFormFields TGiroDlg::Fields() const {
 }
 
 void TGiroDlg::okbtnClick() {
+  if (!amount_->Check()) return;
   if (editor_.Ok(Fields())) {
     accept();
     return;
@@ -218,6 +285,7 @@ void TGiroDlg::reject() {
 }
 
 void TGiroDlg::printbtnClick() {
+  if (!amount_->Check()) return;
   printing::LabelSheet sheet(printing::Printer(), nullptr);
   editor_.Print(Fields(), copies_->value(), sheet, static_cast<QWidget*>(this));
 }

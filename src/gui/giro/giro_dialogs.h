@@ -13,7 +13,10 @@
 // and okbtn "ok", cancelbtn "avbryt", printbtn "utskrift", kopior (copies
 // 1..99), StatusBar1 and Image1 (the picture of the paper form, drawn by
 // giro_form_picture.h) in all three. A refused "ok" beeps at 440 Hz, then
-// the system's beep, and selects a giro number that is wrong.
+// the system's beep, and selects a giro number that is wrong. The amount
+// is read when it is left or Enter is pressed (and at "ok" and "utskrift"):
+// what is not a whole amount of the form's range is refused with a message
+// and keeps its text and the focus.
 #pragma once
 
 #include <QDialog>
@@ -27,6 +30,8 @@
 #include "core/giro/giro_editor.h"
 
 namespace kv::framework::giro {
+
+class GiroAmountSpin;
 
 class TGiroDlg : public QDialog {
   Q_OBJECT
@@ -45,7 +50,7 @@ class TGiroDlg : public QDialog {
   QLineEdit* lnr_edit() const { return lnr_; }
   QLineEdit* own_edit() const { return own_; }
   QLineEdit* ref_edit() const { return ref_; }  // null but for postgiro
-  QSpinBox* amount_spin() const { return amount_; }
+  QSpinBox* amount_spin() const;
   QSpinBox* copies_spin() const { return copies_; }
   QPushButton* okbtn() const { return ok_; }
   QPushButton* cancelbtn() const { return cancel_; }
@@ -71,7 +76,7 @@ class TGiroDlg : public QDialog {
   QLineEdit* lnr_;
   QLineEdit* own_;
   QLineEdit* ref_ = nullptr;
-  QSpinBox* amount_;
+  GiroAmountSpin* amount_;
   QSpinBox* copies_;
   QPushButton* ok_;
   QPushButton* cancel_;

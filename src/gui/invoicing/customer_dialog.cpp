@@ -40,6 +40,7 @@ TKundDlgForm::TKundDlgForm(QWidget* owner, bool add, data::DataSession& data)
   edKontakt = shell::AddField(this, "edKontakt", 22);
   edAdress1 = shell::AddField(this, "edAdress1", 22, true);
   edAdress2 = shell::AddField(this, "edAdress2", 22, true);
+  edAdress3 = shell::AddField(this, "edAdress3", 22, true);
   adressButton = new QPushButton("adress", this);
   adressButton->setObjectName("adressButton");
   edPostgiro = shell::AddField(this, "edPostgiro", 14);
@@ -61,7 +62,7 @@ TKundDlgForm::TKundDlgForm(QWidget* owner, bool add, data::DataSession& data)
   top->addRow("klubb/förening/företag/namn", edklubb);
   top->addRow("kontaktperson", edKontakt);
 
-  QGroupBox* address = shell::AddAddressGroup(this, edAdress1, adressButton, edAdress2);
+  QGroupBox* address = shell::AddAddressGroup(this, edAdress1, adressButton, edAdress2, edAdress3);
 
   auto* giro = new QGroupBox("giroinställningar", this);
   auto* gl = new QFormLayout(giro);
@@ -102,6 +103,7 @@ void TKundDlgForm::FillControls() {
   edKontakt->setText(FromCp1252(f.kontakt));
   edAdress1->setText(FromCp1252(f.adress1));
   edAdress2->setText(FromCp1252(f.adress2));
+  edAdress3->setText(FromCp1252(f.adress3));
   edPostgiro->setText(FromCp1252(f.postgiro));
   edBankgiro->setText(FromCp1252(f.bankgiro));
   edMomsreg->setText(FromCp1252(f.momsreg));
@@ -139,6 +141,7 @@ void TKundDlgForm::adressButtonClick() {
   editor_.SetAddress(a);
   edAdress1->setText(FromCp1252(a.line(1)));
   edAdress2->setText(FromCp1252(a.line(2)));
+  edAdress3->setText(FromCp1252(a.line(3)));
 }
 
 void TKundDlgForm::reject() {

@@ -32,6 +32,7 @@ class TKundDlgForm : public QDialog {
   QLineEdit* edKontakt;
   QLineEdit* edAdress1;
   QLineEdit* edAdress2;
+  QLineEdit* edAdress3;
   QPushButton* adressButton;
   QLineEdit* edPostgiro;
   QLineEdit* edBankgiro;

@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -28,33 +29,20 @@ using shell::ToCp1252;
 
 namespace {
 
-constexpr int kGridRows = kItemLines + 1;
 constexpr int kLineTextLength = 48;
 constexpr int kNumberLength = kInvoiceNumberLength;
 constexpr int kNameLength = kCustomerNameLength;
 
-void Beep() {
-  common::CurrentUserInteraction().Beep(440, 100);
-}
-
-// A line total of a line with a text is drawn on the info colour: its cell
-// carries that colour as its background.
-void MarkTotal(QTableWidget* grid, int row) {
-  QTableWidgetItem* total = grid->item(row, kColTotal);
-  if (!total || row < 1 || row > kItemLines) return;
-  const QTableWidgetItem* text = grid->item(row, kColText);
-  const bool info = text && !text->text().isEmpty();
-  total->setData(Qt::BackgroundRole,
-                 info ? QVariant(grid->palette().brush(QPalette::ToolTipBase)) : QVariant());
-}
-
 const char* const kDiscardInvoiceQuestion =
     "Fakturan har \xe4ndrats. St\xe4nga utan att spara \xe4ndringarna?";
 
-// The grid's cell editor and cell drawing: the editor starts with the
-// cell's edit text and hands every change of its text to the dialog; a line
-// total on the info colour is drawn in the tooltip's colours, unless it is
-// selected or has the focus.
+}  // namespace
+
+// The grid's cell editor and cell drawing. The editor starts with the
+// cell's edit text; its text is read when it is committed (Enter, Tab or
+// the focus leaving it), and one the cell refuses keeps the editor open
+// with its text. A line total of a line with a text is drawn on the info
+// colour (the tooltip's colours), unless it is selected or has the focus.
 class GridDelegate : public QStyledItemDelegate {
  public:
   explicit GridDelegate(TFakturaDlgForm* form) : QStyledItemDelegate(form), form_(form) {}
@@ -64,43 +52,39 @@ class GridDelegate : public QStyledItemDelegate {
     auto* e = new QLineEdit(parent);
     e->setObjectName("gridEditor");
     e->setFrame(false);
-    if (index.column() == kColText) e->setMaxLength(kLineTextLength);
-    const int row = index.row(), col = index.column();
-    TFakturaDlgForm* form = form_;
-    form->StringGrid1EditStarted(col, row);
-    QObject::connect(e, &QLineEdit::textEdited, form, [form, row, col](const QString& t) {
-      form->StringGrid1SetEditText(col, row, t);
-    });
+    if (InvoiceLinesModel::ColumnOf(index) == kColText) e->setMaxLength(kLineTextLength);
+    e->setProperty(kRow, index.row());
+    e->setProperty(kColumn, index.column());
     return e;
   }
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-    static_cast<QLineEdit*>(editor)->setText(
-        form_->StringGrid1GetEditText(index.column(), index.row()));
+    static_cast<QLineEdit*>(editor)->setText(index.data(Qt::EditRole).toString());
   }
-  // The typed text was stored as it was typed; the cell shows the stored value.
-  void setModelData(QWidget*, QAbstractItemModel* model, const QModelIndex& index) const override {
-    model->setData(index, form_->StringGrid1CellText(index.column(), index.row()));
-    if (index.column() == kColText) MarkTotal(form_->itemGrid, index.row());
+  void setModelData(QWidget* editor, QAbstractItemModel* model,
+                    const QModelIndex& index) const override {
+    if (form_->closing_) return;
+    const QString text = static_cast<QLineEdit*>(editor)->text();
+    if (text == index.data(Qt::EditRole).toString()) return;  // left as it was
+    if (model->setData(index, text, Qt::EditRole)) {
+      form_->CellStored();
+    } else if (!form_->LeavingForCancel()) {
+      form_->ShowSums();
+      form_->statusBar->showMessage(form_->lines_->refusal());
+      form_->Beep();
+    }
   }
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
     const bool marked = option.state & (QStyle::State_Selected | QStyle::State_HasFocus);
-    const QVariant background = index.data(Qt::BackgroundRole);
-    if (index.column() == kColTotal && background.isValid()) {
-      if (marked) {
-        // Drawn as the grid draws a marked cell, without the info colour.
-        QStyleOptionViewItem plain(option);
-        initStyleOption(&plain, index);
-        plain.backgroundBrush = QBrush();
-        const QWidget* grid = form_->itemGrid;
-        grid->style()->drawControl(QStyle::CE_ItemViewItem, &plain, painter, grid);
-        return;
-      }
+    const bool info = InvoiceLinesModel::ColumnOf(index) == kColTotal &&
+                      !index.siblingAtColumn(kColText - 1).data().toString().isEmpty();
+    if (info && !marked) {
       painter->save();
-      painter->fillRect(option.rect, background.value<QBrush>());
-      painter->setPen(option.palette.color(QPalette::ToolTipText));
-      painter->drawText(option.rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+      const QPalette& p = form_->itemGrid->palette();
+      painter->fillRect(option.rect, p.brush(QPalette::ToolTipBase));
+      painter->setPen(p.color(QPalette::ToolTipText));
+      painter->drawText(option.rect.adjusted(2, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter,
                         index.data().toString());
       painter->restore();
       return;
@@ -108,9 +92,49 @@ class GridDelegate : public QStyledItemDelegate {
     QStyledItemDelegate::paint(painter, option, index);
   }
 
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    auto* editor = qobject_cast<QLineEdit*>(object);
+    if (!editor || !Commits(event)) return QStyledItemDelegate::eventFilter(object, event);
+    if (form_->refusing_) return true;  // the focus went to the refusal's box
+    if (event->type() == QEvent::FocusOut) {
+      const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+      // Another window came up or the user went to another program: the
+      // editor stays as it is until the user comes back.
+      if (why == Qt::ActiveWindowFocusReason || why == Qt::PopupFocusReason) return true;
+      if (form_->closing_ || form_->LeavingForCancel())
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+    const QModelIndex index =
+        form_->lines_->index(editor->property(kRow).toInt(), editor->property(kColumn).toInt());
+    const QString refusal = form_->lines_->Refusal(index, editor->text());
+    if (refusal.isEmpty()) return QStyledItemDelegate::eventFilter(object, event);
+    form_->RefuseCell(refusal, editor);
+    return true;
+  }
+
  private:
+  static constexpr const char* kRow = "line";
+  static constexpr const char* kColumn = "column";
+
+  static bool Commits(const QEvent* event) {
+    if (event->type() == QEvent::FocusOut) return true;
+    if (event->type() != QEvent::KeyPress) return false;
+    switch (static_cast<const QKeyEvent*>(event)->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Tab:
+      case Qt::Key_Backtab:
+        return true;
+      default:
+        return false;
+    }
+  }
+
   TFakturaDlgForm* form_;
 };
+
+namespace {
 
 // The customer list's rows: the font's full height inside the margins the
 // text is drawn within, so that the rings and dots above capitals (Å, Ä, Ö,
@@ -156,16 +180,20 @@ TFakturaDlgForm::TFakturaDlgForm(QWidget* owner, bool add, data::DataSession& da
   cbKunder->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   cbKunder->setMinimumContentsLength(kNameLength);
   cbKunder->setIconSize(QSize(0, 0));  // its names carry no icons
-  edFrakt = shell::AddField(this, "edFrakt", 10);
-  edForsakr = shell::AddField(this, "edForsakr", 10);
-  edFaktavg = shell::AddField(this, "edFaktavg", 10);
+  // Room for an amount grouped by thousands ("1 250 000,00").
+  constexpr int kAmountLength = 20;
+  edFrakt = shell::AddField(this, "edFrakt", kAmountLength);
+  edForsakr = shell::AddField(this, "edForsakr", kAmountLength);
+  edFaktavg = shell::AddField(this, "edFaktavg", kAmountLength);
   edSumma = shell::AddField(this, "edSumma", 32767, true);
   edMomspr = shell::AddField(this, "edMomspr", 32767, true);
   edMomskr = shell::AddField(this, "edMomskr", 32767, true);
   edOren = shell::AddField(this, "edOren", 32767, true);
   edAttbetala = shell::AddField(this, "edAttbetala", 32767, true);
-  itemGrid = new QTableWidget(kGridRows, kGridColumns, this);
+  itemGrid = new QTableView(this);
   itemGrid->setObjectName("StringGrid1");
+  lines_ = new InvoiceLinesModel(editor_, this);
+  lines_->setObjectName("lines");
   const shell::OkCancelButtons buttons = shell::AddOkCancelButtons(this);
   okButton = buttons.ok;
   cancelButton = buttons.cancel;
@@ -215,16 +243,17 @@ TFakturaDlgForm::TFakturaDlgForm(QWidget* owner, bool add, data::DataSession& da
   connect(cancelButton, &QPushButton::clicked, this, [this] { reject(); });
   connect(edDatum, &QLineEdit::editingFinished, this, [this] { edDatumExit(); });
   for (QLineEdit* e : {edFrakt, edForsakr, edFaktavg}) {
-    connect(e, &QLineEdit::editingFinished, this, [this] { edAmountExit(); });
-  }
-  for (QLineEdit* e : {edFrakt, edForsakr, edFaktavg}) {
-    connect(e, &QLineEdit::textEdited, this, [this, e] { edAmountChange(e); });
+    connect(e, &QLineEdit::editingFinished, this, [this, e] { edAmountExit(e); });
   }
   connect(cbBetald, &QCheckBox::clicked, this, [this] { cbBetaldClick(); });
   cbKunder->setFocus();
 }
 
 TFakturaDlgForm::~TFakturaDlgForm() {
+  // Hidden while its parts still live: the focus leaving a field as the
+  // window goes reads nothing.
+  closing_ = true;
+  hide();
   cbKunder->clear();
 }
 
@@ -244,7 +273,7 @@ void TFakturaDlgForm::ShowFields() {
 void TFakturaDlgForm::ShowSums() {
   const InvoiceFields& f = editor_.fields();
   // A new credit invoice's default freight was cleared.
-  if (ToCp1252(edFrakt->text()) != f.frakt) edFrakt->setText(FromCp1252(f.frakt));
+  if (editor_.TakeFreightCleared()) edFrakt->setText(FromCp1252(f.frakt));
   edSumma->setText(FromCp1252(f.summa));
   edMomskr->setText(FromCp1252(f.momskr));
   edOren->setText(FromCp1252(f.oren));
@@ -284,64 +313,41 @@ QStringList TFakturaDlgForm::CustomerNames() const {
 }
 
 void TFakturaDlgForm::SetUpGrid(const QFont& design_font) {
-  QTableWidget* g = itemGrid;
-  g->horizontalHeader()->hide();
-  g->verticalHeader()->hide();
+  QTableView* g = itemGrid;
+  g->setModel(lines_);
   g->setSelectionMode(QAbstractItemView::ContiguousSelection);
   g->setTabKeyNavigation(true);
   g->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                      QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-  auto* delegate = new GridDelegate(this);
-  g->setItemDelegate(delegate);
-  // Every keystroke has been stored; an editor left with Escape too, so the
-  // grid shows what the record holds once an editor closes.
-  connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] { ShowGrid(); });
+  g->setItemDelegate(new GridDelegate(this));
+  g->horizontalHeader()->setHighlightSections(false);
+  // Room the window gives beyond the columns goes to the line text.
+  g->horizontalHeader()->setSectionResizeMode(kColText - 1, QHeaderView::Stretch);
+  g->verticalHeader()->setHighlightSections(false);
+  g->verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
   const int s = shell::FormScale;
   QFontMetrics fm(design_font);
-  const int letters[kGridColumns] = {3, 49, 5, 10, 10};
+  // The letters of each column: text, quantity, price, total.
+  const int letters[InvoiceLinesModel::kColumns] = {49, 6, 12, 12};
   // The cells' own margins come on top of the measured text.
   const int margin = 2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1);
-  int width = 2 * g->frameWidth();
-  for (int c = 0; c < kGridColumns; ++c) {
-    int w = fm.horizontalAdvance(QString(letters[c], QChar('X')));
+  QHeaderView* numbers = g->verticalHeader();
+  numbers->setMinimumWidth(qRound(fm.horizontalAdvance("XXX") * s / 100.0) + margin);
+  int width = 2 * g->frameWidth() + std::max(numbers->minimumWidth(), numbers->sizeHint().width());
+  for (int c = 0; c < InvoiceLinesModel::kColumns; ++c) {
+    const int w = fm.horizontalAdvance(QString(letters[c], QChar('X')));
     g->setColumnWidth(c, qRound(w * s / 100.0) + margin);
     width += g->columnWidth(c);
   }
   const int h = qRound(fm.boundingRect("gX").height() * s / 100.0);
-  // Row 0 and column 0 are fixed: the header row and the row numbers.
-  const QColor fixed = palette().color(QPalette::Button);
-  for (int r = 0; r < kGridRows; ++r) {
-    if (r >= 1) g->setRowHeight(r, h + h / 2);
-    for (int c = 0; c < kGridColumns; ++c) {
-      auto* item = new QTableWidgetItem(FromCp1252(editor_.CellText(r, c)));
-      if (r == 0 || c == 0) {
-        item->setFlags(Qt::ItemIsEnabled);
-        item->setBackground(fixed);
-      }
-      if (r >= 1 && c == 0) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      g->setItem(r, c, item);
-    }
-    MarkTotal(g, r);
-  }
+  g->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  g->verticalHeader()->setDefaultSectionSize(h + h / 2);
   // All thirteen lines in view.
-  int height = 2 * g->frameWidth();
-  for (int r = 0; r < kGridRows; ++r) height += g->rowHeight(r);
+  const int height =
+      2 * g->frameWidth() + g->horizontalHeader()->sizeHint().height() + kItemLines * (h + h / 2);
   g->setMinimumSize(width, height);
   g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-}
-
-void TFakturaDlgForm::ShowGrid() {
-  for (int r = 1; r < kGridRows; ++r) {
-    for (int c = 1; c < kGridColumns; ++c) ShowCell(r, c);
-  }
-}
-
-void TFakturaDlgForm::ShowCell(int row, int col) {
-  if (QTableWidgetItem* item = itemGrid->item(row, col)) {
-    item->setText(FromCp1252(editor_.CellText(row, col)));
-  }
-  if (col == kColText) MarkTotal(itemGrid, row);
 }
 
 void TFakturaDlgForm::TakeFields() {
@@ -350,10 +356,14 @@ void TFakturaDlgForm::TakeFields() {
   f.fakturadatum = ToCp1252(edDatum->text());
   f.forfallodag = ToCp1252(edFdatum->text());
   f.betald = cbBetald->isChecked();
-  f.frakt = ToCp1252(edFrakt->text());
-  f.forsakr = ToCp1252(edForsakr->text());
-  f.faktavg = ToCp1252(edFaktavg->text());
+  f.frakt = shell::NumberFieldText(edFrakt);
+  f.forsakr = shell::NumberFieldText(edForsakr);
+  f.faktavg = shell::NumberFieldText(edFaktavg);
   f.momsp = ToCp1252(edMomspr->text());
+}
+
+void TFakturaDlgForm::Beep() {
+  common::CurrentUserInteraction().Beep(440, 100);
 }
 
 void TFakturaDlgForm::TooLarge() {
@@ -361,42 +371,20 @@ void TFakturaDlgForm::TooLarge() {
   Beep();
 }
 
-QString TFakturaDlgForm::StringGrid1CellText(int col, int row) const {
-  return FromCp1252(editor_.CellText(row, col));
+void TFakturaDlgForm::RefuseCell(const QString& text, QLineEdit* editor) {
+  refusing_ = true;
+  shell::RefuseNumberField(editor, statusBar, ToCp1252(text));
+  refusing_ = false;
 }
 
-QString TFakturaDlgForm::StringGrid1GetEditText(int col, int row) const {
-  return FromCp1252(editor_.EditText(row, col));
-}
-
-void TFakturaDlgForm::StringGrid1EditStarted(int col, int row) {
-  editor_.CellEditStarted(row, col);
-}
-
-void TFakturaDlgForm::StringGrid1SetEditText(int col, int row, const QString& text) {
-  if (closing_) return;
-  TakeFields();
-  InvoiceEditor::Edit result = editor_.SetEditText(row, col, ToCp1252(text));
-  if (result == InvoiceEditor::Edit::kTooLarge) {
-    TooLarge();
-    return;
-  }
-  if (result == InvoiceEditor::Edit::kNotANumber) {
-    // The cell keeps what was typed, selected, until it is typed over.
-    if (auto* e = itemGrid->findChild<QLineEdit*>("gridEditor")) e->selectAll();
-    Refuse(editor_.refusal(), nullptr);
-    ShowCell(row, kColTotal);
-    ShowSums();
-    return;
-  }
-  // The cell under the editor shows the stored value when editing ends (a
-  // change of its text now would reset the editor).
-  if (result == InvoiceEditor::Edit::kRecalculated) {
-    ShowCell(row, kColTotal);
-    ShowSums();
-    if (col == kColQuantity && editor_.quantity_clamped()) Beep();
-  }
+void TFakturaDlgForm::CellStored() {
+  statusBar->clearMessage();
+  ShowSums();
   itemGrid->viewport()->update();
+}
+
+bool TFakturaDlgForm::LeavingForCancel() const {
+  return QApplication::focusWidget() == cancelButton;
 }
 
 void TFakturaDlgForm::Refuse(const std::string& text, QLineEdit* field) {
@@ -441,29 +429,30 @@ void TFakturaDlgForm::edDatumExit() {
   edFdatum->setText(FromCp1252(editor_.fields().forfallodag));
 }
 
-void TFakturaDlgForm::edAmountExit() {
-  if (closing_) return;
+InvoiceEditor::Field TFakturaDlgForm::AmountFieldOf(const QLineEdit* field) const {
+  if (field == edFrakt) return InvoiceEditor::Field::kFrakt;
+  if (field == edForsakr) return InvoiceEditor::Field::kForsakr;
+  return InvoiceEditor::Field::kFaktavg;
+}
+
+void TFakturaDlgForm::edAmountExit(QLineEdit* field) {
+  if (closing_ || refusing_) return;
   TakeFields();
-  switch (editor_.AmountLeft()) {
+  switch (editor_.AmountLeft(AmountFieldOf(field))) {
     case InvoiceEditor::Edit::kTooLarge:
       TooLarge();
       return;
     case InvoiceEditor::Edit::kNotANumber:
-      statusBar->showMessage(FromCp1252(editor_.refusal()));
-      FieldOf(editor_.refused_field())->selectAll();
-      Beep();
+      if (LeavingForCancel()) return;
+      refusing_ = true;
+      shell::RefuseNumberField(field, statusBar, editor_.refusal());
+      refusing_ = false;
       return;
     default:
+      // A refusal of this field is mended.
+      statusBar->clearMessage();
       ShowSums();
   }
-}
-
-void TFakturaDlgForm::edAmountChange(QLineEdit* field) {
-  if (closing_) return;
-  if (!field->isModified()) return;
-  const std::string text = ToCp1252(field->text());
-  if (CheckAmountText(text) != AmountText::kNotANumber) return;
-  Refuse(NotAnAmountText(text), field);
 }
 
 void TFakturaDlgForm::cbBetaldClick() {

@@ -1,7 +1,6 @@
 #include "gui/labels/label_dialog.h"
 
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPixmap>
@@ -13,6 +12,7 @@
 #include "gui/widgets/dialog_parts.h"
 #include "gui/widgets/font_rec.h"
 #include "gui/widgets/form_scale.h"
+#include "gui/widgets/qt_translations.h"
 #include "gui/widgets/qt_user_interaction.h"
 
 namespace kv::framework {
@@ -27,8 +27,7 @@ std::string DefaultChooser(QWidget* parent, const std::string& current) {
   for (const QByteArray& f : QImageReader::supportedImageFormats())
     patterns << "*." + QString::fromLatin1(f);
   const QString filter = FromCp1252("Alla bilder (") + patterns.join(' ') + ")";
-  const QString chosen =
-      QFileDialog::getOpenFileName(parent, QString(), FromCp1252(current), filter);
+  const QString chosen = shell::OpenFileName(parent, QString(), FromCp1252(current), filter);
   return chosen.isEmpty() ? std::string() : ToCp1252(chosen);
 }
 

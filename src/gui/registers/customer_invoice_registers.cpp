@@ -1,9 +1,12 @@
 #include "gui/registers/customer_invoice_registers.h"
 
 #include <string>
+#include <vector>
 
 #include <QAction>
 
+#include "core/common/messages.h"
+#include "core/data/customer_invoices.h"
 #include "core/data/register_ops.h"
 #include "gui/invoicing/customer_dialog.h"
 #include "gui/invoicing/invoice_dialog.h"
@@ -53,6 +56,32 @@ allStrng TKundRegForm::FormRegStr() {
 
 bool TKundRegForm::CheckBeforeAdding() {
   return data::PrepareNewKund(s_);
+}
+
+int TKundRegForm::EraseEntry() {
+  std::vector<std::string> standing;  // what each customer with invoices has
+  for (int i = 0; i < LineCount(); ++i) {
+    if (!Selected(i)) continue;
+    int32_t rec = Line(i).therec.rec;
+    bool exists = false, file_end = false;
+    FixtSelect(data::RcRtn, IsamKeyStr(Line(i).text.view()), rec, exists, file_end);
+    if (!exists) continue;
+    const data::CustomerInvoices invoices = data::CountCustomerInvoices(s_, rec);
+    if (!invoices.any()) continue;
+    standing.push_back(SelectedCount() == 1
+                           ? data::CustomerInvoicesText(invoices)
+                           : data::CustomerInvoicesText(invoices, s_.kund().Company()));
+  }
+  if (standing.empty()) return TERegFormDlg::EraseEntry();
+  std::string text;
+  for (const std::string& line : standing) text += line + ".\r\n";
+  text += standing.size() == 1
+              ? "Kunden raderas inte s\xe5 l\xe4nge fakturorna finns, s\xe5 att varje "
+                "utst\xe4lld faktura beh\xe5ller sin mottagare."
+              : "Ingen kund raderas s\xe5 l\xe4nge deras fakturor finns, s\xe5 att varje "
+                "utst\xe4lld faktura beh\xe5ller sin mottagare.";
+  common::MsgBoxPlain(common::kCodeInfoBox, text);
+  return 2;
 }
 
 std::string TKundRegForm::DeleteName() {

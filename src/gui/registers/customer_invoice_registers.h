@@ -55,6 +55,11 @@ class TKundRegForm : public TERegFormDlg {
   // Prepares a new customer (number proposed from the file's length); true
   // when the file already holds the most customers it may.
   bool CheckBeforeAdding() override;
+  // "&Radera": a customer who has invoices in any year is not deleted, so
+  // that every invoice issued keeps its recipient; an information box names
+  // the invoices (and every such customer when several are selected) and
+  // nothing is deleted. Otherwise the register's question and deletion.
+  int EraseEntry() override;
   std::string DeleteName() override;
   std::string DeleteCountName(int n) override;
   // The customer dialog, in add or change mode, owned by this window.

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include <QFileDialog>
 #include <QStandardPaths>
 
 #include "core/common/messages.h"
 #include "core/invoicing/sie_export.h"
 #include "gui/registers/progress_window.h"
 #include "gui/widgets/links.h"
+#include "gui/widgets/qt_translations.h"
 #include "gui/widgets/qt_user_interaction.h"
 
 namespace kv::registers {
@@ -20,8 +20,8 @@ constexpr int kCounterLines = 3;  // one counter line shown
 constexpr int kCounterLine = 2;
 
 QString DefaultChooser(QWidget* owner, const QString& proposed) {
-  return QFileDialog::getSaveFileName(owner, "SIE-export", proposed,
-                                      "SIE-filer (*.se *.si *.sie);;Alla filer (*)");
+  return shell::SaveFileName(owner, "SIE-export", proposed,
+                             "SIE-filer (*.se *.si *.sie);;Alla filer (*)");
 }
 
 SieFileChooser& Chooser() {

@@ -19,6 +19,7 @@
 #include "gui/widgets/dialog_parts.h"
 #include "gui/widgets/font_rec.h"
 #include "gui/widgets/form_scale.h"
+#include "gui/widgets/qt_translations.h"
 #include "gui/widgets/qt_user_interaction.h"
 
 namespace kv::framework {
@@ -99,6 +100,7 @@ KonfigDialogServices QtKonfigServices() {
     dlg.setDefaultSuffix("jpg");
     dlg.setFileMode(QFileDialog::ExistingFile);
     if (!current.isEmpty()) dlg.selectFile(current);
+    shell::MakeSwedish(dlg);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
     return dlg.selectedFiles().first();
   };

@@ -9,10 +9,10 @@
 
 #include "core/common/date_text.h"
 #include "core/common/messages.h"
+#include "core/common/number_text.h"
 #include "core/common/user_interaction.h"
 #include "core/data/program_ini.h"
 #include "core/data/real6.h"
-#include "core/invoicing/invoice_arithmetic.h"
 #include "gui/shell/payment_dialog.h"
 #include "gui/widgets/address_dialog.h"
 #include "gui/widgets/dialog_parts.h"
@@ -24,55 +24,40 @@ namespace kv::shell {
 
 namespace {
 
-// Whole numbers: reading stops at the first character that is not a digit.
-int32_t ReadWhole(std::string_view text) {
-  int64_t v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') break;
-    v = v * 10 + (c - '0');
-    if (v > 2147483647) v = 2147483647;
+// The numeric fields: the label that names a field in its refusal, and the
+// numbers it takes.
+struct NumericField {
+  const char* name;
+  int32_t lowest, highest;
+  bool whole;
+};
+
+const NumericField kFrakt{"Frakt sek", -32767, 32767, true};
+const NumericField kMoms{"Moms %", 0, 100, false};
+const NumericField kFdagar{"F\xf6rfallodagar", 0, 32767, true};
+const NumericField kFranta{"F\xf6rfallor\xe4nta %", 0, 32767, true};
+const NumericField kKopior{"Kopior", 0, 99, true};
+const NumericField kFnummer{"Fakturanr", 0, 32767, true};
+
+// Why `text` cannot be stored in field `f`; empty when it can.
+std::string NumericRefusal(const NumericField& f, const std::string& text) {
+  const common::TypedNumber n = common::ReadTypedNumber(text);
+  if (n.ok && (n.whole || !f.whole) && n.value >= f.lowest && n.value <= f.highest) return {};
+  const std::string range =
+      " fr\xe5n " + std::to_string(f.lowest) + " till " + std::to_string(f.highest) + ".";
+  if (f.whole) {
+    return std::string(f.name) + ": \"" + text + "\" g\xe5r inte att lagra. Skriv ett heltal" +
+           range;
   }
-  return int32_t(v);
+  return std::string(f.name) + ": \"" + text +
+         "\" g\xe5r inte att lagra. Skriv ett tal med decimalkomma, t.ex. 12,5," + range;
 }
 
-// A decimal number with the first comma read as the point. The point is the
-// separator whatever the desktop's numeric locale says.
-double ReadDecimal(std::string text) {
-  size_t comma = text.find(',');
-  if (comma != std::string::npos) text[comma] = '.';
-  return invoicing::ReadAmount(text);
+double TypedValue(const std::string& text) {
+  return common::ReadTypedNumber(text).value;
 }
 
 }  // namespace
-
-size_t DecimalReadStop(std::string_view t) {
-  size_t i = 0;
-  auto digits = [&] {
-    size_t start = i;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
-    return i > start;
-  };
-  while (i < t.size() && t[i] == ' ') ++i;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-  // A number has a digit before or after its point ("." and "e5" are none).
-  bool mantissa = digits();
-  if (i < t.size() && t[i] == '.') {
-    const size_t point = i;
-    ++i;
-    if (digits()) {
-      mantissa = true;
-    } else if (!mantissa) {
-      i = point;
-    }
-  }
-  if (mantissa && i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-    size_t mark = i;
-    ++i;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    if (!digits()) i = mark;
-  }
-  return i;
-}
 
 TInfoDlgForm::TInfoDlgForm(QWidget* owner, bool add, DataSession& data)
     : QDialog(owner), data_(data), adding_(add), tmpInfo_(data.info()) {
@@ -86,6 +71,7 @@ TInfoDlgForm::TInfoDlgForm(QWidget* owner, bool add, DataSession& data)
   edklubb->setStatusTip(edklubb->toolTip());
   edAdress1 = AddField(this, "edAdress1", 22, true);
   edAdress2 = AddField(this, "edAdress2", 22, true);
+  edAdress3 = AddField(this, "edAdress3", 22, true);
   adressButton = new QPushButton("adress", this);
   adressButton->setObjectName("adressButton");
   edPostgiro = AddField(this, "edPostgiro", 14);
@@ -96,7 +82,8 @@ TInfoDlgForm::TInfoDlgForm(QWidget* owner, bool add, DataSession& data)
   betalningButton->setObjectName("betalningButton");
   betalningButton->setToolTip("OCR-referens och QR-kod på fakturorna");
   betalningButton->setStatusTip(betalningButton->toolTip());
-  edFrakt = AddField(this, "edFrakt", 4);
+  // Room for a freight grouped by thousands ("1 250,00").
+  edFrakt = AddField(this, "edFrakt", 9);
   // Four characters, so that a rate with a decimal ("12,5", "25,0") can be typed.
   edMoms = AddField(this, "edMoms", 4);
   edFdagar = AddField(this, "edFdagar", 4);
@@ -120,7 +107,7 @@ TInfoDlgForm::TInfoDlgForm(QWidget* owner, bool add, DataSession& data)
   auto* top = new QFormLayout;
   top->addRow("klubb/förening/företag/namn", edklubb);
 
-  QGroupBox* address = AddAddressGroup(this, edAdress1, adressButton, edAdress2);
+  QGroupBox* address = AddAddressGroup(this, edAdress1, adressButton, edAdress2, edAdress3);
 
   auto* pay = new QGroupBox("betalningsmöjligheter", this);
   auto* pl = new QFormLayout(pay);
@@ -160,7 +147,7 @@ TInfoDlgForm::TInfoDlgForm(QWidget* owner, bool add, DataSession& data)
   if (data_.kundOpen() && adding_) data_.CloseCompany();
   FillControls();
   for (QLineEdit* f : numeric) {
-    connect(f, &QLineEdit::textChanged, this, [this, f] { CheckNumber(f); });
+    connect(f, &QLineEdit::editingFinished, this, [this, f] { CheckNumber(f); });
   }
   connect(okButton, &QPushButton::clicked, this, [this] { okButtonClick(); });
   connect(cancelButton, &QPushButton::clicked, this, [this] { reject(); });
@@ -176,6 +163,7 @@ void TInfoDlgForm::FillControls() {
   data::TAdress a = info.adress();
   edAdress1->setText(FromCp1252(a.line(1)));
   edAdress2->setText(FromCp1252(a.line(2)));
+  edAdress3->setText(FromCp1252(a.line(3)));
   edPostgiro->setText(FromCp1252(info.EgetPG()));
   edBankgiro->setText(FromCp1252(info.EgetBG()));
   edSwish->setText(FromCp1252(info.swish()));
@@ -191,21 +179,34 @@ void TInfoDlgForm::FillControls() {
   edMomsreg->setText(FromCp1252(info.momsreg()));
 }
 
-void TInfoDlgForm::CheckNumber(QLineEdit* field) {
-  std::string copy = ToCp1252(field->text());
-  size_t comma = copy.find(',');
-  if (comma != std::string::npos) copy[comma] = '.';
-  size_t k = DecimalReadStop(copy);
-  if (k >= copy.size()) return;
-  if (copy[k] == '.') {
-    copy.insert(copy.begin() + std::ptrdiff_t(k), '0');  // a point with no digit before it: "0."
-  } else {
-    copy[k] = '0';
+std::string TInfoDlgForm::NumberRefusal(QLineEdit* field) const {
+  const std::pair<QLineEdit*, const NumericField*> fields[] = {
+      {edFrakt, &kFrakt},   {edMoms, &kMoms},     {edFdagar, &kFdagar},
+      {edFranta, &kFranta}, {edKopior, &kKopior}, {edFnummer, &kFnummer}};
+  for (const auto& [edit, f] : fields) {
+    if (edit == field) return NumericRefusal(*f, NumberFieldText(field));
   }
-  field->setText(FromCp1252(copy));
-  statusBar->showMessage(FromCp1252(kInputErrorText));
-  common::CurrentUserInteraction().Beep(440, 200);
-  if (field->isEnabled() && field->isVisible()) field->setFocus();
+  return {};
+}
+
+bool TInfoDlgForm::CheckNumber(QLineEdit* field) {
+  if (refusing_ || QApplication::focusWidget() == cancelButton) return true;
+  const std::string refusal = NumberRefusal(field);
+  if (refusal.empty()) {
+    if (field == refused_field_) {
+      if (statusBar->currentMessage() == FromCp1252(refused_text_)) statusBar->clearMessage();
+      refused_field_ = nullptr;
+    }
+    return true;
+  }
+  // Enter in a refused field also presses OK: the refusal is not said twice.
+  if (field == refused_field_ && refusal == refused_text_ && field->hasFocus()) return false;
+  refusing_ = true;
+  refused_field_ = field;
+  refused_text_ = refusal;
+  RefuseNumberField(field, statusBar, refusal);
+  refusing_ = false;
+  return false;
 }
 
 void TInfoDlgForm::adressButtonClick() {
@@ -214,6 +215,7 @@ void TInfoDlgForm::adressButtonClick() {
   data_.info().set_adress(a);
   edAdress1->setText(FromCp1252(a.line(1)));
   edAdress2->setText(FromCp1252(a.line(2)));
+  edAdress3->setText(FromCp1252(a.line(3)));
 }
 
 void TInfoDlgForm::betalningButtonClick() {
@@ -230,6 +232,10 @@ void TInfoDlgForm::betalningButtonClick() {
 }
 
 void TInfoDlgForm::okButtonClick() {
+  // Nothing is stored while a number field holds what cannot be stored.
+  for (QLineEdit* f : {edFrakt, edMoms, edFdagar, edFranta, edKopior, edFnummer}) {
+    if (!CheckNumber(f)) return;
+  }
   data::InfoRec& info = data_.info();
   info.set_Company(ToCp1252(edklubb->text()));
   info.set_EgetPG(ToCp1252(edPostgiro->text()));
@@ -238,16 +244,12 @@ void TInfoDlgForm::okButtonClick() {
   info.set_paypal(ToCp1252(edPaypal->text()));
   info.set_fskatt(cbFskatt->isChecked());
   info.set_momsreg(ToCp1252(edMomsreg->text()));
-  info.set_frakt(int16_t(ReadWhole(ToCp1252(edFrakt->text()))));
-  try {
-    info.set_momsp(ReadDecimal(ToCp1252(edMoms->text())));
-  } catch (const std::exception&) {
-    // A rate the six-byte real cannot hold leaves the stored rate.
-  }
-  info.set_frnta(int16_t(ReadWhole(ToCp1252(edFranta->text()))));
-  info.set_betvillkor(int16_t(ReadWhole(ToCp1252(edFdagar->text()))));
-  info.set_fcopies(uint8_t(ReadWhole(ToCp1252(edKopior->text()))));
-  info.set_fnr(int16_t(ReadWhole(ToCp1252(edFnummer->text()))));
+  info.set_frakt(int16_t(TypedValue(NumberFieldText(edFrakt))));
+  info.set_momsp(TypedValue(NumberFieldText(edMoms)));
+  info.set_frnta(int16_t(TypedValue(NumberFieldText(edFranta))));
+  info.set_betvillkor(int16_t(TypedValue(NumberFieldText(edFdagar))));
+  info.set_fcopies(uint8_t(TypedValue(NumberFieldText(edKopior))));
+  info.set_fnr(int16_t(TypedValue(NumberFieldText(edFnummer))));
   info.set_fmask(ToCp1252(edFakturamask->text()));
 
   int32_t nr = data_.curCompany();

@@ -1,8 +1,9 @@
 // The company dialog `TInfoDlgForm` ("klubb/förening"): edits the working
 // company information record and its invoicing defaults; the main window's
 // "&ny" and "&ändra" open it through `RunInfoDialog`. The six numeric fields
-// are checked as they are typed: the first character that cannot be read as
-// part of a decimal number is replaced by "0" and the error is shown.
+// are read when they are left or Enter is pressed (and again at OK): a text
+// that cannot be stored is refused with a message naming the field and what
+// it takes, and keeps the text and the focus.
 // "betalning..." opens the payment dialog (payment_dialog.h); what it chose
 // is stored in KundVX64.ini under the company's number when the company
 // dialog ends with OK, and forgotten when it is cancelled.
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <optional>
+#include <string>
 
 #include "core/data/payment_options.h"
 #include "core/data/records.h"
@@ -28,9 +30,6 @@ class TInfoDlgForm : public QDialog {
   // form (closing an open company when adding) and scales it.
   TInfoDlgForm(QWidget* owner, bool add, DataSession& data);
 
-  static constexpr const char* kInputErrorText =
-      "fel vid inmatning, endast numerer och punkt till\xe5tna";
-
   void okButtonClick();
   void cancelButtonClick();
   void adressButtonClick();
@@ -41,6 +40,7 @@ class TInfoDlgForm : public QDialog {
   QLineEdit* edklubb;
   QLineEdit* edAdress1;
   QLineEdit* edAdress2;
+  QLineEdit* edAdress3;
   QPushButton* adressButton;
   QLineEdit* edPostgiro;
   QLineEdit* edBankgiro;
@@ -68,7 +68,10 @@ class TInfoDlgForm : public QDialog {
 
  private:
   void FillControls();
-  void CheckNumber(QLineEdit* field);
+  // Leaving a numeric field: false, with the refusal shown, when its text
+  // cannot be stored.
+  bool CheckNumber(QLineEdit* field);
+  std::string NumberRefusal(QLineEdit* field) const;
 
   DataSession& data_;
   bool adding_;
@@ -76,14 +79,12 @@ class TInfoDlgForm : public QDialog {
   // The payment options chosen in this dialog, not yet stored.
   std::optional<data::PaymentOptions> payment_;
   QCursor savecursor_;
+  // A refusal is being shown; the field last refused and what was said.
+  bool refusing_ = false;
+  QLineEdit* refused_field_ = nullptr;
+  std::string refused_text_;
   bool cursor_set_ = false;
 };
-
-// Where reading a decimal number stops in `text`: blanks, an optional sign,
-// digits, an optional point with digits, an optional exponent; a digit must
-// stand before or after the point, and before an exponent. Equal to the
-// text's length when all of it reads.
-size_t DecimalReadStop(std::string_view text);
 
 // The main window's runner: false without a company database, false with a
 // message when a ninth company is to be added; otherwise prepares a new

@@ -330,8 +330,14 @@ void TMainForm::RefreshState() {
 
   datastatusbar->setPanelText(1,
                               FromCp1252(DataStatusText(M, C, Y, data_.info().Company(), year, K)));
-  if (!M) common::MyMsg().Assign(kFirstStepsText);
+  if (!M) {
+    common::MyMsg().Assign(kFirstStepsText);
+  } else if (common::MyMsg().view() == kFirstStepsText) {
+    // The data files exist now: the first steps are done.
+    common::MyMsg().Assign("");
+  }
   xMyMsgUpdate();
+  if (M) ClearMessage(kFirstStepsText);
 }
 
 void TMainForm::SelectCompany(int n) {

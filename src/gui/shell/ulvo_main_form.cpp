@@ -388,6 +388,13 @@ void TUlvoMainForm::ShowSettingsStatus() {
   etikettenvstatusbar->setPanelText(1, FromCp1252(settings_.label_setting_name()));
 }
 
+void TUlvoMainForm::ClearMessage(std::string_view text) {
+  const QString shown = FromCp1252(text);
+  if (last_message_ != shown) return;
+  last_message_.clear();
+  if (emainstatusbar1->panelText(0) == shown) emainstatusbar1->setPanelText(0, QString());
+}
+
 void TUlvoMainForm::doStatusBar(std::string_view text) {
   if (text.empty()) return;
   const int p = emainstatusbar1->panelCount();

@@ -62,6 +62,9 @@ class TUlvoMainForm : public QMainWindow {
   void ShowSettingsStatus();
   // Pushes a Windows-1252 text into the message history.
   void doStatusBar(std::string_view text);
+  // Takes `text` (Windows-1252) off the message line when it is the message
+  // shown there: the line is left empty and the history unchanged.
+  void ClearMessage(std::string_view text);
   void xMyMsgUpdate();
   void closeExecute();
   void infoExecute();

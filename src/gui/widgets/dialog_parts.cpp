@@ -3,7 +3,10 @@
 #include <QGridLayout>
 #include <QStatusTipEvent>
 
+#include "core/common/messages.h"
+#include "core/common/number_text.h"
 #include "gui/widgets/pictures.h"
+#include "gui/widgets/qt_user_interaction.h"
 
 namespace kv::shell {
 
@@ -52,15 +55,29 @@ QHBoxLayout* OkCancelRow(const OkCancelButtons& buttons) {
   return row;
 }
 
-QGroupBox* AddAddressGroup(QWidget* parent, QLineEdit* line1, QPushButton* button,
-                           QLineEdit* line2) {
+QGroupBox* AddAddressGroup(QWidget* parent, QLineEdit* line1, QPushButton* button, QLineEdit* line2,
+                           QLineEdit* line3) {
   auto* group = new QGroupBox("adress", parent);
   group->setObjectName("adressGroup");
   auto* grid = new QGridLayout(group);
   grid->addWidget(line1, 0, 0);
   grid->addWidget(button, 0, 1);
   grid->addWidget(line2, 1, 0);
+  grid->addWidget(line3, 2, 0);
   return group;
+}
+
+std::string NumberFieldText(const QLineEdit* field) {
+  return common::NumberTextFromUtf8(field->text().toStdString());
+}
+
+void RefuseNumberField(QLineEdit* field, QStatusBar* bar, const std::string& text) {
+  if (bar) bar->showMessage(FromCp1252(text));
+  common::MsgBoxPlain(common::kCodeInfoBox, text);
+  // Back to the field's window, which the box took the focus from.
+  field->activateWindow();
+  field->selectAll();
+  field->setFocus();
 }
 
 bool ShowStatusTip(QEvent* e, QStatusBar* bar) {

@@ -1,7 +1,7 @@
 // The parts the program's dialogs are built of: the background picture, the
 // status bar of hints, one-line text fields, the OK and Avbryt buttons and the
-// address group of the edit dialogs, and the showing of a control's hint in
-// the status bar.
+// address group of the edit dialogs, the refusal of a number field, and the showing of a control's
+// hint in the status bar.
 #pragma once
 
 #include <QEvent>
@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRect>
 #include <QStatusBar>
+#include <string>
 
 namespace kv::shell {
 
@@ -36,11 +37,19 @@ OkCancelButtons AddOkCancelButtons(QWidget* parent);
 // The row of the two buttons, at its left end, for the dialog's layout.
 QHBoxLayout* OkCancelRow(const OkCancelButtons& buttons);
 
-// The group "adress" of an edit dialog: the first two address lines, one
-// under the other, with the button that opens the address dialog beside the
-// first.
-QGroupBox* AddAddressGroup(QWidget* parent, QLineEdit* line1, QPushButton* button,
-                           QLineEdit* line2);
+// The group "adress" of an edit dialog: the first three address lines (the
+// street, a second line, the postcode and town), one under the other, with
+// the button that opens the address dialog beside the first.
+QGroupBox* AddAddressGroup(QWidget* parent, QLineEdit* line1, QPushButton* button, QLineEdit* line2,
+                           QLineEdit* line3);
+
+// A number field's text as the number reading takes it (Windows-1252, the
+// narrow spaces between thousands as no-break spaces).
+std::string NumberFieldText(const QLineEdit* field);
+// A number field's text refused when the field is left or Enter is pressed:
+// `text` (Windows-1252) in an information box and in `bar`; the field keeps
+// its text, selected, and the focus.
+void RefuseNumberField(QLineEdit* field, QStatusBar* bar, const std::string& text);
 
 // For a dialog's event(): a status-tip event shows its tip in `bar` when the
 // tip is not empty. True when `e` was one (the event is then handled).

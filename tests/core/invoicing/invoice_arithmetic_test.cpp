@@ -154,33 +154,6 @@ TEST_F(InvoiceArithmetic, LineSlotZeroNeverCounts) {
   EXPECT_EQ(rec.fsum(0).totprice(), 50.0);
 }
 
-TEST(ReadAmount, ReadsTheLongestNumberPrefix) {
-  struct Case {
-    const char* text;
-    bool comma;
-    double want;
-  } cases[] = {
-      {"12,50", true, 12.5},      // freight: a comma is a point
-      {"12,50", false, 12.0},     // fee: reading stops at the comma
-      {"abc", false, 0.0},        //
-      {"", true, 0.0},            //
-      {"  -3.5kr", false, -3.5},  // leading blanks, sign, trailing text
-      {"+7", false, 7.0},         //
-      {"1e2", false, 100.0},      // exponent
-      {"1e", false, 1.0},         // an exponent without digits is not read
-      {"2.", false, 2.0},         //
-      {".5", false, 0.5},         //
-      {"-", false, 0.0},          //
-      {"1,2,3", true, 1.2},       // every comma becomes a point
-      {"0x10", false, 0.0},       // no hexadecimal
-      {"inf", false, 0.0},        // no words
-      {"1e-400", false, 0.0},     // below a double
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(ReadAmount(c.text, c.comma), c.want) << c.text << " comma " << c.comma;
-  EXPECT_TRUE(std::isinf(ReadAmount("1e400")));
-}
-
 // Every amount field reads a comma as the point; a text that is not a
 // number is never stored as one: the amount keeps its value.
 TEST_F(InvoiceArithmetic, AmountFieldsTakeACommaAndRefuseWhatIsNoNumber) {
@@ -200,23 +173,6 @@ TEST_F(InvoiceArithmetic, AmountFieldsTakeACommaAndRefuseWhatIsNoNumber) {
   fields.forsakr = " 8,005 ";  // to the öre, half up
   RecalcInvoice(rec, info, 0, fields);
   EXPECT_EQ(rec.insurance(), data::RoundToReal6(8.01));
-}
-
-TEST(CheckAmountText, NumbersUnfinishedNumbersAndText) {
-  const struct {
-    const char* text;
-    AmountText want;
-  } cases[] = {
-      {"12,50", AmountText::kNumber},     {" -3.5 ", AmountText::kNumber},
-      {"", AmountText::kNumber},          {"1,5E-2", AmountText::kNumber},
-      {"12.", AmountText::kNumber},       {"-", AmountText::kUnfinished},
-      {",", AmountText::kUnfinished},     {"1e", AmountText::kUnfinished},
-      {"tre", AmountText::kNotANumber},   {"8o", AmountText::kNotANumber},
-      {"1,2,3", AmountText::kNotANumber}, {"e5", AmountText::kNotANumber},
-      {".e5", AmountText::kNotANumber},   {"12 kr", AmountText::kNotANumber},
-      {"1 000", AmountText::kNotANumber}, {"1e5x", AmountText::kNotANumber},
-  };
-  for (const auto& c : cases) EXPECT_EQ(CheckAmountText(c.text), c.want) << c.text;
 }
 
 TEST(OreOf, HalvesAwayFromZeroAsTyped) {
@@ -307,7 +263,7 @@ TEST_F(InvoiceArithmetic, StoreRoundsTheVatRateToTwoDecimals) {
 }
 
 TEST_F(InvoiceArithmetic, AmountTooLargeToStoreThrows) {
-  fields.frakt = "1e300";
+  fields.frakt = std::string(300, '9');
   EXPECT_THROW(RecalcInvoice(rec, info, 0, fields), data::FloatOverflowError);
 }
 

@@ -19,6 +19,8 @@
 #include "gui/giro/giro_form_picture.h"
 #include "gui/giro/giro_register_form.h"
 #include "support/scripted_user_interaction.h"
+#include "support/typed_numbers.h"
+#include "support/typing.h"
 
 using namespace kv;
 using namespace kv::framework::giro;
@@ -102,6 +104,45 @@ class GiroUiTest : public QObject {
     TbankgiroDlg bank(nullptr, Tgirotyp::bankgiro, store_);
     QVERIFY(bank.findChild<QLineEdit*>("tillnamn1") != nullptr);
     QCOMPARE(bank.findChild<QSpinBox*>("attbetala")->maximum(), 999999);
+  }
+
+  // Every entry of the typed-number table, typed key by key into the
+  // bankgiro amount and ended with Enter: a whole amount of 0..999999 is
+  // stored as typed, anything else is refused with a box, keeps its text and
+  // the focus, and "ok" stores nothing until it is mended.
+  void amountTakesTypedNumbers() {
+    for (const kv::test::TypedNumberCase& c : kv::test::kTypedNumbers) {
+      store_.CheckBeforeAdding();
+      TbankgiroDlg dlg(nullptr, Tgirotyp::bankgiro, store_);
+      dlg.show();
+      QApplication::setActiveWindow(&dlg);
+      QVERIFY(QTest::qWaitForWindowActive(&dlg));
+      dlg.name_edit()->setText("Acme");
+      QSpinBox* amount = dlg.amount_spin();
+      const QString typed = QString::fromUtf8(c.typed);
+      const bool takes = c.number && c.whole && c.hundredths >= 0 && c.hundredths <= 99999900;
+      ui_.boxes.clear();
+      amount->setFocus();
+      amount->selectAll();
+      kv::test::TypeLikeAPerson(amount, typed, 15);
+      QCOMPARE(amount->text(), typed);
+      QTest::keyClick(amount, Qt::Key_Return);
+      if (takes) {
+        QVERIFY2(ui_.boxes.empty(), c.typed);
+        QCOMPARE(int64_t(amount->value()) * 100, c.hundredths);
+      } else {
+        QVERIFY2(ui_.boxes.size() == 1, c.typed);
+        QCOMPARE(amount->text(), typed);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(amount));
+        dlg.okbtn()->click();
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+        amount->setValue(0);
+      }
+      dlg.okbtn()->click();
+      QCOMPARE(dlg.result(), int(QDialog::Accepted));
+      QCOMPARE(store_.buffer().AttBetala(),
+               takes ? std::to_string(c.hundredths / 100) : std::string("0"));
+    }
   }
 
   void okStoresOrStaysOpenAndAvbrytPutsTheBufferBack() {

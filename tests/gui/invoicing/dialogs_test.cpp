@@ -1,13 +1,17 @@
 // The customer dialog and the invoice dialog over a real data directory (one
 // company, year 1 selected, a fixed clock, scripted boxes), driven as the
 // customer and invoice registers drive them: OK and Cancel, the name and
-// number checks, the item grid recalculating as cells are typed, the amount
+// number checks, the item table read and recalculated as each cell is
+// ended, typed numbers refused or stored as a person types them, the amount
 // fields, the paid box booked at once, the customer look-up and amounts too
 // large to store.
 #include <QApplication>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include "core/common/date_text.h"
@@ -22,11 +26,15 @@
 #include "gui/invoicing/invoice_dialog.h"
 #include "gui/widgets/address_dialog.h"
 #include "gui/widgets/form_scale.h"
+#include "gui/widgets/qt_user_interaction.h"
+#include "support/invoice_dialog_parts.h"
 #include "support/modal_window.h"
 #include "support/no_flush_env.h"
 #include "support/offscreen_main.h"
 #include "support/one_company.h"
 #include "support/scripted_user_interaction.h"
+#include "support/typed_numbers.h"
+#include "support/typing.h"
 
 using namespace kv;
 using namespace kv::invoicing;
@@ -43,6 +51,7 @@ std::string W(const char* utf8) {
 }
 
 using NoFlushEnv = kv::test::NoFlushEnv;
+using Parts = kv::test::InvoiceDialogParts;
 
 }  // namespace
 
@@ -93,21 +102,52 @@ class InvoicingDialogsTest : public QObject {
     return f;
   }
 
-  // Types `text` into grid cell (row, col) as the user does; the editor
-  // stays open until CloseCell or the next TypeCell.
-  static QLineEdit* TypeCell(TFakturaDlgForm& d, int row, int col, const QString& text) {
+  // Types `text` into grid cell (row, col) as the user does, key by key
+  // (`delay` ms apart); the editor stays open until CloseCell or the next
+  // TypeCell.
+  static QLineEdit* TypeCell(Parts& d, int row, int col, const QString& text, int delay = -1) {
     CloseCell(d);
-    QTableWidget* g = d.itemGrid;
-    g->setCurrentCell(row, col);
-    g->editItem(g->item(row, col));
-    auto* e = g->findChild<QLineEdit*>("gridEditor");
+    const QModelIndex index = d.Index(row, col);
+    d.itemGrid->setCurrentIndex(index);
+    d.itemGrid->edit(index);
+    QLineEdit* e = OpenEditor(d);
     if (!e) return nullptr;
+    e->setFocus();
     e->selectAll();
-    QTest::keyClicks(e, text);
+    if (delay < 0) {
+      QTest::keyClicks(e, text);
+    } else {
+      kv::test::TypeLikeAPerson(e, text, delay);
+    }
     return e;
   }
-  static void CloseCell(TFakturaDlgForm& d) {
-    d.itemGrid->setCurrentCell(0, 0);
+  // The dialog shown as the active window, as a person works in it.
+  static bool ShowActive(Parts& d) {
+    d.show();
+    QApplication::setActiveWindow(&d.form);
+    return QTest::qWaitForWindowActive(&d.form);
+  }
+  // The cell editor open now (one closed may wait for its deletion).
+  static QLineEdit* OpenEditor(Parts& d) {
+    for (QLineEdit* e : d.itemGrid->findChildren<QLineEdit*>("gridEditor")) {
+      if (e->isVisible()) return e;
+    }
+    return nullptr;
+  }
+  // Enter in the open cell editor, as the user ends a cell.
+  static void CloseCell(Parts& d) {
+    if (QLineEdit* e = OpenEditor(d)) {
+      QTest::keyClick(e, Qt::Key_Return);
+      QCoreApplication::processEvents();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  // Escape in the open cell editor: what it holds is dropped.
+  static void DropCell(Parts& d) {
+    if (QLineEdit* e = OpenEditor(d)) {
+      QTest::keyClick(e, Qt::Key_Escape);
+      QCoreApplication::processEvents();
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   static void Enter(QLineEdit* field, const QString& text) {
@@ -151,7 +191,8 @@ class InvoicingDialogsTest : public QObject {
     AddCustomer("almqvist");
     s().info().set_betvillkor(20);
     data::PrepareNewFaktura(s());
-    TFakturaDlgForm d(nullptr, true, s());
+    TFakturaDlgForm d_form(nullptr, true, s());
+    kv::test::InvoiceDialogParts d(d_form);
     QCOMPARE(d.windowTitle(), QString("faktura"));
     QCOMPARE(d.edNummer->text(), QString("FKT93-0001"));
     QCOMPARE(d.edDatum->text(), QString("2024-04-16"));
@@ -161,11 +202,11 @@ class InvoicingDialogsTest : public QObject {
     QCOMPARE(d.edAttbetala->text(), QString("0.00"));  // nothing recalculated on opening
     QCOMPARE(d.cbKunder->currentText(), QString());
     QCOMPARE(d.CustomerNames(), QStringList({"__", "almqvist", "Berg AB", U("östra IK")}));
-    QCOMPARE(d.itemGrid->rowCount(), 14);
-    QCOMPARE(d.itemGrid->columnCount(), 5);
-    QCOMPARE(d.itemGrid->item(0, 1)->text(), QString("specifikation....."));
-    QCOMPARE(d.itemGrid->item(7, 0)->text(), QString(" 7"));
-    QCOMPARE(d.itemGrid->item(13, 3)->text(), QString("0.00"));
+    QCOMPARE(d.lines->rowCount(), 13);
+    QCOMPARE(d.lines->columnCount(), 4);
+    QCOMPARE(d.Cell(0, 1), QString("specifikation....."));
+    QCOMPARE(d.Cell(7, 0), QString(" 7"));
+    QCOMPARE(d.Cell(13, 3), QString("0.00"));
   }
 
   // An existing invoice opens with its stored due date and its customer; a
@@ -181,7 +222,8 @@ class InvoicingDialogsTest : public QObject {
     data::FaktAdd(s(), data::RecordEdit::kNew, rec);
     s().info().set_betvillkor(10);
     BeginChange(rec);
-    TFakturaDlgForm d(nullptr, false, s());
+    TFakturaDlgForm d_form(nullptr, false, s());
+    kv::test::InvoiceDialogParts d(d_form);
     QCOMPARE(d.edFdatum->text(), QString("2024-01-31"));
     QCOMPARE(d.cbKunder->currentText(), QString("Berg AB"));
     QCOMPARE(s().kund().Company(), std::string("Berg AB"));
@@ -190,22 +232,24 @@ class InvoicingDialogsTest : public QObject {
     QCOMPARE(s().faktura().fDatum(), std::string("2024-02-11"));
   }
 
-  // Typing a quantity or a price recalculates the line and the sums at once,
-  // while the cell is still being edited; the stored sums at OK are those
-  // shown, and the register books them to the customer looked up by name.
+  // A quantity or a price recalculates the line and the sums when its cell
+  // is ended, not while it is typed; the stored sums at OK are those shown,
+  // and the register books them to the customer looked up by name.
   void typingRecalculatesAndOkStoresWhatIsShown() {
     int32_t k = AddCustomer("Berg AB");
     data::PrepareNewFaktura(s());
-    TFakturaDlgForm d(nullptr, true, s());
+    TFakturaDlgForm d_form(nullptr, true, s());
+    kv::test::InvoiceDialogParts d(d_form);
     d.show();
     QVERIFY(TypeCell(d, 1, kColText, "Konsult"));
     QVERIFY(TypeCell(d, 1, kColPrice, "100"));
     QLineEdit* e = TypeCell(d, 1, kColQuantity, "2");
     QVERIFY(e);
-    QCOMPARE(d.itemGrid->item(1, kColTotal)->text(), QString("200.00"));
-    QCOMPARE(d.edSumma->text(), QString("200.00"));
+    QCOMPARE(d.Cell(1, kColTotal), QString("0.00"));
     CloseCell(d);
-    QCOMPARE(d.itemGrid->item(1, kColQuantity)->text(), QString("2"));
+    QCOMPARE(d.Cell(1, kColTotal), QString("200.00"));
+    QCOMPARE(d.edSumma->text(), QString("200.00"));
+    QCOMPARE(d.Cell(1, kColQuantity), QString("2"));
     QVERIFY(TypeCell(d, 2, kColPrice, "49.90"));
     QVERIFY(TypeCell(d, 2, kColQuantity, "1"));
     CloseCell(d);
@@ -234,10 +278,11 @@ class InvoicingDialogsTest : public QObject {
 
   // A total typed into its cell is stored (to the öre) and counts only at
   // the next recalculation (here: leaving the fee field); every amount reads
-  // a comma as the point; a quantity holds at 32767.
+  // a comma as the point; a quantity beyond 32767 is refused, not held.
   void cellsAndAmountFieldsReadTheirTexts() {
     data::PrepareNewFaktura(s());
-    TFakturaDlgForm d(nullptr, true, s());
+    TFakturaDlgForm d_form(nullptr, true, s());
+    kv::test::InvoiceDialogParts d(d_form);
     d.show();
     d.edFrakt->setText("0");
     QVERIFY(TypeCell(d, 3, kColTotal, "150"));
@@ -254,101 +299,136 @@ class InvoicingDialogsTest : public QObject {
     QVERIFY(TypeCell(d, 4, kColPrice, "19,90"));
     QVERIFY(TypeCell(d, 4, kColQuantity, "3"));
     CloseCell(d);
-    QCOMPARE(d.itemGrid->item(4, kColTotal)->text(), QString("59.70"));
-    ui_->beeps.clear();
+    QCOMPARE(d.Cell(4, kColTotal), QString("59.70"));
     QVERIFY(TypeCell(d, 4, kColQuantity, "70000"));
     CloseCell(d);
-    QCOMPARE(s().faktura().fsum(4).nn(), int16_t(32767));
-    QCOMPARE(d.itemGrid->item(4, kColTotal)->text(), QString("652063.30"));
-    QVERIFY(!ui_->beeps.empty());
-    QVERIFY(TypeCell(d, 4, kColQuantity, "-2"));  // a credit line
+    QCOMPARE(ui_->boxes.size(), size_t(1));
+    QCOMPARE(ui_->boxes[0].text, std::string(kQuantityTooLargeText));
+    QCOMPARE(s().faktura().fsum(4).nn(), int16_t(3));
+    QCOMPARE(d.Cell(4, kColTotal), QString("59.70"));
+    QVERIFY(TypeCell(d, 4, kColQuantity, "-2", 0));  // a credit line
     CloseCell(d);
-    QCOMPARE(d.itemGrid->item(4, kColTotal)->text(), QString("-39.80"));
+    QCOMPARE(d.Cell(4, kColTotal), QString("-39.80"));
 
-    // Escape leaves the editor, not what was typed: the cell shows the record.
+    // Escape leaves the editor and drops what was typed in it.
     QVERIFY(TypeCell(d, 5, kColPrice, "2"));
-    QLineEdit* e = TypeCell(d, 5, kColQuantity, "5");
-    QVERIFY(e);
-    QTest::keyClick(e, Qt::Key_Escape);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(TypeCell(d, 5, kColQuantity, "5"));
+    DropCell(d);
     QVERIFY(d.isVisible());
-    QCOMPARE(d.itemGrid->item(5, kColQuantity)->text(), QString("5"));
-    QCOMPARE(d.itemGrid->item(5, kColTotal)->text(), QString("10.00"));
+    QCOMPARE(d.Cell(5, kColQuantity), QString("0"));
+    QCOMPARE(d.Cell(5, kColTotal), QString("0.00"));
+    QCOMPARE(s().faktura().fsum(5).aprice(), 2.0);
   }
 
   // A price typed with a comma is the price meant; a price, quantity or
-  // amount field that is no number beeps, is selected, is named in the
-  // status bar and never becomes a number: the line keeps the value its
-  // editor found ("8o" is not 8), and OK is refused until it is mended.
+  // amount field that cannot be read is refused when it is ended, with a
+  // box that names the field, and keeps its text and the focus; the line
+  // keeps what it had ("8o" is not 8), OK is refused until it is mended, and
+  // the refusal leaves the status bar once it is.
   void commaPricesAndTextThatIsNoNumber() {
     QVERIFY(AddCustomer("Berg AB") > 0);
     data::PrepareNewFaktura(s());
-    TFakturaDlgForm d(nullptr, true, s());
+    TFakturaDlgForm d_form(nullptr, true, s());
+    kv::test::InvoiceDialogParts d(d_form);
     d.show();
     QVERIFY(TypeCell(d, 1, kColPrice, "12,50"));
     QVERIFY(TypeCell(d, 1, kColQuantity, "2"));
     CloseCell(d);
     QCOMPARE(s().faktura().fsum(1).aprice(), 12.5);
-    QCOMPARE(d.itemGrid->item(1, kColTotal)->text(), QString("25.00"));
+    QCOMPARE(d.Cell(1, kColTotal), QString("25.00"));
 
     const struct {
       int col;
       const char* typed;
       const char* said;
     } cases[] = {
-        {kColPrice, "8o", "\"8o\" är inget belopp: skriv siffror med decimalkomma, t.ex. 12,50"},
-        {kColPrice, "1,2,",
-         "\"1,2,\" är inget belopp: skriv siffror med decimalkomma, t.ex. 12,50"},
+        {kColPrice, "8o",
+         "Pris: \"8o\" är inget belopp. Skriv kronor med decimalkomma, t.ex. 3\u00a0450,00 eller "
+         "-12,50."},
         {kColTotal, "12,5x",
-         "\"12,5x\" är inget belopp: skriv siffror med decimalkomma, t.ex. 12,50"},
-        {kColQuantity, "3x", "\"3x\" är inget antal: skriv ett heltal, t.ex. 3 eller -1"}};
+         "Totalt: \"12,5x\" är inget belopp. Skriv kronor med decimalkomma, t.ex. 3\u00a0450,00 "
+         "eller "
+         "-12,50."},
+        {kColQuantity, "3x", "Antal: \"3x\" är inget antal. Skriv ett heltal, t.ex. 12 eller -1."},
+        {kColQuantity, "12,5",
+         "Antal måste vara ett heltal. Ange t.ex. 12 och sätt priset per enhet, eller skriv delen "
+         "i texten."}};
     for (const auto& c : cases) {
-      ui_->beeps.clear();
-      d.statusBar->clearMessage();
+      ui_->boxes.clear();
       QLineEdit* e = TypeCell(d, 1, c.col, c.typed);
       QVERIFY(e);
-      QVERIFY2(!ui_->beeps.empty(), c.typed);
-      QCOMPARE(d.statusBar->currentMessage(), U(c.said));
-      QCOMPARE(e->selectedText(), QString(c.typed));
+      QVERIFY(ui_->boxes.empty());  // nothing is said while it is typed
       CloseCell(d);
+      QCOMPARE(ui_->boxes.size(), size_t(1));
+      QCOMPARE(ui_->boxes[0].code, common::kCodeInfoBox);
+      QCOMPARE(QString::fromStdString(platform::Cp1252ToUtf8(ui_->boxes[0].text)), U(c.said));
+      QCOMPARE(d.statusBar->currentMessage(), U(c.said));
+      QCOMPARE(OpenEditor(d), e);  // still open
+      QCOMPARE(e->text(), QString(c.typed));
+      QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(e));
+      DropCell(d);
       QCOMPARE(s().faktura().fsum(1).aprice(), 12.5);
       QCOMPARE(s().faktura().fsum(1).nn(), int16_t(2));
       QCOMPARE(s().faktura().fsum(1).totprice(), 25.0);
-      QCOMPARE(d.itemGrid->item(1, kColPrice)->text(), QString("12.50"));
+      QCOMPARE(d.Cell(1, kColPrice), QString("12.50"));
     }
+    // Mended: the cell takes it and the refusal goes from the status bar.
+    QVERIFY(TypeCell(d, 1, kColQuantity, "3,5"));
+    CloseCell(d);
+    QVERIFY(!d.statusBar->currentMessage().isEmpty());
+    QLineEdit* e = OpenEditor(d);
+    QVERIFY(e);
+    e->selectAll();
+    QTest::keyClicks(e, "3");
+    CloseCell(d);
+    QCOMPARE(s().faktura().fsum(1).nn(), int16_t(3));
+    QCOMPARE(d.statusBar->currentMessage(), QString());
 
-    // The amount fields: refused as typed, on leaving and at OK.
-    for (QLineEdit* field : {d.edFrakt, d.edForsakr, d.edFaktavg}) {
+    // The amount fields: refused on leaving and at OK.
+    const struct {
+      QLineEdit* field;
+      const char* name;
+    } fields[] = {
+        {d.edFrakt, "Frakt"}, {d.edForsakr, "Försäkring"}, {d.edFaktavg, "Fakturaavgift"}};
+    for (const auto& f : fields) {
+      QLineEdit* field = f.field;
       const double before =
           s().faktura().frakt() + s().faktura().insurance() + s().faktura().faktavg();
-      ui_->beeps.clear();
+      const QString said =
+          U(f.name) +
+          U(": \"8o\" är inget belopp. Skriv kronor med decimalkomma, t.ex. 3\u00a0450,00 "
+            "eller -12,50.");
+      ui_->boxes.clear();
       field->setFocus();
       field->selectAll();
       QTest::keyClicks(field, "8o");
-      QCOMPARE(ui_->beeps.size(), size_t(1));
-      QCOMPARE(field->selectedText(), QString("8o"));
+      QVERIFY(ui_->boxes.empty());
       emit field->editingFinished();
+      QCOMPARE(ui_->boxes.size(), size_t(1));
+      QCOMPARE(QString::fromStdString(platform::Cp1252ToUtf8(ui_->boxes[0].text)), said);
+      QCOMPARE(field->selectedText(), QString("8o"));
+      QCOMPARE(d.focusWidget(), static_cast<QWidget*>(field));
       QCOMPARE(s().faktura().frakt() + s().faktura().insurance() + s().faktura().faktavg(), before);
       d.cbKunder->setEditText("Berg AB");
       d.okButton->click();
       QCOMPARE(d.result(), int(QDialog::Rejected));
-      QCOMPARE(d.statusBar->currentMessage(),
-               U("\"8o\" är inget belopp: skriv siffror med decimalkomma, t.ex. 12,50"));
+      QCOMPARE(d.statusBar->currentMessage(), said);
       QCOMPARE(d.focusWidget(), static_cast<QWidget*>(field));
       Enter(field, "7,5");
+      QCOMPARE(d.statusBar->currentMessage(), QString());
     }
     QCOMPARE(s().faktura().insurance(), 7.5);
+    ui_->boxes.clear();
     d.okButton->click();
     QCOMPARE(d.result(), int(QDialog::Accepted));
     QVERIFY(ui_->boxes.empty());
-    // 25 + freight, fee and insurance 7.50 each = 47.50, VAT 11.88, to pay
-    // 59.00; the register books it to the customer.
-    QCOMPARE(s().faktura().totals(), 59.0);
-    QCOMPARE(s().faktura().cents(), data::RoundToReal6(0.38));
+    // 37.50 (3 at 12.50) + freight, fee and insurance 7.50 each = 60.00,
+    // VAT 15.00, to pay 75.00; the register books it to the customer.
+    QCOMPARE(s().faktura().totals(), 75.0);
     int32_t rec = 0;
     data::FaktAdd(s(), data::RecordEdit::kNew, rec);
     QVERIFY(engine::IsamSucceeded());
-    QCOMPARE(CustomerOnDisk(s().faktura().kundrec()).debet(), 59.0);
+    QCOMPARE(CustomerOnDisk(s().faktura().kundrec()).debet(), 75.0);
   }
 
   // A date that is no calendar date (or outside 1900..2099) is refused on
@@ -357,7 +437,8 @@ class InvoicingDialogsTest : public QObject {
     AddCustomer("Berg AB");
     s().info().set_betvillkor(20);
     data::PrepareNewFaktura(s());
-    TFakturaDlgForm d(nullptr, true, s());
+    TFakturaDlgForm d_form(nullptr, true, s());
+    kv::test::InvoiceDialogParts d(d_form);
     d.show();
     d.cbKunder->setEditText("Berg AB");
     for (const char* date : {"2026-02-30", "2026-13-01", "1899-12-31", "2100-01-01", "2026-2-3"}) {
@@ -377,13 +458,12 @@ class InvoicingDialogsTest : public QObject {
     // left as "8o" (put there whole, as a paste does) is refused on leaving
     // and nothing is reckoned from it.
     const double freight = s().faktura().frakt();
-    ui_->beeps.clear();
+    ui_->boxes.clear();
     d.edFrakt->setText("8o");
     emit d.edFrakt->editingFinished();
-    QCOMPARE(ui_->beeps.size(), size_t(1));
+    QCOMPARE(ui_->boxes.size(), size_t(1));
     QCOMPARE(s().faktura().frakt(), freight);
-    QCOMPARE(d.statusBar->currentMessage(),
-             U("\"8o\" är inget belopp: skriv siffror med decimalkomma, t.ex. 12,50"));
+    QVERIFY(d.statusBar->currentMessage().startsWith(U("Frakt: \"8o\" är inget belopp.")));
     QCOMPARE(d.edFrakt->selectedText(), QString("8o"));
     Enter(d.edFrakt, "80");
     Enter(d.edDatum, "2024-02-29");  // a leap day
@@ -402,7 +482,8 @@ class InvoicingDialogsTest : public QObject {
   // customer without a name is added.
   void okRefusesAnEmptyCustomerName() {
     data::PrepareNewFaktura(s());
-    TFakturaDlgForm d(nullptr, true, s());
+    TFakturaDlgForm d_form(nullptr, true, s());
+    kv::test::InvoiceDialogParts d(d_form);
     d.show();
     for (const char* name : {"", "   "}) {
       d.cbKunder->setEditText(name);
@@ -440,17 +521,19 @@ class InvoicingDialogsTest : public QObject {
     data::FaktAdd(s(), data::RecordEdit::kNew, rec);
     BeginChange(rec);
     {
-      TFakturaDlgForm d(nullptr, false, s());
+      TFakturaDlgForm d_form(nullptr, false, s());
+      kv::test::InvoiceDialogParts d(d_form);
       d.show();
       QCOMPARE(d.edMomskr->text(), QString("82.47"));
       Enter(d.edFrakt, "80.00");  // passed through, unchanged
       QCOMPARE(d.edMomskr->text(), QString("82.47"));
-      QTest::keyClick(&d, Qt::Key_Escape);  // nothing changed: no question
+      QTest::keyClick(&d.form, Qt::Key_Escape);  // nothing changed: no question
       QVERIFY(ui_->boxes.empty());
       QVERIFY(d.isHidden());
     }
     {
-      TFakturaDlgForm d(nullptr, false, s());
+      TFakturaDlgForm d_form(nullptr, false, s());
+      kv::test::InvoiceDialogParts d(d_form);
       d.show();
       d.okButton->click();
       QCOMPARE(d.result(), int(QDialog::Accepted));
@@ -458,9 +541,11 @@ class InvoicingDialogsTest : public QObject {
       QCOMPARE(s().faktura().cents(), 0.375);
     }
     {
-      TFakturaDlgForm d(nullptr, false, s());
+      TFakturaDlgForm d_form(nullptr, false, s());
+      kv::test::InvoiceDialogParts d(d_form);
       d.show();
-      QVERIFY(TypeCell(d, 2, kColQuantity, "1"));
+      QVERIFY(TypeCell(d, 3, kColText, "Resa"));  // a line changed
+      QVERIFY(TypeCell(d, 3, kColQuantity, "1"));
       CloseCell(d);
       QCOMPARE(d.edMomskr->text(), QString("82.48"));
       d.okButton->click();
@@ -470,31 +555,37 @@ class InvoicingDialogsTest : public QObject {
     }
   }
 
-  // The total of a line with a text is drawn on the info colour: its cell
-  // has that background, a line without a text none; a text typed into a
-  // line, or taken out of it, gives or takes the colour.
+  // The total of a line with a text is drawn on the info colour, a line
+  // without a text on none; a text typed into a line, or taken out of it,
+  // gives or takes the colour.
   void totalsOfLinesWithTextOnTheInfoColour() {
     data::PrepareNewFaktura(s());
     data::FakturaSumRec line;
     line.set_txt("Konsult");
     s().faktura().set_fsum(2, line);
-    TFakturaDlgForm d(nullptr, true, s());
+    TFakturaDlgForm d_form(nullptr, true, s());
+    kv::test::InvoiceDialogParts d(d_form);
     d.show();
-    QTableWidget* g = d.itemGrid;
-    const QColor info = g->palette().color(QPalette::ToolTipBase);
-    auto background = [&](int row) { return g->item(row, kColTotal)->data(Qt::BackgroundRole); };
-    QCOMPARE(background(2).value<QBrush>().color(), info);
-    QVERIFY(!background(1).isValid());
-    QVERIFY(!background(3).isValid());
+    const QColor info = d.itemGrid->palette().color(QPalette::ToolTipBase);
+    auto background = [&](int row) {
+      const QRect cell = d.itemGrid->visualRect(d.Index(row, kColTotal));
+      const QImage shown = d.itemGrid->viewport()->grab().toImage();
+      return shown.pixelColor(cell.left() + 2, cell.top() + 2);
+    };
+    QCOMPARE(background(2), info);
+    QVERIFY(background(1) != info);
+    QVERIFY(background(3) != info);
     QVERIFY(TypeCell(d, 3, kColText, "Resa"));
     CloseCell(d);
-    QCOMPARE(background(3).value<QBrush>().color(), info);
+    d.itemGrid->setCurrentIndex(d.Index(13, kColText));
+    QCOMPARE(background(3), info);
     QLineEdit* e = TypeCell(d, 2, kColText, "");
     QVERIFY(e);
     QTest::keyClick(e, Qt::Key_Backspace);  // the whole text was selected
     CloseCell(d);
+    d.itemGrid->setCurrentIndex(d.Index(13, kColText));
     QCOMPARE(s().faktura().fsum(2).txt(), std::string());
-    QVERIFY(!background(2).isValid());
+    QVERIFY(background(2) != info);
   }
 
   // The customer list shows its rows at full height: the rings and dots of
@@ -503,7 +594,8 @@ class InvoicingDialogsTest : public QObject {
     for (const char* name : {"\xC5ke", "\xC4rla", "\xD6sten", "\xC9mile"}) AddCustomer(name);
     data::PrepareNewFaktura(s());
     shell::FormScale = 150;
-    TFakturaDlgForm d(nullptr, true, s());
+    TFakturaDlgForm d_form(nullptr, true, s());
+    kv::test::InvoiceDialogParts d(d_form);
     shell::FormScale = 100;
     d.show();
     d.cbKunder->showPopup();
@@ -520,30 +612,6 @@ class InvoicingDialogsTest : public QObject {
     d.cbKunder->hidePopup();
   }
 
-  // The freight field is checked at every keystroke: a text that does not
-  // read to its end beeps and is selected, and is left as typed.
-  void freightInputCheck() {
-    struct Case {
-      const char* typed;
-      bool beeps;
-    } cases[] = {{"12,50", false}, {"0.5", false}, {"-7", false}, {"12a", true}, {"1,2,", true}};
-    data::PrepareNewFaktura(s());
-    TFakturaDlgForm d(nullptr, true, s());
-    d.show();
-    for (const Case& c : cases) {
-      ui_->beeps.clear();
-      d.edFrakt->clear();
-      d.edFrakt->setFocus();
-      QTest::keyClicks(d.edFrakt, c.typed);
-      QVERIFY2(ui_->beeps.empty() != c.beeps, c.typed);
-      QCOMPARE(d.edFrakt->text(), QString(c.typed));
-      if (c.beeps) {
-        QCOMPARE(ui_->beeps.front(), std::make_pair(440, 100));
-        QCOMPARE(d.edFrakt->selectedText(), QString(c.typed));
-      }
-    }
-  }
-
   // A new invoice starts with the company's freight; once its lines come to
   // below zero (a credit invoice) the freight shown and stored is 0, and it
   // stays 0 when the lines turn positive again. An invoice opened from the
@@ -552,7 +620,8 @@ class InvoicingDialogsTest : public QObject {
     s().info().set_frakt(125);
     data::PrepareNewFaktura(s());
     {
-      TFakturaDlgForm d(nullptr, true, s());
+      TFakturaDlgForm d_form(nullptr, true, s());
+      kv::test::InvoiceDialogParts d(d_form);
       d.show();
       QCOMPARE(d.edFrakt->text(), QString("125.00"));
       QVERIFY(TypeCell(d, 1, kColPrice, "100"));
@@ -569,7 +638,8 @@ class InvoicingDialogsTest : public QObject {
     data::FakturaRec& f = s().faktura();
     f.Clear();
     f.set_frakt(125.0);
-    TFakturaDlgForm d(nullptr, false, s());
+    TFakturaDlgForm d_form(nullptr, false, s());
+    kv::test::InvoiceDialogParts d(d_form);
     d.show();
     QVERIFY(TypeCell(d, 1, kColPrice, "100"));
     QVERIFY(TypeCell(d, 1, kColQuantity, "-2"));
@@ -586,7 +656,8 @@ class InvoicingDialogsTest : public QObject {
     AddCustomer("Berg AB");
     for (const char* number : {"fkt93-0005", "FKT93-0005", "fkt-9"}) {
       data::PrepareNewFaktura(s());
-      TFakturaDlgForm d(nullptr, true, s());
+      TFakturaDlgForm d_form(nullptr, true, s());
+      kv::test::InvoiceDialogParts d(d_form);
       d.show();
       ui_->beeps.clear();
       d.edNummer->setText(number);
@@ -608,7 +679,8 @@ class InvoicingDialogsTest : public QObject {
   void okOffersToAddAMissingCustomer() {
     AddCustomer("Berg AB");
     data::PrepareNewFaktura(s());
-    TFakturaDlgForm d(nullptr, true, s());
+    TFakturaDlgForm d_form(nullptr, true, s());
+    kv::test::InvoiceDialogParts d(d_form);
     d.show();
     d.cbKunder->setEditText(U("Nöje & Co"));
     ui_->AnswerBoxes({common::IDNO});
@@ -641,7 +713,8 @@ class InvoicingDialogsTest : public QObject {
       QVERIFY(AddCustomer("Kund " + std::to_string(i)) > 0);
     }
     data::PrepareNewFaktura(s());
-    TFakturaDlgForm d(nullptr, true, s());
+    TFakturaDlgForm d_form(nullptr, true, s());
+    kv::test::InvoiceDialogParts d(d_form);
     QCOMPARE(d.CustomerNames().size(), data::kMaxKundInUse + 1);
     d.cbKunder->setEditText("En till");
     ui_->AnswerBoxes({common::IDYES});  // add the missing customer
@@ -658,7 +731,8 @@ class InvoicingDialogsTest : public QObject {
   void okFindsAnOldNamePickedFromTheList() {
     int32_t k = AddCustomer("\x94stra IK");
     data::PrepareNewFaktura(s());
-    TFakturaDlgForm d(nullptr, true, s());
+    TFakturaDlgForm d_form(nullptr, true, s());
+    kv::test::InvoiceDialogParts d(d_form);
     d.cbKunder->setCurrentIndex(d.cbKunder->findText(U("östra IK")));
     d.okButton->click();
     QCOMPARE(d.result(), int(QDialog::Accepted));
@@ -674,7 +748,8 @@ class InvoicingDialogsTest : public QObject {
     QCOMPARE(CustomerOnDisk(k).debet(), 1250.0);
     BeginChange(rec);
     {
-      TFakturaDlgForm d(nullptr, false, s());
+      TFakturaDlgForm d_form(nullptr, false, s());
+      kv::test::InvoiceDialogParts d(d_form);
       d.show();
       d.cbBetald->click();
       data::KundRec booked = CustomerOnDisk(k);
@@ -704,14 +779,16 @@ class InvoicingDialogsTest : public QObject {
     data::PrepareNewFaktura(s());
     const data::FakturaRec before = s().faktura();
     {
-      TFakturaDlgForm d(nullptr, true, s());
+      TFakturaDlgForm d_form(nullptr, true, s());
+      kv::test::InvoiceDialogParts d(d_form);
       d.show();
-      QTest::keyClick(&d, Qt::Key_Escape);
+      QTest::keyClick(&d.form, Qt::Key_Escape);
       QCOMPARE(d.result(), int(QDialog::Rejected));
       QVERIFY(d.isHidden());
       QVERIFY(ui_->boxes.empty());
     }
-    TFakturaDlgForm d(nullptr, true, s());
+    TFakturaDlgForm d_form(nullptr, true, s());
+    kv::test::InvoiceDialogParts d(d_form);
     d.show();
     QVERIFY(TypeCell(d, 1, kColPrice, "10"));
     QVERIFY(TypeCell(d, 1, kColQuantity, "4"));
@@ -719,7 +796,7 @@ class InvoicingDialogsTest : public QObject {
     const data::FakturaRec typed = s().faktura();
     QVERIFY(!(typed == before));
     ui_->AnswerBoxes({common::IDNO});
-    QTest::keyClick(&d, Qt::Key_Escape);
+    QTest::keyClick(&d.form, Qt::Key_Escape);
     QCOMPARE(ui_->boxes.size(), size_t(1));
     QCOMPARE(ui_->boxes[0].code, common::kCodeQuestion);
     QCOMPARE(ui_->boxes[0].text, W("Fakturan har ändrats. Stänga utan att spara ändringarna?"));
@@ -740,7 +817,8 @@ class InvoicingDialogsTest : public QObject {
   void escapeAsksAfterAFieldOrTheCustomerChanged() {
     for (int which = 0; which < 2; ++which) {
       data::PrepareNewFaktura(s());
-      TFakturaDlgForm d(nullptr, true, s());
+      TFakturaDlgForm d_form(nullptr, true, s());
+      kv::test::InvoiceDialogParts d(d_form);
       d.show();
       if (which == 0) d.cbKunder->setEditText("Berg AB");
       if (which == 1) d.edForsakr->setText("25");
@@ -755,9 +833,10 @@ class InvoicingDialogsTest : public QObject {
   // leave the invoice as it was; OK stays open and asks nothing.
   void amountsTooLargeAreRefused() {
     data::PrepareNewFaktura(s());
-    TFakturaDlgForm d(nullptr, true, s());
+    TFakturaDlgForm d_form(nullptr, true, s());
+    kv::test::InvoiceDialogParts d(d_form);
     d.show();
-    QVERIFY(TypeCell(d, 1, kColPrice, "1e38"));
+    QVERIFY(TypeCell(d, 1, kColPrice, "9 000 000 000 000"));
     CloseCell(d);
     const data::FakturaRec before = s().faktura();
     QVERIFY(TypeCell(d, 1, kColQuantity, "9"));
@@ -766,7 +845,7 @@ class InvoicingDialogsTest : public QObject {
     QVERIFY(s().faktura() == before);
 
     d.statusBar->clearMessage();
-    Enter(d.edFaktavg, "1e39");
+    Enter(d.edFaktavg, "20 000 000 000 000");
     QCOMPARE(d.statusBar->currentMessage(), U("Beloppet är för stort för att kunna lagras"));
     QVERIFY(s().faktura() == before);
     d.cbKunder->setEditText("Ny kund");
@@ -842,7 +921,8 @@ class InvoicingDialogsTest : public QObject {
     QCOMPARE(s().kund().Company(), std::string(30, 'n'));
 
     data::PrepareNewFaktura(s());
-    TFakturaDlgForm invoice(nullptr, true, s());
+    TFakturaDlgForm invoice_form(nullptr, true, s());
+    kv::test::InvoiceDialogParts invoice(invoice_form);
     QCOMPARE(invoice.edNummer->maxLength(), 16);
     QCOMPARE(invoice.cbKunder->lineEdit()->maxLength(), 30);
   }
@@ -874,7 +954,8 @@ class InvoicingDialogsTest : public QObject {
     QCOMPARE(s().kund().Company(), std::string("Berg AB"));
 
     data::PrepareNewFaktura(s());
-    WhenModal<TFakturaDlgForm>([](TFakturaDlgForm* d) { d->cancelButton->click(); });
+    WhenModal<TFakturaDlgForm>(
+        [](TFakturaDlgForm* d) { kv::test::InvoiceDialogParts(*d).cancelButton->click(); });
     QVERIFY(!RunFakturaDialog(nullptr, true, s()));
   }
 
@@ -885,11 +966,16 @@ class InvoicingDialogsTest : public QObject {
                      data::Removal::kKeysOnly);  // the register's change path
     data::TAdress a;
     a.set_line(1, "Storgatan 1");
+    a.set_line(2, "c/o Berg");
+    a.set_line(3, "123 45 Lund");
     s().kund().set_adress(a);
     const data::KundRec before = s().kund();
     TKundDlgForm d(nullptr, false, s());
     d.show();
+    // The three lines an address is written on show, the town among them.
     QCOMPARE(d.edAdress1->text(), QString("Storgatan 1"));
+    QCOMPARE(d.edAdress2->text(), QString("c/o Berg"));
+    QCOMPARE(d.edAdress3->text(), QString("123 45 Lund"));
     QCOMPARE(d.edDebet->text(), QString("0"));
     WhenModal<shell::TadressDlg>([](shell::TadressDlg* dlg) {
       dlg->adressMemo->setPlainText("Torget 2\nLund");
@@ -897,6 +983,7 @@ class InvoicingDialogsTest : public QObject {
     });
     d.adressButton->click();
     QCOMPARE(d.edAdress1->text(), QString("Torget 2"));
+    QCOMPARE(d.edAdress3->text(), QString());
     QCOMPARE(s().kund().adress().line(2), std::string("Lund"));
     d.edklubb->setText("Annat namn");
     ui_->AnswerBoxes({common::IDYES});
@@ -930,20 +1017,126 @@ class InvoicingDialogsTest : public QObject {
     bool exists = false, end = false;
     data::FaktSelect(s(), data::RcRtn, "", rc, exists, end);
     data::FaktDelete(s(), data::RcRtn, "", rec, data::Removal::kKeysOnly);
-    TFakturaDlgForm d(nullptr, false, s());
+    TFakturaDlgForm d_form(nullptr, false, s());
+    kv::test::InvoiceDialogParts d(d_form);
     d.show();
-    QApplication::setActiveWindow(&d);
-    QVERIFY(QTest::qWaitForWindowActive(&d));
+    QApplication::setActiveWindow(&d.form);
+    QVERIFY(QTest::qWaitForWindowActive(&d.form));
     d.edDatum->setFocus();
     d.edNummer->setFocus();
     QCOMPARE(d.edFdatum->text(), QString("2024-01-20"));
     QCOMPARE(s().faktura().fDatum(), std::string("2024-01-20"));
 
-    d.StringGrid1SetEditText(kColTotal, 1, "150");
+    d.SetCell(1, kColTotal, "150");
     QCOMPARE(d.edSumma->text(), QString("0.00"));
     d.edFaktavg->setFocus();
     d.edNummer->setFocus();
     QCOMPARE(d.edSumma->text(), QString("150.00"));
+  }
+
+  // Every entry of the typed-number table, typed key by key as a person
+  // types, into a quantity cell, a price cell and the freight field, each
+  // ended as a person ends it (Enter in a cell, Tab in a field): what reads
+  // is stored as the amount it is, a quantity only when it is whole; what
+  // does not is refused with a box, keeps its text and the focus, and stores
+  // nothing.
+  void typedNumbersAreStoredAsTyped() {
+    data::PrepareNewFaktura(s());
+    TFakturaDlgForm d_form(nullptr, true, s());
+    Parts d(d_form);
+    QVERIFY(ShowActive(d));
+    constexpr int kKeyDelayMs = 15;
+    for (const kv::test::TypedNumberCase& c : kv::test::kTypedNumbers) {
+      const QString typed = U(c.typed);
+      const bool whole_quantity = c.number && c.whole && std::llabs(c.hundredths) <= 3276700;
+      const struct {
+        int col;
+        bool takes;
+      } cells[] = {{kColQuantity, whole_quantity}, {kColPrice, c.number}};
+      for (const auto& cell : cells) {
+        const data::FakturaSumRec before = s().faktura().fsum(1);
+        ui_->boxes.clear();
+        QLineEdit* e = TypeCell(d, 1, cell.col, typed, kKeyDelayMs);
+        QVERIFY(e);
+        QTest::keyClick(e, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        const data::FakturaSumRec after = s().faktura().fsum(1);
+        if (cell.takes) {
+          QVERIFY2(ui_->boxes.empty(), c.typed);
+          if (cell.col == kColQuantity) QCOMPARE(int64_t(after.nn()) * 100, c.hundredths);
+          if (cell.col == kColPrice) QCOMPARE(std::llround(after.aprice() * 100), c.hundredths);
+        } else {
+          QVERIFY2(ui_->boxes.size() == 1, c.typed);
+          QCOMPARE(e->text(), typed);
+          QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(e));
+          QVERIFY2(after == before, c.typed);
+          DropCell(d);
+        }
+        CloseCell(d);
+      }
+
+      const double freight = s().faktura().frakt();
+      ui_->boxes.clear();
+      d.edFrakt->setFocus();
+      d.edFrakt->selectAll();
+      kv::test::TypeLikeAPerson(d.edFrakt, typed, kKeyDelayMs);
+      QTest::keyClick(d.edFrakt, Qt::Key_Tab);
+      if (c.number) {
+        QVERIFY2(ui_->boxes.empty(), c.typed);
+        QCOMPARE(std::llround(s().faktura().frakt() * 100), c.hundredths);
+      } else {
+        QVERIFY2(ui_->boxes.size() == 1, c.typed);
+        QCOMPARE(d.edFrakt->text(), typed);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d.edFrakt));
+        QCOMPARE(s().faktura().frakt(), freight);
+        d.edFrakt->setText("0");
+        QTest::keyClick(d.edFrakt, Qt::Key_Tab);
+      }
+    }
+  }
+
+  // With the program's real message boxes: the box of a refused cell or
+  // field comes up while the editor is being left, and once it is closed the
+  // editor is still open with its text and the focus; mended, it stores.
+  void refusalWithARealBoxKeepsTheCell() {
+    data::PrepareNewFaktura(s());
+    TFakturaDlgForm d_form(nullptr, true, s());
+    Parts d(d_form);
+    QVERIFY(ShowActive(d));
+    shell::QtUserInteraction real;
+    common::SetUserInteraction(&real);
+    QString said;
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
+      said = box->text();
+      box->accept();
+    });
+    QLineEdit* e = TypeCell(d, 1, kColQuantity, "12,5", 15);
+    QVERIFY(e);
+    QTest::keyClick(e, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QVERIFY(said.startsWith(U("Antal måste vara ett heltal")));
+    QCOMPARE(OpenEditor(d), e);
+    QCOMPARE(e->text(), QString("12,5"));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(e));
+    QCOMPARE(s().faktura().fsum(1).nn(), int16_t(0));
+    e->selectAll();
+    kv::test::TypeLikeAPerson(e, "12");
+    CloseCell(d);
+    QCOMPARE(s().faktura().fsum(1).nn(), int16_t(12));
+
+    said.clear();
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
+      said = box->text();
+      box->accept();
+    });
+    d.edFrakt->setFocus();
+    d.edFrakt->selectAll();
+    kv::test::TypeLikeAPerson(d.edFrakt, "80 kr");
+    QTest::keyClick(d.edFrakt, Qt::Key_Tab);
+    QVERIFY(said.startsWith(U("Frakt: \"80 kr\" är inget belopp")));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d.edFrakt));
+    QCOMPARE(d.edFrakt->text(), QString("80 kr"));
+    common::SetUserInteraction(ui_.get());
   }
 
   // The customer list of the invoice dialog is in Swedish alphabetical
@@ -954,7 +1147,8 @@ class InvoicingDialogsTest : public QObject {
       AddCustomer(name);
     }
     data::PrepareNewFaktura(s());
-    TFakturaDlgForm d(nullptr, true, s());
+    TFakturaDlgForm d_form(nullptr, true, s());
+    kv::test::InvoiceDialogParts d(d_form);
     QCOMPARE(d.CustomerNames(), QString::fromUtf8("Adam berg zeta Åke Ärla Östen").split(' '));
   }
 };

@@ -28,6 +28,7 @@
 #include "gui/invoicing/invoice_dialog.h"
 #include "gui/registers/customer_invoice_registers.h"
 #include "gui/widgets/form_scale.h"
+#include "support/invoice_dialog_parts.h"
 #include "support/no_flush_env.h"
 #include "support/offscreen_main.h"
 #include "support/one_company.h"
@@ -331,15 +332,42 @@ class CustomerInvoiceRegistersTest : public QObject {
     data::FindKey(s().kund_file(), 1, found, "Berg AB");
     QCOMPARE(found, berg);
 
-    // Delete: the line goes, the invoice stays (with no customer).
-    int32_t inv = AddInvoice("F-9", berg, 100);
+    // A customer with invoices is not deleted: an information box names
+    // them, nothing is asked and nothing goes, so the invoice keeps its
+    // recipient. With its invoice gone the customer can be deleted.
+    int32_t inv = AddInvoice("F-9", berg, 7739);
+    AddInvoice("F-10", berg, 250);
+    SelectOnly(form, IndexOf(form, "7"));
+    ui_->boxes.clear();
+    QCOMPARE(form.EraseEntry(), 2);
+    QCOMPARE(ui_->boxes.size(), size_t(1));
+    QCOMPARE(ui_->boxes[0].code, common::kCodeInfoBox);
+    QCOMPARE(ui_->boxes[0].text,
+             std::string("Kunden har 2 fakturor, varav 2 obetalda p\xe5 7 989,00 kr.\r\n"
+                         "Kunden raderas inte s\xe5 l\xe4nge fakturorna finns, s\xe5 att "
+                         "varje utst\xe4lld faktura beh\xe5ller sin mottagare."));
+    QCOMPARE(form.LineCount(), 2);
+    QCOMPARE(CustomerOnDisk(berg).DataStatus(), 0);
+    QCOMPARE(InvoiceOnDisk(inv).kundrec(), berg);
+    // Both selected: every customer with invoices is named.
+    for (int i = 0; i < form.LineCount(); ++i) form.SetSelected(i, true);
+    ui_->boxes.clear();
+    QCOMPARE(form.EraseEntry(), 2);
+    QCOMPARE(ui_->boxes.size(), size_t(1));
+    QVERIFY(ui_->boxes[0].text.starts_with("Berg AB har 2 fakturor"));
+    QCOMPARE(form.LineCount(), 2);
+
+    for (int32_t rec : {inv, inv + 1}) {
+      int32_t rc = rec;
+      bool exists = false, end = false;
+      data::FaktSelect(s(), data::RcRtn, "", rc, exists, end);
+      data::FaktDelete(s(), data::RcRtn, "", rec, data::Removal::kKeysAndRecord);
+    }
     SelectOnly(form, IndexOf(form, "7"));
     ui_->AnswerBoxes({common::IDYES});
     QCOMPARE(form.EraseEntry(), 1);
     QCOMPARE(ui_->boxes.back().text, std::string("Radera kund Berg AB?"));
     QCOMPARE(Lines(form), QStringList{"00000001. ALMQVIST......................."});
-    QCOMPARE(InvoiceOnDisk(inv).DataStatus(), 0);
-    QCOMPARE(InvoiceOnDisk(inv).kundrec(), 0);
     QVERIFY(form.StatusText().find("raderad") != std::string::npos);
   }
 
@@ -350,11 +378,12 @@ class CustomerInvoiceRegistersTest : public QObject {
     int32_t berg = AddCustomer("Berg AB");
     TFakturaRegForm form(nullptr, s());
     int16_t counter = s().info().fnr();
-    Answer<TFakturaDlgForm>([&](TFakturaDlgForm& d) {
+    Answer<TFakturaDlgForm>([&](TFakturaDlgForm& dlg) {
+      kv::test::InvoiceDialogParts d(dlg);
       QCOMPARE(d.edNummer->text(), QString("FKT93-%1").arg(counter + 1, 4, 10, QChar('0')));
-      d.StringGrid1SetEditText(invoicing::kColText, 1, "Konsult");
-      d.StringGrid1SetEditText(invoicing::kColPrice, 1, "100");
-      d.StringGrid1SetEditText(invoicing::kColQuantity, 1, "2");
+      d.SetCell(1, invoicing::kColText, "Konsult");
+      d.SetCell(1, invoicing::kColPrice, "100");
+      d.SetCell(1, invoicing::kColQuantity, "2");
       d.cbKunder->setEditText("Berg AB");
       d.okButtonClick();
     });
@@ -371,9 +400,10 @@ class CustomerInvoiceRegistersTest : public QObject {
 
     // A customer typed that does not exist is added on Yes.
     ui_->AnswerBoxes({common::IDYES});
-    Answer<TFakturaDlgForm>([&](TFakturaDlgForm& d) {
-      d.StringGrid1SetEditText(invoicing::kColPrice, 1, "10");
-      d.StringGrid1SetEditText(invoicing::kColQuantity, 1, "1");
+    Answer<TFakturaDlgForm>([&](TFakturaDlgForm& dlg) {
+      kv::test::InvoiceDialogParts d(dlg);
+      d.SetCell(1, invoicing::kColPrice, "10");
+      d.SetCell(1, invoicing::kColQuantity, "1");
       d.cbKunder->setEditText("Ny kund");
       d.okButtonClick();
     });
@@ -383,7 +413,8 @@ class CustomerInvoiceRegistersTest : public QObject {
     QCOMPARE(s().info().fnr(), int16_t(counter + 2));
 
     // Change: the paid box books at once; OK keeps it.
-    Answer<TFakturaDlgForm>([&](TFakturaDlgForm& d) {
+    Answer<TFakturaDlgForm>([&](TFakturaDlgForm& dlg) {
+      kv::test::InvoiceDialogParts d(dlg);
       QCOMPARE(d.cbKunder->currentText(), QString("Berg AB"));
       d.cbBetald->click();
       d.okButtonClick();
@@ -398,10 +429,11 @@ class CustomerInvoiceRegistersTest : public QObject {
     QVERIFY(form.Line(0).text.str().ends_with(". Berg AB"));
 
     // A cancelled change with the paid box clicked leaves everything as it was.
-    Answer<TFakturaDlgForm>([&](TFakturaDlgForm& d) {
+    Answer<TFakturaDlgForm>([&](TFakturaDlgForm& dlg) {
+      kv::test::InvoiceDialogParts d(dlg);
       d.cbBetald->click();
       ui_->AnswerBoxes({common::IDYES});  // throw the change away
-      static_cast<QDialog&>(d).reject();
+      static_cast<QDialog&>(dlg).reject();
     });
     form.EditEntry(data::RecordEdit::kExisting);
     QCOMPARE(CustomerOnDisk(berg).kredit(), 250.0);
@@ -411,7 +443,8 @@ class CustomerInvoiceRegistersTest : public QObject {
     // follow the invoice.
     int32_t ny = form.Line(1).therec.rec;
     int32_t ny_kund = InvoiceOnDisk(ny).kundrec();
-    Answer<TFakturaDlgForm>([&](TFakturaDlgForm& d) {
+    Answer<TFakturaDlgForm>([&](TFakturaDlgForm& dlg) {
+      kv::test::InvoiceDialogParts d(dlg);
       d.cbKunder->setEditText("Berg AB");
       d.okButtonClick();
     });
@@ -511,7 +544,8 @@ class CustomerInvoiceRegistersTest : public QObject {
     {
       TFakturaRegForm form(nullptr, s());
       QCOMPARE(form.LineCount(), 1998);
-      Answer<TFakturaDlgForm>([](TFakturaDlgForm& d) {
+      Answer<TFakturaDlgForm>([](TFakturaDlgForm& dlg) {
+        kv::test::InvoiceDialogParts d(dlg);
         d.edNummer->setText("X-1");
         d.cbKunder->setEditText("Saknas");  // added on Yes, but no room
         d.okButtonClick();

@@ -25,6 +25,8 @@
 #include "support/offscreen_main.h"
 #include "support/scripted_user_interaction.h"
 #include "support/shell_fakes.h"
+#include "support/typed_numbers.h"
+#include "support/typing.h"
 
 using namespace kv;
 using namespace kv::shell;
@@ -44,6 +46,20 @@ data::TAdress Address(std::initializer_list<const char*> lines) {
   for (const char* l : lines) a.set_line(k++, l);
   return a;
 }
+
+// A data directory of fakes, "/d", with its company "Berg AB" open.
+struct BergAbOpen {
+  CallLog log;
+  kv::testing::FakeSettings settings{log};
+  FakeDataSession data{log, settings};
+  BergAbOpen() {
+    settings.saved_data_dir = "/d";
+    settings.ProgramInit(22, 0, 0);
+    FakeDataSession::AddCompany(data.dirs["/d"], "Berg AB", 1, 0, 0);
+    data.OpenInfoBase();
+    data.ReopenCompany(1);
+  }
+};
 
 }  // namespace
 
@@ -105,6 +121,9 @@ class DialogsTest : public QObject {
     common::SetUserInteraction(nullptr);
   }
 
+  // The numeric fields are read when they are left or Enter is pressed:
+  // what cannot be stored is refused with a box naming the field, keeps its
+  // text and the focus, and OK stores nothing until it is mended.
   void companyDialogInputCheck() {
     CallLog log;
     kv::testing::FakeSettings settings(log);
@@ -113,62 +132,80 @@ class DialogsTest : public QObject {
     TInfoDlgForm dlg(nullptr, false, data);
     dlg.show();
     dlg.edKopior->clear();
-    ui.beeps.clear();
-    QTest::keyClicks(dlg.edKopior, "2a");
-    QCOMPARE(dlg.edKopior->text(), QString("20"));
-    QCOMPARE(dlg.statusBar->currentMessage(),
-             U("fel vid inmatning, endast numerer och punkt tillåtna"));
-    QCOMPARE(ui.beeps, (std::vector<std::pair<int, int>>{{440, 200}}));
+    dlg.edKopior->setFocus();
+    QTest::keyClicks(dlg.edKopior, "2a", Qt::NoModifier, 20);
+    QVERIFY(ui.boxes.empty());
+    QTest::keyClick(dlg.edKopior, Qt::Key_Return);
+    QCOMPARE(ui.boxes.size(), size_t(1));
+    QCOMPARE(ui.boxes[0].code, common::kCodeInfoBox);
+    const QString said = U("Kopior: \"2a\" går inte att lagra. Skriv ett heltal från 0 till 99.");
+    QCOMPARE(FromCp1252(ui.boxes[0].text), said);
+    QCOMPARE(dlg.statusBar->currentMessage(), said);
+    QCOMPARE(dlg.edKopior->text(), QString("2a"));
     QCOMPARE(dlg.focusWidget(), dlg.edKopior);
+    const data::InfoRec before = data.info();
+    dlg.okButtonClick();
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    QVERIFY(data.info() == before);
+    QCOMPARE(ui.boxes.size(), size_t(1));  // said once
 
-    // A comma is a decimal point for the check and stays as typed.
-    dlg.edMoms->setText("25,0");
-    QCOMPARE(dlg.edMoms->text(), QString("25,0"));
-    dlg.edFrakt->setText("1,x");
-    QCOMPARE(dlg.edFrakt->text(), QString("1.0"));
-
-    // What reads as no number is corrected too: an exponent alone, a point
-    // alone (typing ".5" gives "0.5").
-    dlg.edMoms->setText("e5");
-    QCOMPARE(dlg.edMoms->text(), QString("05"));
-    dlg.edMoms->setText(".");
-    QCOMPARE(dlg.edMoms->text(), QString("0."));
-    dlg.edMoms->clear();
-    QTest::keyClicks(dlg.edMoms, ".5");
-    QCOMPARE(dlg.edMoms->text(), QString("0.5"));
+    // A comma or a point is the decimal sign of the rate, which may have
+    // one; the whole-number fields take none.
+    const struct {
+      QLineEdit* field;
+      const char* typed;
+      bool taken;
+    } cases[] = {
+        {dlg.edMoms, "25,0", true}, {dlg.edMoms, "12.5", true},   {dlg.edMoms, "e5", false},
+        {dlg.edMoms, "101", false}, {dlg.edFrakt, "1,5", false},  {dlg.edFrakt, "50", true},
+        {dlg.edKopior, "3", true},  {dlg.edFdagar, "1 0", false}, {dlg.edFdagar, "10", true}};
+    for (const auto& c : cases) {
+      ui.boxes.clear();
+      c.field->setText(c.typed);
+      emit c.field->editingFinished();
+      QVERIFY2(ui.boxes.empty() == c.taken, c.typed);
+      QCOMPARE(c.field->text(), QString(c.typed));
+    }
+    QCOMPARE(dlg.statusBar->currentMessage(), QString());  // mended
   }
 
-  void decimalReadingStops_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("stop");
-    QTest::newRow("empty") << "" << 0;
-    QTest::newRow("number") << "12.5" << 4;
-    QTest::newRow("letter") << "2a" << 1;
-    QTest::newRow("sign") << "-3" << 2;
-    QTest::newRow("exponent") << "1e3" << 3;
-    QTest::newRow("bare exponent") << "1e" << 1;
-    QTest::newRow("second point") << "1.2.3" << 3;
-    QTest::newRow("trailing blank") << "7 " << 1;
-    QTest::newRow("point alone") << "." << 0;
-    QTest::newRow("point and digits") << ".5" << 2;
-    QTest::newRow("exponent alone") << "e5" << 0;
-    QTest::newRow("sign and point") << "-.e" << 1;
-  }
-  void decimalReadingStops() {
-    QFETCH(QString, text);
-    QFETCH(int, stop);
-    QCOMPARE(int(DecimalReadStop(text.toStdString())), stop);
+  // Every entry of the typed-number table, typed key by key into the
+  // company's freight (whole kronor) and left with Tab: a whole amount is
+  // stored at OK, anything else is refused with a box and keeps its text and
+  // the focus.
+  void companyFreightTakesTypedNumbers() {
+    BergAbOpen open;
+    FakeDataSession& data = open.data;
+    kv::test::ScriptedUserInteraction ui;
+    for (const kv::test::TypedNumberCase& c : kv::test::kTypedNumbers) {
+      TInfoDlgForm dlg(nullptr, false, data);
+      dlg.show();
+      QApplication::setActiveWindow(&dlg);
+      QVERIFY(QTest::qWaitForWindowActive(&dlg));
+      const QString typed = QString::fromUtf8(c.typed);
+      const bool takes = c.number && c.whole && std::llabs(c.hundredths) <= 3276700;
+      ui.boxes.clear();
+      dlg.edFrakt->setFocus();
+      dlg.edFrakt->selectAll();
+      kv::test::TypeLikeAPerson(dlg.edFrakt, typed, 15);
+      QTest::keyClick(dlg.edFrakt, Qt::Key_Tab);
+      QCOMPARE(dlg.edFrakt->text(), typed);
+      if (!takes) {
+        QVERIFY2(ui.boxes.size() == 1, c.typed);
+        QCOMPARE(dlg.focusWidget(), dlg.edFrakt);
+        dlg.edFrakt->setText("0");
+      }
+      QVERIFY2(ui.boxes.size() == (takes ? 0u : 1u), c.typed);
+      dlg.okButtonClick();
+      QCOMPARE(dlg.result(), int(QDialog::Accepted));
+      QCOMPARE(int64_t(data.info().frakt()) * 100, takes ? c.hundredths : 0);
+    }
   }
 
   void companyDialogOkStoresFields() {
-    CallLog log;
-    kv::testing::FakeSettings settings(log);
-    settings.saved_data_dir = "/d";
-    settings.ProgramInit(22, 0, 0);
-    FakeDataSession data(log, settings);
-    FakeDataSession::AddCompany(data.dirs["/d"], "Berg AB", 1, 0, 0);
-    data.OpenInfoBase();
-    data.ReopenCompany(1);
+    BergAbOpen open;
+    FakeDataSession& data = open.data;
+    CallLog& log = open.log;
     data.info().set_momsp(12.5);
     kv::test::ScriptedUserInteraction ui;
     TInfoDlgForm dlg(nullptr, false, data);
@@ -269,14 +306,8 @@ class DialogsTest : public QObject {
   }
 
   void companyDialogCancelRestoresRecord() {
-    CallLog log;
-    kv::testing::FakeSettings settings(log);
-    settings.saved_data_dir = "/d";
-    settings.ProgramInit(22, 0, 0);
-    FakeDataSession data(log, settings);
-    FakeDataSession::AddCompany(data.dirs["/d"], "Berg AB", 1, 0, 0);
-    data.OpenInfoBase();
-    data.ReopenCompany(1);
+    BergAbOpen open;
+    FakeDataSession& data = open.data;
     const data::InfoRec before = data.info();
     TInfoDlgForm dlg(nullptr, false, data);
     dlg.edklubb->setText("Annat");

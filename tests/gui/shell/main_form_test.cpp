@@ -145,6 +145,19 @@ class MainFormTest : public QObject {
   // The client area (545 x 312 at 100 %) and the button row: its top is the
   // client height less one and a half 19-pixel rows and a 28-pixel button,
   // each scaled and halves rounded to the even neighbour.
+  // The first steps shown while the directory has no data files leave the
+  // message line once the files are there.
+  void firstStepsGoOnceTheFilesExist() {
+    DirA().info_file = false;
+    TMainForm& f = Start();
+    QCOMPARE(f.emainstatusbar1->panelText(0), FromCp1252(TMainForm::kFirstStepsText));
+    DirA().info_file = true;
+    data_->OpenInfoBase();
+    common::MyMsg().Assign(TMainForm::kFirstStepsText);  // the opening said nothing new
+    f.RefreshState();
+    QCOMPARE(f.emainstatusbar1->panelText(0), QString());
+  }
+
   void storedScaleDecidesWhenInRange_data() {
     QTest::addColumn<int>("stored");
     QTest::addColumn<int>("scale");
@@ -424,6 +437,8 @@ class MainFormTest : public QObject {
 
       form->createNewFilesAction->trigger();  // no company yet: nothing is asked
       QVERIFY(ui_->boxes.empty());
+      // The files exist: the first steps leave the message line.
+      QVERIFY(form->emainstatusbar1->panelText(0) != FromCp1252(TMainForm::kFirstStepsText));
       QCOMPARE(form->datastatusbar->panelText(1), U("<företag ej vald/inmatad>"));
       WhenModal<TInfoDlgForm>([&](TInfoDlgForm* dlg) {
         dlg->edklubb->setText("Berg AB");

@@ -3,8 +3,11 @@
 // speak Swedish once the translations are loaded; the directory dialog makes
 // a new folder and refuses names that are not one folder's name.
 #include <unistd.h>
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,6 +50,25 @@ class SharedWidgetsTest : public QObject {
     QVERIFY2(LoadQtTranslations(), "Debian qt6-translations-l10n is not installed");
     QCOMPARE(QCoreApplication::translate("QFontDialog", "Effects"), QString("Effekter"));
     QCOMPARE(QCoreApplication::translate("QFontDialog", "&Size"), QString("&Storlek"));
+  }
+
+  // The program's file dialogs speak Swedish in every label and button
+  // (the toolkit's catalogue leaves "Look in:" and "Cancel" in English).
+  void fileDialogSpeaksSwedish() {
+    QVERIFY(LoadQtTranslations());
+    for (auto mode : {QFileDialog::AcceptSave, QFileDialog::AcceptOpen}) {
+      QFileDialog dlg(nullptr, "bild");
+      dlg.setAcceptMode(mode);
+      MakeSwedish(dlg);
+      QStringList texts;
+      for (QLabel* l : dlg.findChildren<QLabel*>()) texts << l->text();
+      for (QAbstractButton* b : dlg.findChildren<QAbstractButton*>()) texts << b->text();
+      for (const char* english : {"Look in:", "Cancel", "File &name:", "&Save", "&Open"}) {
+        QVERIFY2(!texts.contains(english), english);
+      }
+      QVERIFY(texts.contains(QString::fromUtf8("Leta i:")));
+      QVERIFY(texts.contains("Avbryt"));
+    }
   }
 
   void directoryDialogMakesAFolder() {
