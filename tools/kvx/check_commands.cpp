@@ -9,6 +9,7 @@
 #include "core/common/messages.h"
 #include "core/data/company_files.h"
 #include "core/data/index_rebuild.h"
+#include "core/data/record_keys.h"
 #include "core/engine/engine.h"
 #include "core/engine/fileblock.h"
 #include "core/engine/integrity.h"
@@ -86,7 +87,8 @@ bool CheckOne(const std::string& name, bool repair, bool again, Totals* totals) 
     disagree = engine::CheckIndexesAgainstRecords(*fb, RecordKeysOf(BaseOf(name)));
   }
   engine::CloseFileBlock(fb);
-  const bool mend = repair && !again && !disagree.empty() && RebuiltByTheProgram(BaseOf(name));
+  const bool mend =
+      repair && !again && !disagree.empty() && data::RebuiltByTheProgram(BaseOf(name));
   for (const std::string& p : problems) std::printf("%s: %s\n", shown.c_str(), p.c_str());
   for (const std::string& p : disagree) {
     std::printf("%s: %s%s\n", shown.c_str(), p.c_str(), mend ? " (lagas av indexbygget)" : "");
