@@ -109,7 +109,7 @@ TEST_F(KvxMaintenanceTest, RestoreBringsTheBackupBackAndIsRefusedWhileTheCompany
   fs::resize_file(target_ + "/Kund01.Dat", 100);
   EXPECT_EQ(Kvx("restore " + target_ + " " + dir_ + " --company 1"), 2);
   EXPECT_NE(output_.find("Kund01"), std::string::npos) << output_;
-  EXPECT_NE(output_.find("Inget har ändrats"), std::string::npos) << output_;
+  EXPECT_NE(output_.find("inget har ändrats"), std::string::npos) << output_;
   Reopen(1);
 }
 

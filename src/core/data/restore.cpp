@@ -342,6 +342,15 @@ BackupContents ExamineBackup(const std::string& backup_dir, int32_t company) {
   return contents;
 }
 
+std::vector<int32_t> BackupCompanies(const std::string& backup_dir) {
+  std::vector<int32_t> companies;
+  for (int32_t c = 1; c <= kMaxCompanies; ++c) {
+    const std::string kund = PathIn(backup_dir, "Kund" + common::ZeroPadInt(c, 2) + ".Dat");
+    if (platform::CurrentEnv()->FileExists(kund)) companies.push_back(c);
+  }
+  return companies;
+}
+
 std::string ReplacedFolderName() {
   const std::string stamp = common::NowText(common::kNowStamp);  // yyyy-mm-dd hh:mm:ss
   return "ersatta " + stamp.substr(0, 10) + " " + stamp.substr(11, 2) + stamp.substr(14, 2);
@@ -358,8 +367,8 @@ RestoreOutcome RestoreBackup(DataSession& s, const std::string& backup_dir, int3
   s.CloseInfoBase();
   FinishInterruptedRestore(s);
   auto refuse = [&](const std::string& why) {
-    outcome.message = Utf8ToCp1252("Företag ") + cc + Utf8ToCp1252(" kan inte återställas från ") +
-                      backup_dir + ": " + why + Utf8ToCp1252(". Inget har ändrats.");
+    outcome.message = Utf8ToCp1252("Företag ") + cc +
+                      Utf8ToCp1252(" återställs inte, inget har ändrats: ") + why + ".";
   };
 
   BackupContents contents = ExamineBackup(backup_dir, company);
@@ -456,10 +465,10 @@ RestoreOutcome RestoreBackup(DataSession& s, const std::string& backup_dir, int3
       } else {
         outcome.restored = true;
         outcome.message = Utf8ToCp1252("Företag ") + cc + " (" + contents.company_name +
-                          Utf8ToCp1252(") återställt från ") + backup_dir + ": " +
+                          Utf8ToCp1252(") återställt, ") +
                           std::to_string(plan.files.size() + (plan.info_company ? 1 : 0)) +
-                          Utf8ToCp1252(" filer. De ersatta filerna finns i ") +
-                          s.PathOf(plan.folder) + ".";
+                          Utf8ToCp1252(" filer. De ersatta filerna finns i mappen \"") +
+                          plan.folder + Utf8ToCp1252("\" i datamappen.");
       }
     }
   }

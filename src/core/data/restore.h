@@ -94,6 +94,9 @@ struct BackupContents {
 // (see above). The engine must be started.
 BackupContents ExamineBackup(const std::string& backup_dir, int32_t company);
 
+// The companies whose customer file a backup folder holds, in order.
+std::vector<int32_t> BackupCompanies(const std::string& backup_dir);
+
 // The name of the folder of the replaced files for a restore made now.
 std::string ReplacedFolderName();
 

@@ -114,7 +114,7 @@ TEST_F(RestoreTest, DamagedOrIncompleteBackupIsRefusedWithNothingChanged) {
     EXPECT_FALSE(out.restored);
     const std::string base = std::string(c.file).substr(0, std::string(c.file).find('.'));
     EXPECT_NE(out.message.find(base), std::string::npos) << out.message;
-    EXPECT_NE(out.message.find("Inget har "), std::string::npos) << out.message;
+    EXPECT_NE(out.message.find("inget har "), std::string::npos) << out.message;
     EXPECT_TRUE(s().state().kundOpen);
     Stop();
     EXPECT_EQ(Contents(), before);
