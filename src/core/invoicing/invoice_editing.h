@@ -111,6 +111,11 @@ class InvoiceEditor {
   // current payment days. False, and nothing changed, when the date is not
   // a real date of 1900..2099 (`refusal()` says so).
   bool DateLeft();
+  // After the invoice date was left: once per dialog, the information that
+  // the date lies outside the financial year in which most of the year's
+  // other invoices lie (the year the SIE export declares, sie_export.h);
+  // "" otherwise (Windows-1252).
+  std::string YearWarning();
   // Leaving freight, insurance or fee: the sums are recalculated when the
   // invoice's amounts were changed (an invoice opened from the file is shown
   // as stored until then). kNotANumber when one of the three is not a
@@ -165,6 +170,7 @@ class InvoiceEditor {
   std::string refusal_;
   Field refused_field_ = Field::kNone;
   bool quantity_clamped_ = false;
+  bool year_warned_ = false;
 };
 
 }  // namespace kv::invoicing
