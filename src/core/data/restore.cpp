@@ -376,7 +376,13 @@ RestoreOutcome RestoreBackup(DataSession& s, const std::string& backup_dir, int3
   plan.folder = replaced_folder;
   const std::string info_data = engine::NamesOf(s.PathOf(kInfoFileName)).data;
   InfoRec info;
-  if (!contents.fault.empty()) {
+  std::error_code ec;
+  const std::string data_dir = s.settings().data_dir();
+  if (std::filesystem::equivalent(platform::Cp1252ToUtf8(data_dir.empty() ? "." : data_dir),
+                                  platform::Cp1252ToUtf8(backup_dir), ec) &&
+      !ec) {
+    refuse(Utf8ToCp1252("mappen är datamappen själv"));
+  } else if (!contents.fault.empty()) {
     refuse(Utf8ToCp1252("säkerhetskopian duger inte, ") + contents.fault);
   } else if (env->FileExists(info_data) &&
              !ReadInfoBytes(s.PathOf(kInfoFileName), company, false, info)) {

@@ -14,8 +14,9 @@
 // checked (every fileblock sound, the indexes agreeing with the records:
 // core/engine/integrity.h) and the company's record in the backup's
 // information file must be in use; a damaged backup is refused naming the
-// file and its fault. The data directory's files that would be replaced must
-// not be held by another program (the program or kvx with the company open).
+// file and its fault; so is the data directory itself. The data directory's
+// files that would be replaced must not be held by another program (the
+// program or kvx with the company open).
 //
 // What is restored: the customer file and every invoice file the backup
 // holds for the company, the giro and label registers, the company's section

@@ -1,8 +1,8 @@
-// Tests of the restore of a company from its backup: byte for byte, a damaged
-// or held backup refused with nothing changed, and a kill at every file call
-// of the restore leaving the old files or the new ones once the next start
-// has run. After every test the fixture checks the files and the customers'
-// sums.
+// Tests of the restore of a company from its backup: byte for byte; a
+// damaged or held backup, or the data directory itself, refused with nothing
+// changed; and a kill at every file call of the restore, or a power loss at
+// every flush, leaving the old files or the new ones once the next start has
+// run. After every test the fixture checks the files and the customers' sums.
 #include "core/data/restore.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include "core/data/backup.h"
 #include "core/data/maintenance_fixture.h"
 #include "support/dying_env.h"
+#include "support/power_loss_env.h"
 
 namespace kv::data::test {
 namespace {
@@ -125,6 +126,14 @@ TEST_F(RestoreTest, DamagedOrIncompleteBackupIsRefusedWithNothingChanged) {
   }
 }
 
+TEST_F(RestoreTest, TheDataDirectoryItselfIsNoBackup) {
+  BackUpThenChange();
+  RestoreOutcome out = RestoreBackup(s(), dir_, 1, "ersatta x");
+  EXPECT_FALSE(out.restored);
+  EXPECT_NE(out.message.find(W("datamappen själv")), std::string::npos) << out.message;
+  EXPECT_FALSE(fs::exists(dir_ + "/ersatta x"));
+}
+
 TEST_F(RestoreTest, RestoreIsRefusedWhileAnotherProgramHoldsTheFiles) {
   BackUpThenChange();
   SelectYear(3);
@@ -141,6 +150,74 @@ TEST_F(RestoreTest, RestoreIsRefusedWhileAnotherProgramHoldsTheFiles) {
   EXPECT_NE(out.message.find("Fakt0101.Dat"), std::string::npos) << out.message;
   Stop();
   EXPECT_EQ(Contents(), before);
+  Start();
+}
+
+// The power fails at each flush of the restore, the changes not yet flushed
+// dropped, kept or torn; after the reboot the start finds the old files or
+// the new ones.
+TEST_F(RestoreTest, PowerLossLeavesTheOldFilesOrTheNew) {
+  BackUpThenChange();
+  Stop();
+  const std::string saved = dir_ + "-saved";
+  fs::remove_all(saved);
+  fs::copy(dir_, saved);
+  const auto old_files = Contents();
+  settings_.saved = 1;
+  settings_.saved_dir = dir_;
+  session_.reset();
+  auto restore_under = [&](kv::test::PowerLossEnv& env) {
+    platform::SetCurrentEnv(&env);
+    NewSession();
+    Start();
+    env.ResetFlushCount();
+    return RestoreBackup(s(), target_, 1, "ersatta p");
+  };
+  int total = 0;
+  {
+    kv::test::PowerLossEnv env(&no_flush_);
+    ASSERT_TRUE(restore_under(env).restored);
+    total = env.flushes();
+    Stop();
+    session_.reset();
+  }
+  ASSERT_GT(total, 5);
+  using Tear = kv::test::PowerLossEnv::Tear;
+  for (int n = 1; n <= total; ++n) {
+    for (Tear tear : {Tear::kDropAll, Tear::kKeepAll, Tear::kTorn}) {
+      SCOPED_TRACE("flush " + std::to_string(n) + " tear " + std::to_string(int(tear)));
+      platform::SetCurrentEnv(&no_flush_);
+      fs::remove_all(dir_);
+      fs::copy(saved, dir_);
+      {
+        kv::test::PowerLossEnv env(&no_flush_);
+        env.CrashAtFlush(n, tear, uint32_t(n));
+        restore_under(env);
+        EXPECT_TRUE(env.crashed());
+        session_.reset();
+        env.Reboot();
+        platform::SetCurrentEnv(&no_flush_);
+      }
+      NewSession();
+      s().DataInit();
+      FinishInterruptedRestore(s());
+      s().OpenInfoBase();
+      s().SelectSavedCompany();
+      EXPECT_TRUE(s().state().kundOpen);
+      Stop();
+      const auto now = Contents();
+      bool all_old = true, all_new = true;
+      for (const char* name : kRestored) {
+        all_old = all_old && now.at(name) == old_files.at(name);
+        all_new = all_new && now.at(name) == InBackup(name);
+      }
+      EXPECT_TRUE(all_old || all_new);
+      CheckDirectory();
+      session_.reset();
+    }
+  }
+  fs::remove_all(saved);
+  NewSession();
   Start();
 }
 
