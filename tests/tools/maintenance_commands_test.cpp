@@ -31,17 +31,7 @@ class KvxMaintenanceTest : public KvxDataTest {
     for (const std::string& d : {target_, target_ + "-program"}) fs::remove_all(d);
     KvxDataTest::TearDown();
   }
-  // `kvx ARGS`: its exit status (-1 when it did not exit); its output in
-  // output_.
-  int Kvx(const std::string& args) {
-    std::string out = dir_ + "-out.txt";
-    std::string cmd = std::string(KVX_PATH) + " " + args + " > " + out + " 2>&1";
-    int status = std::system(cmd.c_str());
-    std::ifstream in(out);
-    output_.assign(std::istreambuf_iterator<char>(in), {});
-    fs::remove(out);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  int Kvx(const std::string& args) { return RunKvx(args, &output_); }
   static std::map<std::string, std::string> Files(const std::string& dir) {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::directory_iterator(dir)) {
@@ -55,20 +45,11 @@ class KvxMaintenanceTest : public KvxDataTest {
   std::string output_;
 };
 
-class ChosenFolder : public data::QuietMaintenanceUi {
- public:
-  explicit ChosenFolder(std::string dir) : dir_(std::move(dir)) {}
-  std::string ChooseDirectory(const std::string&, const std::string&) override { return dir_; }
-
- private:
-  std::string dir_;
-};
-
 TEST_F(KvxMaintenanceTest, BackupIsTheProgramsBackup) {
   MakeFixture();
   // The program's backup into the same folder, kept aside.
   Reopen(1);
-  ChosenFolder ui(target_);
+  data::ChosenDirectoryUi ui(target_);
   platform::SetMountsFile(dir_ + "/no-mounts");
   ASSERT_TRUE(data::BackupFiles(s(), ui));
   platform::SetMountsFile("");

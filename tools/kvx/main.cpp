@@ -101,25 +101,19 @@ int main(int argc, char** argv) {
     kv::common::SetUserInteraction(nullptr);
     return status;
   }
-  if (std::strcmp(argv[1], "export") == 0 || std::strcmp(argv[1], "import") == 0) {
-    std::vector<std::string> args(argv + 2, argv + argc);
-    int status = std::strcmp(argv[1], "export") == 0
-                     ? kv::kvx::RunExport(args, std::cout, std::cerr)
-                     : kv::kvx::RunImport(args, std::cout, std::cerr);
-    kv::common::SetUserInteraction(nullptr);
-    return status;
-  }
-  if (std::strcmp(argv[1], "backup") == 0 || std::strcmp(argv[1], "restore") == 0) {
-    std::vector<std::string> args(argv + 2, argv + argc);
-    int status = std::strcmp(argv[1], "backup") == 0
-                     ? kv::kvx::RunBackup(args, std::cout, std::cerr)
-                     : kv::kvx::RunRestore(args, std::cout, std::cerr);
-    kv::common::SetUserInteraction(nullptr);
-    return status;
-  }
-  if (std::strcmp(argv[1], "pdf") == 0) {
-    int status =
-        kv::kvx::RunPdf(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
+  // The command families that write to standard output and error.
+  using Command = int (*)(const std::vector<std::string>&, std::ostream&, std::ostream&);
+  const struct {
+    const char* name;
+    Command run;
+  } commands[] = {{"export", kv::kvx::RunExport},
+                  {"import", kv::kvx::RunImport},
+                  {"backup", kv::kvx::RunBackup},
+                  {"restore", kv::kvx::RunRestore},
+                  {"pdf", kv::kvx::RunPdf}};
+  for (const auto& command : commands) {
+    if (std::strcmp(argv[1], command.name) != 0) continue;
+    int status = command.run(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
     kv::common::SetUserInteraction(nullptr);
     return status;
   }

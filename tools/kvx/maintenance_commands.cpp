@@ -14,16 +14,6 @@
 namespace kv::kvx {
 namespace {
 
-// The backup's target folder, given on the command line.
-class GivenFolderUi : public data::QuietMaintenanceUi {
- public:
-  explicit GivenFolderUi(std::string folder) : folder_(std::move(folder)) {}
-  std::string ChooseDirectory(const std::string&, const std::string&) override { return folder_; }
-
- private:
-  std::string folder_;
-};
-
 // Keeps the boxes' texts (UTF-8) instead of showing them.
 class KeptBoxes : public common::UserInteraction {
  public:
@@ -75,7 +65,7 @@ int RunBackup(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   CompanyFiles files;
   if (!files.Open(parsed.positional[0], *company, err)) return kExitFailed;
-  GivenFolderUi ui(*target);
+  data::ChosenDirectoryUi ui(*target);
   KeptBoxes boxes;
   const bool copied = data::BackupFiles(files.s(), ui);
   if (!files.Close(&err)) return kExitFailed;

@@ -52,6 +52,53 @@ class RestoreTest : public MaintenanceTest {
     }
     return files;
   }
+  // The changed company saved beside the data directory for the rounds of a
+  // crash test, the session ended; its files as they are.
+  std::map<std::string, std::string> SaveForRounds() {
+    BackUpThenChange();
+    Stop();
+    saved_ = dir_ + "-saved";
+    fs::remove_all(saved_);
+    fs::copy(dir_, saved_);
+    settings_.saved = 1;
+    settings_.saved_dir = dir_;
+    session_.reset();
+    return Contents();
+  }
+  // The next round starts from the saved company.
+  void StartRound() {
+    platform::SetCurrentEnv(&no_flush_);
+    fs::remove_all(dir_);
+    fs::copy(saved_, dir_);
+  }
+  // After an interrupted restore: the program's start (the restore finished
+  // or undone first) finds the company, and its files are all the old ones
+  // or all the backup's, with no temporary file left.
+  void ExpectOldOrNewAfterStart(const std::map<std::string, std::string>& old_files) {
+    NewSession();
+    s().DataInit();
+    FinishInterruptedRestore(s());
+    s().OpenInfoBase();
+    s().SelectSavedCompany();
+    EXPECT_TRUE(s().state().kundOpen);
+    Stop();
+    const auto now = Contents();
+    bool all_old = true, all_new = true;
+    for (const char* name : kRestored) {
+      all_old = all_old && now.at(name) == old_files.at(name);
+      all_new = all_new && now.at(name) == InBackup(name);
+    }
+    EXPECT_TRUE(all_old || all_new);
+    for (const auto& [name, bytes] : now) EXPECT_NE(name.rfind("ATERSTALL", 0), 0u) << name;
+    CheckDirectory();
+    session_.reset();
+  }
+  // The rounds are over: the fixture's own session again.
+  void EndRounds() {
+    fs::remove_all(saved_);
+    NewSession();
+    Start();
+  }
   std::string InBackup(const std::string& name) const { return InFolder(target_, name); }
   static std::string InFolder(const std::string& dir, const std::string& name) {
     for (const auto& e : fs::directory_iterator(dir)) {
@@ -60,6 +107,7 @@ class RestoreTest : public MaintenanceTest {
     }
     return "(missing " + name + ")";
   }
+  std::string saved_;
 };
 
 TEST_F(RestoreTest, RestoreBringsBackTheBackupByteForByteAndKeepsTheReplacedFiles) {
@@ -157,15 +205,7 @@ TEST_F(RestoreTest, RestoreIsRefusedWhileAnotherProgramHoldsTheFiles) {
 // dropped, kept or torn; after the reboot the start finds the old files or
 // the new ones.
 TEST_F(RestoreTest, PowerLossLeavesTheOldFilesOrTheNew) {
-  BackUpThenChange();
-  Stop();
-  const std::string saved = dir_ + "-saved";
-  fs::remove_all(saved);
-  fs::copy(dir_, saved);
-  const auto old_files = Contents();
-  settings_.saved = 1;
-  settings_.saved_dir = dir_;
-  session_.reset();
+  const auto old_files = SaveForRounds();
   auto restore_under = [&](kv::test::PowerLossEnv& env) {
     platform::SetCurrentEnv(&env);
     NewSession();
@@ -186,9 +226,7 @@ TEST_F(RestoreTest, PowerLossLeavesTheOldFilesOrTheNew) {
   for (int n = 1; n <= total; ++n) {
     for (Tear tear : {Tear::kDropAll, Tear::kKeepAll, Tear::kTorn}) {
       SCOPED_TRACE("flush " + std::to_string(n) + " tear " + std::to_string(int(tear)));
-      platform::SetCurrentEnv(&no_flush_);
-      fs::remove_all(dir_);
-      fs::copy(saved, dir_);
+      StartRound();
       {
         kv::test::PowerLossEnv env(&no_flush_);
         env.CrashAtFlush(n, tear, uint32_t(n));
@@ -198,41 +236,17 @@ TEST_F(RestoreTest, PowerLossLeavesTheOldFilesOrTheNew) {
         env.Reboot();
         platform::SetCurrentEnv(&no_flush_);
       }
-      NewSession();
-      s().DataInit();
-      FinishInterruptedRestore(s());
-      s().OpenInfoBase();
-      s().SelectSavedCompany();
-      EXPECT_TRUE(s().state().kundOpen);
-      Stop();
-      const auto now = Contents();
-      bool all_old = true, all_new = true;
-      for (const char* name : kRestored) {
-        all_old = all_old && now.at(name) == old_files.at(name);
-        all_new = all_new && now.at(name) == InBackup(name);
-      }
-      EXPECT_TRUE(all_old || all_new);
-      CheckDirectory();
-      session_.reset();
+      ExpectOldOrNewAfterStart(old_files);
     }
   }
-  fs::remove_all(saved);
-  NewSession();
-  Start();
+  EndRounds();
 }
 
 // A child process restores and is killed at its n-th changing file call, for
 // every n; the next start finishes the restore or finds it not begun: the
 // files are all the old ones or all the backup's.
 TEST_F(RestoreTest, KilledRestoreLeavesTheOldFilesOrTheNew) {
-  BackUpThenChange();
-  Stop();
-  const std::string saved = dir_ + "-saved";
-  fs::remove_all(saved);
-  fs::copy(dir_, saved);
-  const auto old_files = Contents();
-  settings_.saved = 1;
-  settings_.saved_dir = dir_;
+  const auto old_files = SaveForRounds();
   using kv::test::DyingEnv;
   // The restore in a child dying at call n; 0: never, returning the calls made.
   auto restore_in_child = [&](int n) {
@@ -262,34 +276,13 @@ TEST_F(RestoreTest, KilledRestoreLeavesTheOldFilesOrTheNew) {
   };
   const int total = restore_in_child(0);
   ASSERT_GT(total, 10);
-  session_.reset();
   for (int n = 1; n <= total; ++n) {
     SCOPED_TRACE("call " + std::to_string(n));
-    fs::remove_all(dir_);
-    fs::copy(saved, dir_);
+    StartRound();
     ASSERT_EQ(restore_in_child(n), 0);
-    // The program's start: the restore is finished or undone first.
-    NewSession();
-    s().DataInit();
-    FinishInterruptedRestore(s());
-    s().OpenInfoBase();
-    s().SelectSavedCompany();
-    EXPECT_TRUE(s().state().kundOpen);
-    Stop();
-    const auto now = Contents();
-    bool all_old = true, all_new = true;
-    for (const char* name : kRestored) {
-      all_old = all_old && now.at(name) == old_files.at(name);
-      all_new = all_new && now.at(name) == InBackup(name);
-    }
-    EXPECT_TRUE(all_old || all_new);
-    for (const auto& [name, bytes] : now) EXPECT_NE(name.rfind("ATERSTALL", 0), 0u) << name;
-    CheckDirectory();
-    session_.reset();
+    ExpectOldOrNewAfterStart(old_files);
   }
-  fs::remove_all(saved);
-  NewSession();
-  Start();
+  EndRounds();
 }
 
 }  // namespace

@@ -24,15 +24,6 @@ using kv::testing::WhenModal;
 
 namespace {
 
-class ChosenFolder : public data::QuietMaintenanceUi {
- public:
-  explicit ChosenFolder(std::string dir) : dir_(std::move(dir)) {}
-  std::string ChooseDirectory(const std::string&, const std::string&) override { return dir_; }
-
- private:
-  std::string dir_;
-};
-
 QStringList Files(QTreeWidget* list) {
   QStringList names;
   for (int i = 0; i < list->topLevelItemCount(); ++i) names << list->topLevelItem(i)->text(0);
@@ -58,7 +49,7 @@ class RestoreDialogTest : public QObject {
     s_ = std::make_unique<data::DataSession>(settings_);
     QVERIFY(test::StartOneCompany(*s_));
     test::ScriptedUserInteraction boxes;
-    ChosenFolder ui(backup_.path().toStdString());
+    data::ChosenDirectoryUi ui(backup_.path().toStdString());
     QVERIFY(data::BackupFiles(*s_, ui));
   }
   void cleanup() {
