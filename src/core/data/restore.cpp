@@ -297,9 +297,15 @@ BackupContents ExamineBackup(const std::string& backup_dir, int32_t company) {
     contents.fault = Utf8ToCp1252("mappen finns inte");
     return contents;
   }
+  // The names as the folder holds them, in any letter case.
+  std::vector<std::string> held;
+  env->ListDirectory(backup_dir, &held);
   for (const std::string& name : CandidateNames(cc)) {
-    const std::string path = PathIn(backup_dir, name);
-    if (!env->FileExists(path)) continue;
+    std::string path;
+    for (const std::string& h : held) {
+      if (strcasecmp(h.c_str(), name.c_str()) == 0) path = PathIn(backup_dir, h);
+    }
+    if (path.empty()) continue;
     BackupFile file;
     file.name = name;
     std::unique_ptr<platform::File> f;

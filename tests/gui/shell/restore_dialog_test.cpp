@@ -3,7 +3,9 @@
 // as its default and whose Yes restores the company with one closing box.
 #include "gui/shell/restore_dialog.h"
 
+#include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
@@ -68,13 +70,14 @@ class RestoreDialogTest : public QObject {
     QVERIFY(files.contains("Kund01.Dat"));
     QVERIFY(files.contains("Fakt0101.Dat"));
     QVERIFY(files.contains("DidaZezo.Dat"));
+    // Each with its size and the day it was written.
+    QCOMPARE(dlg.fileList->topLevelItem(0)->text(1),
+             QString::number(QFileInfo(backup_.path() + "/Kund01.Dat").size()));
+    QVERIFY(dlg.fileList->topLevelItem(0)->text(2).startsWith(
+        QDate::currentDate().toString("yyyy-MM-dd")));
     QVERIFY(dlg.restoreButton->isEnabled());
     QVERIFY(dlg.cancelButton->isDefault());
     QVERIFY(dlg.faultLabel->isHidden());
-    if (const char* shots = std::getenv("KV_SHOTS_DIR")) {
-      dlg.show();
-      dlg.grab().save(QString(shots) + "/restore_dialog.png");
-    }
   }
 
   void damagedBackupCannotBeChosen() {
