@@ -218,10 +218,15 @@ bool InvoiceEditor::DateLeft() {
 
 std::string InvoiceEditor::YearWarning() {
   if (year_warned_) return {};
-  const data::ProgramIni ini = data::ProgramIni::Load(s_.PathOf(data::kProgramIniName));
-  const int first_month = SieFirstMonth(ini, s_.state().curCompany);
+  if (file_year_ < 0) {
+    // Once per dialog: the other invoices do not change while it is open.
+    const data::ProgramIni ini = data::ProgramIni::Load(s_.PathOf(data::kProgramIniName));
+    first_month_ = SieFirstMonth(ini, s_.state().curCompany);
+    file_year_ = InvoicesFinancialYear(s_, first_month_, adding_ ? 0 : s_.state().curFaktura);
+  }
+  const int first_month = first_month_;
+  const int file_year = file_year_;
   const int date_year = FinancialYearOf(fields_.fakturadatum, first_month);
-  const int file_year = InvoicesFinancialYear(s_, first_month, adding_ ? 0 : s_.state().curFaktura);
   if (date_year == 0 || file_year == 0 || date_year == file_year) return {};
   year_warned_ = true;
   auto shown = [](const std::string& d) {

@@ -171,6 +171,10 @@ class InvoiceEditor {
   Field refused_field_ = Field::kNone;
   bool quantity_clamped_ = false;
   bool year_warned_ = false;
+  // The financial year of the file's other invoices (-1: not yet read) and
+  // the month it begins in.
+  int file_year_ = -1;
+  int first_month_ = 1;
 };
 
 }  // namespace kv::invoicing
