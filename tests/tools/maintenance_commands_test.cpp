@@ -94,5 +94,24 @@ TEST_F(KvxMaintenanceTest, RestoreBringsTheBackupBackAndIsRefusedWhileTheCompany
   Reopen(1);
 }
 
+// kvx check names an interrupted restore; --repair finishes it, as the
+// program's start does, and every other command too before it opens files.
+TEST_F(KvxMaintenanceTest, CheckNamesAnInterruptedRestoreAndRepairFinishesIt) {
+  MakeFixture();
+  std::ofstream(dir_ + "/aterstall.plan") << "ersatta 2024-04-16 1000\n";
+  std::ofstream(dir_ + "/aterstall.Kund05.Dat") << "x";
+  EXPECT_EQ(Kvx("check " + dir_), 1) << output_;
+  EXPECT_NE(output_.find("avbruten återställning"), std::string::npos) << output_;
+  EXPECT_EQ(Kvx("check --repair " + dir_), 0) << output_;
+  EXPECT_FALSE(fs::exists(dir_ + "/aterstall.plan"));
+  EXPECT_FALSE(fs::exists(dir_ + "/aterstall.Kund05.Dat"));
+  // Without a plan, the copies of a restore that never got as far are
+  // removed by the next command.
+  std::ofstream(dir_ + "/aterstall.Kund01.Dat") << "x";
+  std::string csv;
+  EXPECT_EQ(Export({"customers", dir_, "--company", "1"}, &csv), kExitOk);
+  EXPECT_FALSE(fs::exists(dir_ + "/aterstall.Kund01.Dat"));
+}
+
 }  // namespace
 }  // namespace kv::kvx
