@@ -131,13 +131,6 @@ uint32_t CopyOneFile(DataSession& s, MaintenanceUi& ui, const std::string& t, bo
   ui.SetCounterLine(kCounterLine, line + (code ? " ..error" : " ..done"));
   return code;
 }
-}  // namespace
-
-std::string BackupFolderName(std::string_view name, int32_t company) {
-  return platform::SafeFileName(name, Utf8ToCp1252("företag") + common::ZeroPadInt(company, 2));
-}
-
-namespace {
 
 // The warning of a backup on the data directory's disk, or "".
 std::string SameDiskWarning(const std::string& target, const std::string& data_dir) {
@@ -151,6 +144,10 @@ std::string SameDiskWarning(const std::string& target, const std::string& data_d
 }
 
 }  // namespace
+
+std::string BackupFolderName(std::string_view name, int32_t company) {
+  return platform::SafeFileName(name, Utf8ToCp1252("företag") + common::ZeroPadInt(company, 2));
+}
 
 bool BackupFiles(DataSession& s, MaintenanceUi& ui, const std::string& backup_root) {
   const std::string no_memory = common::MsgText(kMsgNoMemory) + common::MsgText(kMsgWhileCopying);
