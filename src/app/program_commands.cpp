@@ -21,6 +21,7 @@
 #include "gui/registers/progress_window.h"
 #include "gui/registers/sie_export_command.h"
 #include "gui/settings/konfig_dialog.h"
+#include "gui/shell/restore_dialog.h"
 #include "gui/widgets/data_dir_dialog.h"
 
 namespace kv::shell {
@@ -97,6 +98,7 @@ ShellCommands ProgramCommands(CompanySession& data) {
     WindowMaintenanceUi ui(owner);
     data::BackupFiles(data.files(), ui, data.backup_dir());
   };
+  c.restore_backup = [&files](QWidget* owner) { RunRestoreDialog(owner, files); };
   c.rebuild_indexes = [&files](QWidget* owner) {
     WindowMaintenanceUi ui(owner);
     data::RebuildIndexes(files, ui);

@@ -26,15 +26,7 @@ namespace fs = std::filesystem;
 class KvxRebuildTest : public KvxDataTest {
  protected:
   // `kvx check ARGS`: its exit status (-1 when it did not exit) and output.
-  int Check(const std::string& args) {
-    std::string out = Path("check.txt");
-    std::string cmd = std::string(KVX_PATH) + " check " + args + " > " + out + " 2>&1";
-    int status = std::system(cmd.c_str());
-    std::ifstream in(out);
-    check_output_.assign(std::istreambuf_iterator<char>(in), {});
-    fs::remove(out);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  int Check(const std::string& args) { return RunKvx("check " + args, &check_output_); }
 
   // The customers' names in key order, and each invoice's number with the
   // name of its customer, as the exports give them.

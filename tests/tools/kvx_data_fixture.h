@@ -6,8 +6,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -109,6 +114,19 @@ class KvxDataTest : public data::test::DataDirTest {
     int32_t rec = 0;
     data::FaktAdd(s(), data::RecordEdit::kNew, rec);
     EXPECT_TRUE(engine::IsamSucceeded());
+  }
+
+  // `kvx ARGS` run as kvx itself, a process of its own (KVX_PATH): its exit
+  // status (-1 when it did not exit), its standard output and error in
+  // `output`.
+  int RunKvx(const std::string& args, std::string* output) {
+    const std::string file = dir_ + "-kvx-output.txt";
+    const std::string cmd = std::string(KVX_PATH) + " " + args + " > " + file + " 2>&1";
+    const int status = std::system(cmd.c_str());
+    std::ifstream in(file);
+    output->assign(std::istreambuf_iterator<char>(in), {});
+    std::remove(file.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
   int Export(const std::vector<std::string>& args, std::string* out, std::string* err = nullptr) {

@@ -9,6 +9,8 @@
 #include "core/common/messages.h"
 #include "core/data/company_files.h"
 #include "core/data/index_rebuild.h"
+#include "core/data/record_keys.h"
+#include "core/data/restore.h"
 #include "core/engine/engine.h"
 #include "core/engine/fileblock.h"
 #include "core/engine/integrity.h"
@@ -36,6 +38,8 @@ std::vector<std::string> FileBlocksOf(const std::string& path) {
   if (env->ListDirectory(path, &names) != 0) return {};
   std::vector<std::string> blocks;
   for (const std::string& n : names) {
+    // A restore's temporary copies are no fileblocks of the folder.
+    if (n.rfind(data::kRestorePrefix, 0) == 0) continue;
     if (EndsWithDat(n)) blocks.push_back(path + "/" + n.substr(0, n.size() - 4));
   }
   std::sort(blocks.begin(), blocks.end());
@@ -86,7 +90,8 @@ bool CheckOne(const std::string& name, bool repair, bool again, Totals* totals) 
     disagree = engine::CheckIndexesAgainstRecords(*fb, RecordKeysOf(BaseOf(name)));
   }
   engine::CloseFileBlock(fb);
-  const bool mend = repair && !again && !disagree.empty() && RebuiltByTheProgram(BaseOf(name));
+  const bool mend =
+      repair && !again && !disagree.empty() && data::RebuiltByTheProgram(BaseOf(name));
   for (const std::string& p : problems) std::printf("%s: %s\n", shown.c_str(), p.c_str());
   for (const std::string& p : disagree) {
     std::printf("%s: %s%s\n", shown.c_str(), p.c_str(), mend ? " (lagas av indexbygget)" : "");
@@ -153,6 +158,14 @@ int RunCheck(const std::vector<std::string>& args) {
     std::string dir = platform::CurrentEnv()->DirectoryExists(path) ? path : DirectoryOf(path);
     std::string shown = platform::Cp1252ToUtf8(dir);
     if (std::find(left.begin(), left.end(), dir) != left.end()) continue;
+    if (!repair &&
+        platform::CurrentEnv()->FileExists(platform::PathIn(dir, data::kRestorePlanName))) {
+      std::printf(
+          "%s: en avbruten återställning finns kvar (%s): kör kvx check --repair eller "
+          "starta programmet\n",
+          shown.c_str(), data::kRestorePlanName);
+      ++totals.problems;
+    }
     RebuildLeftovers found = RestoreInterruptedRebuildIn(shown, repair, std::cout);
     if (found != RebuildLeftovers::kLeft) continue;
     left.push_back(dir);
@@ -198,7 +211,11 @@ RebuildLeftovers RestoreInterruptedRebuildIn(const std::string& dir, bool restor
   data::PlainCompanySettings settings;
   settings.dir = settings.saved_dir = platform::Utf8ToCp1252(dir);
   data::DataSession s(settings);
-  if (!data::InterruptedRebuildRemains(s)) return RebuildLeftovers::kNone;
+  const bool restore_left =
+      platform::CurrentEnv()->FileExists(platform::PathIn(settings.dir, data::kRestorePlanName));
+  if (!data::InterruptedRebuildRemains(s) && !(restore && restore_left)) {
+    return RebuildLeftovers::kNone;
+  }
   if (!restore) return RebuildLeftovers::kLeft;
   s.DataInit();
   bool restored = s.engine_started() && RestoreRebuild(s, dir, err);

@@ -14,12 +14,12 @@
 // are opened the normal way, so that such a journal is replayed first. One
 // line per problem and a summary line on standard output; exit status 0 when
 // everything is sound, 1 when problems were found, 2 when a file could not
-// be opened. Files of an interrupted index rebuild in a folder are reported
-// as a problem; with --repair they are first restored as the program's start
-// restores them, and a folder where that cannot be done is left untouched
-// (exit 2). With --repair a customer or invoice file whose indexes disagree
-// with its records is mended by the program's own index rebuild of its
-// company (after the journal replay), and checked again.
+// be opened. Files of an interrupted index rebuild or restore in a folder
+// are reported as a problem; with --repair they are first restored (the
+// restore finished) as the program's start does, and a folder where that cannot be done is left
+// untouched (exit 2). With --repair a customer or invoice file whose indexes disagree with its
+// records is mended by the program's own index rebuild of its company (after the journal replay),
+// and checked again.
 #pragma once
 
 #include <ostream>
@@ -34,7 +34,8 @@ int RunCheck(const std::vector<std::string>& args);
 
 // Files of an interrupted index rebuild in the data directory `dir` (UTF-8):
 // without `restore` only looked for; with it restored by the program's own
-// code, as its start restores them (what was done is said on `err`).
+// code, as its start restores them, an interrupted restore finished with
+// them (what was done is said on `err`).
 enum class RebuildLeftovers { kNone, kRestored, kLeft };
 RebuildLeftovers RestoreInterruptedRebuildIn(const std::string& dir, bool restore,
                                              std::ostream& err);

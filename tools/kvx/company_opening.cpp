@@ -8,6 +8,7 @@
 #include "core/common/messages.h"
 #include "core/data/engine_calls.h"
 #include "core/data/index_rebuild.h"
+#include "core/data/restore.h"
 #include "core/engine/fileblock.h"
 #include "core/engine/status.h"
 #include "core/platform/codepage.h"
@@ -34,6 +35,9 @@ std::string EngineFailureText() {
 }
 
 bool RestoreRebuild(data::DataSession& s, const std::string& dir, std::ostream& err) {
+  common::MyMsg().Assign("");
+  data::FinishInterruptedRestore(s);
+  if (common::MyMsg().size() > 0) err << "kvx: " << U(common::MyMsg().str()) << "\n";
   common::MyMsg().Assign("");
   data::RestoreInterruptedRebuild(s);
   if (common::MyMsg().size() > 0) err << "kvx: " << U(common::MyMsg().str()) << "\n";

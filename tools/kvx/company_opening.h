@@ -6,13 +6,12 @@
 // walk of a file in key order, the engine's failures in words, and the user
 // interaction that answers the program's boxes on standard error.
 //
-// Every command first restores an interrupted index rebuild of the data
-// directory as the program's start does, and refuses (exit 2, nothing
-// written) when that cannot be done. It opens the company's files
-// exclusively, as the program does, and refuses when the program (or another
-// command) holds them. The company information is only read. Exit status: 0
-// done, 1 rows refused, 2 failure: bad arguments, or files that are held, or
-// cannot be opened, read or closed (nothing is exported then; an import has
+// Every command first finishes an interrupted restore and restores an
+// interrupted index rebuild of the data directory as the program's start does, and refuses (exit 2,
+// nothing written) when that cannot be done. It opens the company's files exclusively, as the
+// program does, and refuses when the program (or another command) holds them. The company
+// information is only read. Exit status: 0 done, 1 rows refused, 2 failure: bad arguments, or files
+// that are held, or cannot be opened, read or closed (nothing is exported then; an import has
 // reported the rows it added).
 #pragma once
 
@@ -40,9 +39,10 @@ std::string U(std::string_view cp1252);
 // use by another program, no permission, the disk full).
 std::string EngineFailureText();
 
-// Restores an interrupted index rebuild in the session's data directory
-// (`dir`, UTF-8, as the user gave it) with the program's own code, as its
-// start does, and says so on `err`. False, after a message, when files of
+// Finishes an interrupted restore (core/data/restore.h) and restores an
+// interrupted index rebuild in the session's data directory (`dir`, UTF-8,
+// as the user gave it) with the program's own code, as its start does, and
+// says so on `err`. False, after a message, when files of
 // the rebuild are left: the company's files under their own names may then
 // be half built and are not to be opened.
 bool RestoreRebuild(data::DataSession& s, const std::string& dir, std::ostream& err);

@@ -3,10 +3,12 @@
 // README.md quotes it, and a test keeps the two the same. Each command family
 // has its own module:
 //
+//   kvx backup ...         maintenance_commands.h
 //   kvx check ...          check_commands.h
 //   kvx export ...         export_commands.h (customers, invoices, overdue, sie)
 //   kvx import ...         import_commands.h
 //   kvx pdf ...            pdf_commands.h
+//   kvx restore ...        maintenance_commands.h
 //   kvx --version          the package's version
 //
 // The data commands share the opening of a company's files, company_opening.h.
@@ -21,6 +23,7 @@
 #include "kvx/company_opening.h"
 #include "kvx/export_commands.h"
 #include "kvx/import_commands.h"
+#include "kvx/maintenance_commands.h"
 #include "kvx/pdf_commands.h"
 
 namespace {
@@ -30,12 +33,17 @@ void PrintHelp() {
       "kvx - kommandoradsverktyg för kund- och fakturaregistret KundVX64\n"
       "\n"
       "Användning:\n"
+      "  kvx backup DATAMAPP --company N --out MAPP\n"
+      "                           säkerhetskopiera företaget till MAPP som programmet gör\n"
+      "                           (informationsfilen, kund- och fakturafilen för valt år,\n"
+      "                           giro- och etikettregistren, KundVX64.ini)\n"
       "  kvx check [--repair] SÖKVÄG...\n"
       "                           kontrollera filblock (namn som \"Kund01\" eller en mapp:\n"
       "                           då alla filblock i den) och att indexen stämmer med\n"
-      "                           posterna; --repair återställer först ett avbrutet\n"
-      "                           indexbygge, spelar upp en journal som behöver det och\n"
-      "                           bygger om kund- och fakturafiler vars index inte stämmer\n"
+      "                           posterna; --repair slutför först en avbruten\n"
+      "                           återställning och återställer ett avbrutet indexbygge,\n"
+      "                           spelar upp en journal som behöver det och bygger om\n"
+      "                           kund- och fakturafiler vars index inte stämmer\n"
       "  kvx export customers DATAMAPP --company N [--out FIL]\n"
       "                           skriv företagets kunder som CSV (UTF-8), i namnordning\n"
       "  kvx export invoices DATAMAPP --company N --year ÅR [--out FIL]\n"
@@ -59,6 +67,10 @@ void PrintHelp() {
       "                           tas ur inställningsfilen (--settings, annars din egen)\n"
       "  kvx pdf overdue DATAMAPP --company N --year ÅR --out FIL [--settings FIL]\n"
       "                           skriv listan över förfallna fakturor som PDF-fil\n"
+      "  kvx restore BACKUPMAPP DATAMAPP --company N\n"
+      "                           återställ företaget från en säkerhetskopia; kopian\n"
+      "                           kontrolleras först, och de ersatta filerna sparas i\n"
+      "                           mappen \"ersatta <datum tid>\" i datamappen\n"
       "  kvx --version            visa versionen\n"
       "  kvx --help               visa denna hjälp\n"
       "\n"
@@ -67,6 +79,7 @@ void PrintHelp() {
       "argument, filer som programmet har öppna eller som inte kan öppnas, läsas eller stängas).\n"
       "Slutstatus för export sie: 0 filen skriven, 1 avvisad (meddelande på standard fel,\n"
       "ingen fil skriven).\n"
+      "Slutstatus för backup och restore: 0 klart, 2 fel (meddelande på standard fel).\n"
       "Slutstatus för pdf: 0 filerna skrivna (sökvägarna på standard ut), 1 avvisad\n"
       "(meddelande på standard fel, ingen PDF-fil kvar).");
 }
@@ -89,17 +102,19 @@ int main(int argc, char** argv) {
     kv::common::SetUserInteraction(nullptr);
     return status;
   }
-  if (std::strcmp(argv[1], "export") == 0 || std::strcmp(argv[1], "import") == 0) {
-    std::vector<std::string> args(argv + 2, argv + argc);
-    int status = std::strcmp(argv[1], "export") == 0
-                     ? kv::kvx::RunExport(args, std::cout, std::cerr)
-                     : kv::kvx::RunImport(args, std::cout, std::cerr);
-    kv::common::SetUserInteraction(nullptr);
-    return status;
-  }
-  if (std::strcmp(argv[1], "pdf") == 0) {
-    int status =
-        kv::kvx::RunPdf(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
+  // The command families that write to standard output and error.
+  using Command = int (*)(const std::vector<std::string>&, std::ostream&, std::ostream&);
+  const struct {
+    const char* name;
+    Command run;
+  } commands[] = {{"export", kv::kvx::RunExport},
+                  {"import", kv::kvx::RunImport},
+                  {"backup", kv::kvx::RunBackup},
+                  {"restore", kv::kvx::RunRestore},
+                  {"pdf", kv::kvx::RunPdf}};
+  for (const auto& command : commands) {
+    if (std::strcmp(argv[1], command.name) != 0) continue;
+    int status = command.run(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);
     kv::common::SetUserInteraction(nullptr);
     return status;
   }

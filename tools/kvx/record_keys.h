@@ -1,5 +1,5 @@
 // The keys of the program's own files, for kvx check: for a fileblock that
-// the program names (the customer files KundNN, the invoice files FaktYYNN,
+// the program names (the customer and invoice files, core/data/record_keys.h;
 // the giro files giroP and giroB, the label file Etikett), the key each
 // record in use has in its index, as the program computes it when it stores
 // the record. The information file has no index.
@@ -15,9 +15,5 @@ namespace kv::kvx {
 // is `base`, in any letter case; an empty function for a file of unknown
 // keys.
 engine::RecordKeyFn RecordKeysOf(const std::string& base);
-
-// True for the customer and invoice files, whose indexes the program's own
-// index rebuild builds anew.
-bool RebuiltByTheProgram(const std::string& base);
 
 }  // namespace kv::kvx

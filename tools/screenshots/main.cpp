@@ -56,6 +56,7 @@
 #include "gui/shell/company_session.h"
 #include "gui/shell/main_form.h"
 #include "gui/shell/payment_dialog.h"
+#include "gui/shell/restore_dialog.h"
 #include "gui/shell/splash_screen.h"
 #include "gui/shell/store_settings.h"
 #include "gui/widgets/address_dialog.h"
@@ -212,6 +213,20 @@ void ShellShots(TMainForm& main_form, CompanySession& data, const QDir& out) {
   {
     TBetalningDlg dlg(&main_form, data::DefaultPaymentOptions(data.info()), data.info());
     Save(&dlg, out, "TBetalningDlg");
+  }
+  {
+    // On a backup of company 1: its files copied as the backup copies them.
+    const QString dir = FromCp1252(data.files().settings().data_dir());
+    const QString backup = out.absoluteFilePath("backup Firma");
+    QDir().mkpath(backup);
+    for (const QString& name : QDir(dir).entryList({"DidaZezo.*", "Kund01.*", "Fakt0301.*"})) {
+      if (name.endsWith(".DIA", Qt::CaseInsensitive)) continue;
+      QFile::remove(backup + "/" + name);
+      QFile::copy(dir + "/" + name, backup + "/" + name);
+    }
+    TAterstallDlg dlg(&main_form, ToCp1252(backup), 1);
+    Save(&dlg, out, "TAterstallDlg");
+    QDir(backup).removeRecursively();
   }
   {
     common::NumberRequest r;

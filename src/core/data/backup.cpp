@@ -13,6 +13,7 @@
 #include "core/data/program_ini.h"
 #include "core/data/records.h"
 #include "core/platform/codepage.h"
+#include "core/platform/disks.h"
 #include "core/platform/file_env.h"
 
 namespace kv::data {
@@ -130,20 +131,38 @@ uint32_t CopyOneFile(DataSession& s, MaintenanceUi& ui, const std::string& t, bo
   ui.SetCounterLine(kCounterLine, line + (code ? " ..error" : " ..done"));
   return code;
 }
+
+// The warning of a backup on the data directory's disk, or "".
+std::string SameDiskWarning(const std::string& target, const std::string& data_dir) {
+  if (!platform::SameDisk(target, data_dir)) return "";
+  std::string text = Utf8ToCp1252(
+      "Obs! Säkerhetskopian ligger på samma disk som datafilerna, och ett diskfel tar båda.");
+  const std::vector<std::string> disks = platform::RemovableDisks();
+  text += disks.empty() ? Utf8ToCp1252(" Kopiera också till en annan disk eller ett USB-minne.")
+                        : Utf8ToCp1252(" Kopiera också till ") + Cut(disks.front(), 60) + ".";
+  return text;
+}
+
 }  // namespace
 
 std::string BackupFolderName(std::string_view name, int32_t company) {
   return platform::SafeFileName(name, Utf8ToCp1252("företag") + common::ZeroPadInt(company, 2));
 }
 
-void BackupFiles(DataSession& s, MaintenanceUi& ui, const std::string& backup_root) {
+bool BackupFiles(DataSession& s, MaintenanceUi& ui, const std::string& backup_root) {
   const std::string no_memory = common::MsgText(kMsgNoMemory) + common::MsgText(kMsgWhileCopying);
   if (!common::MemoryAvailable(1)) {
     MaintenanceMessage(no_memory);
-    return;
+    return false;
   }
   std::string start = s.info().BackupPath1();
-  if (!backup_root.empty() && (start.empty() || InDataDirectory(s, start))) {
+  const std::string data_dir = s.settings().data_dir();
+  const std::vector<std::string> disks = platform::RemovableDisks();
+  if ((start.empty() || InDataDirectory(s, start)) && !disks.empty() &&
+      (backup_root.empty() || platform::SameDisk(backup_root, data_dir))) {
+    // A removable disk is the better place for a backup.
+    start = disks.front();
+  } else if (!backup_root.empty() && (start.empty() || InDataDirectory(s, start))) {
     // A folder of the company's own, beside the data directory.
     start =
         platform::PathIn(backup_root, BackupFolderName(s.info().Company(), s.state().curCompany));
@@ -155,14 +174,14 @@ void BackupFiles(DataSession& s, MaintenanceUi& ui, const std::string& backup_ro
   if (start.empty()) start = "A:";
   if (!platform::IsPathSeparator(start.back())) start += platform::kPathSeparator;
   std::string t = ui.ChooseDirectory("kopiera till..", start);
-  if (t.empty()) return;
+  if (t.empty()) return false;
   if (t.size() > 1 && platform::IsPathSeparator(t.back())) t.pop_back();
   if (InDataDirectory(s, t)) {
     common::MsgBoxPlain(
         common::kCodeInfoBox,
         Utf8ToCp1252("Säkerhetskopian kan inte läggas i datamappen eller i en mapp inuti den: ") +
             Cut(t, 60) + Utf8ToCp1252(". Välj en annan mapp."));
-    return;
+    return false;
   }
   s.info().set_BackupPath1(t);
 
@@ -212,9 +231,12 @@ void BackupFiles(DataSession& s, MaintenanceUi& ui, const std::string& backup_ro
   ui.CloseCounter();
   // The result once the progress window is gone, so that it cannot hide it.
   if (copied) {
+    const std::string warning = SameDiskWarning(t, data_dir);
+    if (!warning.empty()) common::MsgBoxPlain(common::kCodeInfoBox, warning);
     common::InfoBox(result);
   } else if (!result.empty()) {
     common::MsgBox(common::kCodeInfoBox, result);
   }
+  return copied;
 }
 }  // namespace kv::data

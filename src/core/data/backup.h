@@ -24,9 +24,13 @@ namespace kv::data {
 // write, a source that cannot be read) ends the copying and the final box
 // says "Fel vid kopiering!!" with the system's error code in three digits;
 // success says so in a box with the information icon. The boxes come after
-// the progress window has closed, so none opens behind it. The current
-// company is closed for the copying and selected again afterwards.
-void BackupFiles(DataSession& s, MaintenanceUi& ui, const std::string& backup_root = {});
+// the progress window has closed, so none opens behind it. A target on the
+// same disk as the data directory is warned of in a box before that, which names
+// a removable disk when one is mounted; with one mounted, a company without
+// a folder of its own (or whose `backup_root` is on the data's disk) is
+// offered that disk. The current company is closed for the copying and
+// selected again afterwards. True when everything was copied.
+bool BackupFiles(DataSession& s, MaintenanceUi& ui, const std::string& backup_root = {});
 
 // The folder name the backup proposes for a company named `name`
 // (Windows-1252): the name made safe as platform::SafeFileName makes it;

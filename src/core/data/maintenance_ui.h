@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "core/common/messages.h"
 
@@ -38,6 +39,17 @@ class QuietMaintenanceUi : public MaintenanceUi {
   void OpenCounterNoCancel(int, const std::string&) override {}
   void SetCounterLine(int, const std::string&) override {}
   void CloseCounter() override {}
+};
+
+// A run without windows whose directory is given beforehand (kvx backup
+// --out, tests): the directory dialog answers `dir`.
+class ChosenDirectoryUi : public QuietMaintenanceUi {
+ public:
+  explicit ChosenDirectoryUi(std::string dir) : dir_(std::move(dir)) {}
+  std::string ChooseDirectory(const std::string&, const std::string&) override { return dir_; }
+
+ private:
+  std::string dir_;
 };
 
 // The progress window of a maintenance command: `kCounterLines` asked for,

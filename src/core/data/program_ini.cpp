@@ -101,10 +101,13 @@ uint32_t ProgramIni::Save(platform::Env* env) const {
   // A file that could not be read is never written over: what it holds
   // would be lost.
   if (unreadable_) return platform::winerr::kInvalidAccess;
-  env = Use(env);
+  return platform::WriteFileReplacing(Use(env), path_, Text());
+}
+
+std::string ProgramIni::Text() const {
   std::string text;
   for (const Line& line : lines_) text += line.text + "\n";
-  return platform::WriteFileReplacing(env, path_, text);
+  return text;
 }
 
 std::optional<std::string> ProgramIni::Get(int company, std::string_view key) const {
@@ -168,6 +171,13 @@ void ProgramIni::SetInt(int company, std::string_view key, int64_t value) {
 
 void ProgramIni::RemoveCompany(int company) {
   std::erase_if(lines_, [company](const Line& line) { return line.company == company; });
+}
+
+void ProgramIni::TakeCompany(int company, const ProgramIni& from) {
+  RemoveCompany(company);
+  for (const Line& line : from.lines_) {
+    if (line.company == company) lines_.push_back(line);
+  }
 }
 
 bool ProgramIni::HasCompany(int company) const {

@@ -63,6 +63,11 @@ class ProgramIni {
   void RemoveCompany(int company);
   // True when the file has a section for the company.
   bool HasCompany(int company) const;
+  // The company's section becomes the one `from` holds (none when it holds
+  // none); every other line stays as it is.
+  void TakeCompany(int company, const ProgramIni& from);
+  // The file's text as Save writes it.
+  std::string Text() const;
 
   // True when the file had lines or values that could not be read.
   bool damaged() const { return damaged_; }

@@ -8,10 +8,12 @@
 #include "core/common/number_text.h"
 #include "core/common/user_interaction.h"
 #include "core/data/engine_calls.h"
+#include "core/data/program_ini.h"
 #include "core/data/real6.h"
 #include "core/data/register_ops.h"
 #include "core/engine/status.h"
 #include "core/invoicing/customer_editing.h"
+#include "core/invoicing/sie_export.h"
 
 namespace kv::invoicing {
 
@@ -203,6 +205,29 @@ bool InvoiceEditor::DateLeft() {
   f.set_fDatum(common::AddDays(f.tDatum(), s_.info().betvillkor()));
   fields_.forfallodag = f.fDatum();
   return true;
+}
+
+std::string InvoiceEditor::YearWarning() {
+  if (year_warned_) return {};
+  if (file_year_ < 0) {
+    // Once per dialog: the other invoices do not change while it is open.
+    const data::ProgramIni ini = data::ProgramIni::Load(s_.PathOf(data::kProgramIniName));
+    first_month_ = SieFirstMonth(ini, s_.state().curCompany);
+    file_year_ = InvoicesFinancialYear(s_, first_month_, adding_ ? 0 : s_.state().curFaktura);
+  }
+  const int first_month = first_month_;
+  const int file_year = file_year_;
+  const int date_year = FinancialYearOf(fields_.fakturadatum, first_month);
+  if (date_year == 0 || file_year == 0 || date_year == file_year) return {};
+  year_warned_ = true;
+  auto shown = [](const std::string& d) {
+    return d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2);
+  };
+  return "Obs! Fakturadatumet " + fields_.fakturadatum +
+         " ligger utanf\xF6r r\xE4kenskaps\xE5ret " +
+         shown(FinancialYearStart(file_year, first_month)) + " \x96 " +
+         shown(FinancialYearEnd(file_year, first_month)) +
+         " som \xE5rets \xF6vriga fakturor h\xF6r till.";
 }
 
 InvoiceEditor::Field InvoiceEditor::BadField() {

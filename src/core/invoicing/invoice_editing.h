@@ -127,6 +127,11 @@ class InvoiceEditor {
   // from the file is shown as stored until then), the other two fields read
   // as far as they can be.
   Edit AmountLeft(Field field);
+  // After the invoice date was left: once per dialog, the information that
+  // the date lies outside the financial year in which most of the year's
+  // other invoices lie (the year the SIE export declares, sie_export.h);
+  // "" otherwise (Windows-1252).
+  std::string YearWarning();
   // True when anything was changed since the dialog opened: a cell, a field
   // (as the window last handed them over), the paid box or the customer
   // name typed in `customer_name`.
@@ -175,6 +180,11 @@ class InvoiceEditor {
   std::string customer_shown_;
   std::string refusal_;
   Field refused_field_ = Field::kNone;
+  bool year_warned_ = false;
+  // The financial year of the file's other invoices (-1: not yet read) and
+  // the month it begins in.
+  int file_year_ = -1;
+  int first_month_ = 1;
 };
 
 }  // namespace kv::invoicing

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <map>
 #include <set>
 
 #include "core/common/date_text.h"
@@ -29,24 +31,31 @@ struct AccountRole {
   const char* key;
   int32_t SieAccounts::*field;
   const char* name;
+  const char* purpose;  // what the account is for, in a sentence
 };
 
 constexpr AccountRole kRoles[] = {
-    {"sie.kundfordringar", &SieAccounts::receivables, "Kundfordringar"},
-    {"sie.forsaljning25", &SieAccounts::sales25, "F\xF6rs\xE4ljning inom Sverige, 25 % moms"},
-    {"sie.forsaljning12", &SieAccounts::sales12, "F\xF6rs\xE4ljning inom Sverige, 12 % moms"},
-    {"sie.forsaljning6", &SieAccounts::sales6, "F\xF6rs\xE4ljning inom Sverige, 6 % moms"},
-    {"sie.forsaljning0", &SieAccounts::sales0, "F\xF6rs\xE4ljning inom Sverige, momsfri"},
+    {"sie.kundfordringar", &SieAccounts::receivables, "Kundfordringar", "kundfordringar"},
+    {"sie.forsaljning25", &SieAccounts::sales25, "F\xF6rs\xE4ljning inom Sverige, 25 % moms",
+     "f\xF6rs\xE4ljning 25 %"},
+    {"sie.forsaljning12", &SieAccounts::sales12, "F\xF6rs\xE4ljning inom Sverige, 12 % moms",
+     "f\xF6rs\xE4ljning 12 %"},
+    {"sie.forsaljning6", &SieAccounts::sales6, "F\xF6rs\xE4ljning inom Sverige, 6 % moms",
+     "f\xF6rs\xE4ljning 6 %"},
+    {"sie.forsaljning0", &SieAccounts::sales0, "F\xF6rs\xE4ljning inom Sverige, momsfri",
+     "momsfri f\xF6rs\xE4ljning"},
     {"sie.utgaendemoms25", &SieAccounts::vat25,
-     "Utg\xE5\x65nde moms p\xE5 f\xF6rs\xE4ljning inom Sverige, 25 %"},
+     "Utg\xE5\x65nde moms p\xE5 f\xF6rs\xE4ljning inom Sverige, 25 %", "utg\xE5\x65nde moms 25 %"},
     {"sie.utgaendemoms12", &SieAccounts::vat12,
-     "Utg\xE5\x65nde moms p\xE5 f\xF6rs\xE4ljning inom Sverige, 12 %"},
+     "Utg\xE5\x65nde moms p\xE5 f\xF6rs\xE4ljning inom Sverige, 12 %", "utg\xE5\x65nde moms 12 %"},
     {"sie.utgaendemoms6", &SieAccounts::vat6,
-     "Utg\xE5\x65nde moms p\xE5 f\xF6rs\xE4ljning inom Sverige, 6 %"},
-    {"sie.frakt", &SieAccounts::freight, "Fakturerade frakter"},
-    {"sie.fakturaavgift", &SieAccounts::fee, "Faktureringsavgifter"},
-    {"sie.forsakring", &SieAccounts::insurance, "\xD6vriga fakturerade kostnader"},
-    {"sie.oresavrundning", &SieAccounts::rounding, "\xD6res- och kronutj\xE4mning"},
+     "Utg\xE5\x65nde moms p\xE5 f\xF6rs\xE4ljning inom Sverige, 6 %", "utg\xE5\x65nde moms 6 %"},
+    {"sie.frakt", &SieAccounts::freight, "Fakturerade frakter", "frakt"},
+    {"sie.fakturaavgift", &SieAccounts::fee, "Faktureringsavgifter", "fakturaavgift"},
+    {"sie.forsakring", &SieAccounts::insurance, "\xD6vriga fakturerade kostnader",
+     "f\xF6rs\xE4kring"},
+    {"sie.oresavrundning", &SieAccounts::rounding, "\xD6res- och kronutj\xE4mning",
+     "\xF6resavrundning"},
 };
 
 std::string Int(int64_t v) {
@@ -149,6 +158,67 @@ SieAccounts LoadSieAccounts(const data::ProgramIni& ini, int company,
   return accounts;
 }
 
+std::string DoubleAccountText(const SieAccounts& accounts) {
+  for (size_t i = 0; i < std::size(kRoles); ++i) {
+    for (size_t j = i + 1; j < std::size(kRoles); ++j) {
+      const int32_t account = accounts.*kRoles[i].field;
+      if (account != accounts.*kRoles[j].field) continue;
+      return "Kontot " + Int(account) +
+             " anges b\xE5"
+             "de som " +
+             kRoles[i].purpose + " och " + kRoles[j].purpose + " (" + data::kProgramIniName + ", " +
+             kRoles[i].key + " och " + kRoles[j].key +
+             "): ge varje konto ett eget nummer. Ingen SIE-fil skriven.";
+    }
+  }
+  return {};
+}
+
+int SieFirstMonth(const data::ProgramIni& ini, int company, std::vector<std::string>* bad_keys) {
+  constexpr const char* kKey = "sie.forstamanad";
+  const int64_t month = ini.GetInt(company, kKey, 0, 1, 12);
+  if (month == 0 && bad_keys && ini.Get(company, kKey)) bad_keys->push_back(kKey);
+  return month == 0 ? 1 : int(month);
+}
+
+int FinancialYearOf(std::string_view date, int first_month) {
+  int year = 0;
+  if (SieDate(date, &year).empty()) return 0;
+  const int month = *common::DigitsNumber(date.substr(5, 2));
+  return month >= first_month ? year : year - 1;
+}
+
+std::string FinancialYearStart(int year, int first_month) {
+  return common::ZeroPadInt(year, 4) + common::ZeroPadInt(first_month, 2) + "01";
+}
+
+std::string FinancialYearEnd(int year, int first_month) {
+  if (first_month == 1) return common::ZeroPadInt(year, 4) + "1231";
+  const int month = first_month - 1;
+  return common::ZeroPadInt(year + 1, 4) + common::ZeroPadInt(month, 2) +
+         common::ZeroPadInt(common::DaysInMonth(year + 1, month), 2);
+}
+
+int InvoicesFinancialYear(data::DataSession& s, int first_month, int32_t except) {
+  engine::FileBlock* fb = s.fakt_file();
+  if (!s.state().faktOpen || !fb) return 0;
+  std::map<int, int> counts;
+  data::FakturaRec f;
+  for (int32_t r = 1; r < data::FileLen(fb); ++r) {
+    if (r == except) continue;
+    engine::GetRec(fb, r, f.data());
+    if (!engine::IsamSucceeded()) break;
+    if (f.DataStatus() != 0) continue;
+    if (int year = FinancialYearOf(f.tDatum(), first_month)) ++counts[year];
+  }
+  engine::IsamClearStatus();
+  int best = 0, most = 0;
+  for (auto [year, n] : counts) {
+    if (n > most) best = year, most = n;  // in year order: the earlier one on a tie
+  }
+  return best;
+}
+
 int SieVatPercent(double momsp) {
   if (!(std::fabs(momsp) <= 100.0)) return -1;
   for (int percent : {25, 12, 6, 0}) {
@@ -244,7 +314,12 @@ std::string BuildSieFile(data::DataSession& s, const SieProgram& program,
   const int company = s.state().curCompany;
   data::ProgramIni ini = data::ProgramIni::Load(s.PathOf(data::kProgramIniName));
   const SieAccounts accounts = LoadSieAccounts(ini, company, &sum.bad_keys);
+  if (std::string twice = DoubleAccountText(accounts); !twice.empty()) return twice;
   sum.rounding_account = accounts.rounding;
+  sum.first_month = SieFirstMonth(ini, company, &sum.bad_keys);
+  // The financial year of most of the invoices' dates, and the invoices
+  // dated outside it (their numbers, in number order).
+  const int year_declared = InvoicesFinancialYear(s, sum.first_month);
 
   const int total = s.InvoiceCount();
   const std::string file_name = data::FaktFileName(info.bokfval(), company);
@@ -301,8 +376,9 @@ std::string BuildSieFile(data::DataSession& s, const SieProgram& program,
 
     ++sum.invoices;
     ++(f.betald() ? sum.paid : sum.unpaid);
-    if (sum.first_year == 0 || year < sum.first_year) sum.first_year = year;
-    sum.last_year = std::max(sum.last_year, year);
+    if (FinancialYearOf(f.tDatum(), sum.first_month) != year_declared) {
+      sum.outside.push_back(Trimmed(f.fnr()));
+    }
     if (v.uneven_ore != 0) {
       sum.uneven.push_back(Trimmed(f.fnr()));
       sum.uneven_ore += v.uneven_ore;
@@ -329,8 +405,10 @@ std::string BuildSieFile(data::DataSession& s, const SieProgram& program,
   const data::TAdress address = info.adress();
   line("#ADRESS \"\" " + SieText(Trimmed(address.line(1))) + " " +
        SieText(Trimmed(address.line(2))) + " \"\"");
-  line("#RAR 0 " + common::ZeroPadInt(sum.first_year, 4) + "0101 " +
-       common::ZeroPadInt(sum.last_year, 4) + "1231");
+  sum.first_year = year_declared;
+  sum.last_year = sum.first_month == 1 ? year_declared : year_declared + 1;
+  line("#RAR 0 " + FinancialYearStart(year_declared, sum.first_month) + " " +
+       FinancialYearEnd(year_declared, sum.first_month));
   line("#KPTYP EUBAS97");
   line("#VALUTA SEK");
   for (int32_t account : used) {
@@ -363,6 +441,14 @@ std::string SieSummaryText(const SieSummary& summary) {
   std::string text = "SIE-fil skriven: " + Int(summary.invoices) +
                      (summary.invoices == 1 ? " verifikation (" : " verifikationer (") +
                      Int(summary.paid) + " betalda, " + Int(summary.unpaid) + " obetalda fakturor)";
+  if (!summary.outside.empty()) {
+    text += "; " + Int(int64_t(summary.outside.size())) +
+            (summary.outside.size() == 1 ? " faktura" : " fakturor") +
+            " utanf\xF6r r\xE4kenskaps\xE5ret " +
+            FinancialYearStart(summary.first_year, summary.first_month) + "-" +
+            FinancialYearEnd(summary.first_year, summary.first_month) + " (" +
+            summary.outside.front() + (summary.outside.size() > 1 ? " m.fl.)" : ")");
+  }
   if (!summary.uneven.empty()) {
     text += "; " + Int(int64_t(summary.uneven.size())) +
             (summary.uneven.size() == 1 ? " faktura gick" : " fakturor gick") +
@@ -371,7 +457,7 @@ std::string SieSummaryText(const SieSummary& summary) {
             summary.uneven.front() + (summary.uneven.size() > 1 ? " m.fl.)" : ")");
   }
   if (!summary.bad_keys.empty()) {
-    text += "; ogiltigt konto i " + std::string(data::kProgramIniName) + ": " +
+    text += "; ogiltigt v\xE4rde i " + std::string(data::kProgramIniName) + ": " +
             summary.bad_keys.front() + (summary.bad_keys.size() > 1 ? " m.fl." : "");
   }
   return text;

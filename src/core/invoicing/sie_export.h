@@ -27,10 +27,20 @@
 // 0 % (there is no account for it). The paid flag has no date, so no payment
 // verification is made; the summary counts paid and unpaid invoices.
 //
+// The financial year. It begins in the month `sie.forstamanad` of the
+// company's section of KundVX64.ini (1..12, default 1: the calendar year; a
+// year that begins in May runs from 1 May to 30 April). #RAR 0 is the one
+// financial year in which most of the invoices' dates lie (the earlier one
+// when two hold as many), never a span of years: an invoice file whose
+// invoices straddle a year end declares the year of most of them, and the
+// summary names the invoices dated outside it (they are exported as they
+// are, for the accountant to move).
+//
 // Accounts (BAS chart) per company in the company's section of KundVX64.ini
 // (data::ProgramIni; read, never written here). Keys and defaults; a value
 // that is not a whole number 1000..9999 counts as missing, and the summary
-// names its key:
+// names its key. One account given for two purposes (receivables and sales,
+// say) is refused, naming both:
 //
 //   sie.kundfordringar=1510     accounts receivable
 //   sie.forsaljning25=3001      sales at 25 % VAT
@@ -68,9 +78,8 @@
 //   #ADRESS "" "Storgatan 1" "123 45 Ödeshög" ""
 //                                       contact (none), address lines 1 and 2
 //                                       of the company, telephone (none)
-//   #RAR 0 20240101 20241231            1 January of the earliest invoice
-//                                       date's year to 31 December of the
-//                                       latest's
+//   #RAR 0 20240101 20241231            the financial year that holds the
+//                                       invoices' dates (see below)
 //   #KPTYP EUBAS97                      the BAS chart, as the format names it
 //   #VALUTA SEK
 //   #KONTO 1510 "Kundfordringar"        each account used, by number
@@ -130,6 +139,32 @@ struct SieAccounts {
 SieAccounts LoadSieAccounts(const data::ProgramIni& ini, int company,
                             std::vector<std::string>* bad_keys = nullptr);
 
+// Why the accounts cannot be used: one account for two purposes ("Kontot
+// 1510 anges både som kundfordringar och försäljning 25 %", Windows-1252);
+// "" when each has its own.
+std::string DoubleAccountText(const SieAccounts& accounts);
+
+// The first month (1..12) of the company's financial year (KundVX64.ini
+// `sie.forstamanad`; 1 when it is missing, and `bad_keys` receives the key
+// of a value that cannot be read).
+int SieFirstMonth(const data::ProgramIni& ini, int company,
+                  std::vector<std::string>* bad_keys = nullptr);
+
+// The financial year (named by the calendar year it begins in) that holds
+// the date yyyy-mm-dd when the year begins in month `first_month`; 0 for a
+// text that is no date.
+int FinancialYearOf(std::string_view date, int first_month);
+
+// The first and last day of financial year `year` (yyyymmdd).
+std::string FinancialYearStart(int year, int first_month);
+std::string FinancialYearEnd(int year, int first_month);
+
+// The financial year of most of the invoices of the session's open invoice
+// file (the earlier one on a tie), leaving out record `except` (the invoice
+// being edited); 0 when none has a date. Reads the records, never the
+// working invoice.
+int InvoicesFinancialYear(data::DataSession& s, int first_month, int32_t except = 0);
+
 // The company's VAT rate in whole percent (25, 12, 6 or 0), or -1 for any
 // other rate.
 int SieVatPercent(double momsp);
@@ -166,8 +201,13 @@ struct SieSummary {
   int invoices = 0;
   int paid = 0;
   int unpaid = 0;
-  int first_year = 0;  // of the invoice dates
+  // The financial year declared (#RAR 0): the calendar years it begins
+  // and ends in, and its first month.
+  int first_year = 0;
   int last_year = 0;
+  int first_month = 1;
+  // The numbers (Windows-1252) of the invoices dated outside it.
+  std::vector<std::string> outside;
   int32_t rounding_account = 0;
   // The numbers (Windows-1252) of the invoices whose parts did not add up,
   // and the sum of what the rounding account took for them.
@@ -189,7 +229,8 @@ using SieProgress = std::function<void(int done, int total)>;
 // Makes the file of the invoices of the session's selected company and year
 // (the invoice file must be open) in `bytes`. Returns the empty text, or why
 // the export is refused (Windows-1252): no invoices, a VAT rate without
-// accounts, an invoice date that is no date, VAT at a 0 % rate, or an engine
+// accounts, one account for two purposes, an invoice date that is no date,
+// VAT at a 0 % rate, or an engine
 // failure while the files were read (its message and number). `bytes` and
 // `summary` are filled only on success.
 std::string BuildSieFile(data::DataSession& s, const SieProgram& program,
@@ -199,16 +240,17 @@ std::string BuildSieFile(data::DataSession& s, const SieProgram& program,
 // (platform::WriteFileReplacing). Returns the empty text or why it failed.
 std::string WriteSieFile(const std::string& path, std::string_view bytes);
 
-// The file name proposed for the export: "<company> <year>.se", the year of
-// the invoice dates ("2023-2024" when they span years), without characters
-// that file names cannot hold.
+// The file name proposed for the export: "<company> <year>.se", the
+// financial year declared ("2024-2025" for one that begins after January),
+// without characters that file names cannot hold.
 std::string SieFileName(std::string_view company, const SieSummary& summary);
 
 // The summary in one line for the message line (at most 160 characters):
 // "SIE-fil skriven: 12 verifikationer (8 betalda, 4 obetalda fakturor)",
-// then the difference booked on the rounding account for uneven invoices
-// (counted, the first one named), and the keys
-// of KundVX64.ini that could not be read.
+// then the invoices dated outside the financial year (counted, the first one
+// named), the difference booked on the rounding account for uneven invoices
+// (counted, the first one named), and the keys of KundVX64.ini that could
+// not be read.
 std::string SieSummaryText(const SieSummary& summary);
 
 }  // namespace kv::invoicing

@@ -427,6 +427,9 @@ void TFakturaDlgForm::edDatumExit() {
     return;
   }
   edFdatum->setText(FromCp1252(editor_.fields().forfallodag));
+  // Information only, on the status bar, and once.
+  const std::string warning = editor_.YearWarning();
+  if (!warning.empty()) statusBar->showMessage(FromCp1252(warning));
 }
 
 InvoiceEditor::Field TFakturaDlgForm::AmountFieldOf(const QLineEdit* field) const {

@@ -1,6 +1,8 @@
 #include "gui/print/invoice_email.h"
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -51,7 +53,83 @@ void Say(const std::string& text) {
   common::MyMsg().Assign(text);
 }
 
+// Only letters, digits and / . _ - (a path no field syntax can misread).
+bool PlainPath(const std::string& path) {
+  if (path.empty()) return false;
+  for (char c : path) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '/' || c == '.' || c == '_' || c == '-';
+    if (!plain) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string ComposeSafeText(std::string_view text, bool multiline) {
+  std::string out;
+  for (char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (c == '\'') {
+      out += "\u2019";
+    } else if (c == '\\') {
+      out += '/';
+    } else if ((u < 0x20 && !(multiline && c == '\n')) || u == 0x7F) {
+      out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string HandOffName(std::string_view readable) {
+  std::string_view rest = readable.substr(0, readable.rfind(".pdf"));
+  const size_t blank = rest.find(' ');
+  std::string first(rest.substr(0, blank));
+  if (first != "Kvitto") first = "Faktura";
+  std::string number;
+  if (blank != std::string_view::npos) {
+    rest.remove_prefix(blank + 1);
+    for (char c : rest.substr(0, rest.find(' '))) {
+      const bool plain =
+          (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+      number += plain ? c : '_';
+    }
+  }
+  return number.empty() ? first + ".pdf" : first + "_" + number + ".pdf";
+}
+
+std::string HandOffFolder() {
+  return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).toStdString() +
+         "/KundVX64-epost";
+}
+
+bool PrepareHandOff(InvoiceMail& mail, std::string* why, const std::string& folder) {
+  if (!mail.recipient.empty() && !IsEmailAddress(mail.recipient)) mail.recipient.clear();
+  mail.subject = ComposeSafeText(mail.subject, false);
+  mail.body = ComposeSafeText(mail.body, true);
+  const std::string dir = folder.empty() ? HandOffFolder() : folder;
+  const std::string copy =
+      dir + "/" + HandOffName(std::filesystem::path(mail.attachment).filename().string());
+  if (!PlainPath(copy)) {
+    *why = "e-postprogrammet kan missf\xF6rst\xE5 s\xF6kv\xE4gen " + platform::Utf8ToCp1252(copy);
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace, ec);
+  std::filesystem::copy_file(mail.attachment, copy,
+                             std::filesystem::copy_options::overwrite_existing, ec);
+  if (ec) {
+    *why = "PDF-filen kan inte kopieras till " + platform::Utf8ToCp1252(dir) + " (" +
+           platform::Utf8ToCp1252(ec.message()) + ")";
+    return false;
+  }
+  mail.attachment = copy;
+  return true;
+}
 
 std::string CustomerEmailAddress(const data::KundRec& kund) {
   const data::TAdress address = kund.adress();
@@ -148,7 +226,8 @@ int32_t EmailInvoices(data::DataSession& s, const std::vector<int32_t>& picked, 
     if (Printer().praborted()) break;
     if (pdf.empty()) continue;
     std::string why;
-    if (!StartMailComposer(MakeInvoiceMail(s.info(), s.faktura(), s.kund(), payment, pdf), &why)) {
+    InvoiceMail mail = MakeInvoiceMail(s.info(), s.faktura(), s.kund(), payment, pdf);
+    if (!PrepareHandOff(mail, &why) || !StartMailComposer(mail, &why)) {
       Say(common::Cut(why + "; PDF: " + pdf, MyMsgStrng::kCapacity));
       common::CurrentUserInteraction().Beep(440, 100);
       break;

@@ -10,12 +10,24 @@
 // message line says so and names the PDF, which stays.
 //
 // The composer is started as a program with an argument list, never through
-// a shell: no text of a customer or an invoice can change the command.
+// a shell: no text of a customer or an invoice can change the command. The
+// mail programs get the message as one compose string (to='...',subject=
+// '...',attachment='...', with the percent escapes and backslashes of the
+// mailto URL decoded), which a quote, a comma or a backslash in a field
+// could break or extend with a recipient. So every field is made safe for
+// it first (PrepareHandOff): the recipient is only an address that passed
+// the check, quotes in the subject and body become typographic apostrophes,
+// backslashes slashes and control characters blanks, and the PDF is handed
+// over as a copy under a plain name ("Faktura_123.pdf") in a private folder
+// of the user's (the PDF keeps its readable name in the text folder); a copy
+// whose path still holds anything but letters, digits and / . _ - is
+// refused.
 #pragma once
 
 #include <QStringList>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/data/company_files.h"
@@ -45,6 +57,27 @@ std::string CustomerEmailAddress(const data::KundRec& kund);
 InvoiceMail MakeInvoiceMail(const data::InfoRec& info, const data::FakturaRec& faktura,
                             const data::KundRec& kund, const data::PaymentOptions& payment,
                             const std::string& pdf_path);
+
+// `text` (UTF-8) as a field of the compose string: ' becomes ’, \ becomes
+// /, and control characters become blanks (line feeds stay in a
+// `multiline` one).
+std::string ComposeSafeText(std::string_view text, bool multiline);
+
+// The plain name of the hand-off copy of a PDF file named `readable`
+// ("Faktura 123 O'Brien.pdf" -> "Faktura_123.pdf"; "Kvitto ..." ->
+// "Kvitto_..."): the first word, "_", the second word's letters, digits and
+// - (others as _), ".pdf".
+std::string HandOffName(std::string_view readable);
+
+// The private folder of the hand-off copies (made with the user's access
+// only): "KundVX64-epost" in the user's runtime folder.
+std::string HandOffFolder();
+
+// Makes `mail` safe to hand over (see above): the fields cleaned, the
+// attachment replaced by its copy in `folder` (HandOffFolder() when empty).
+// False with the reason in `why` (Windows-1252) when the copy cannot be
+// made or its path is not plain; nothing is handed over then.
+bool PrepareHandOff(InvoiceMail& mail, std::string* why, const std::string& folder = {});
 
 // The arguments of `xdg-email` for a message.
 QStringList XdgEmailArguments(const InvoiceMail& mail);

@@ -3,6 +3,7 @@
 #include "core/data/index_rebuild.h"
 #include "core/data/program_ini.h"
 #include "core/data/register_ops.h"
+#include "core/data/restore.h"
 #include "gui/widgets/links.h"
 
 namespace kv::shell {
@@ -40,7 +41,9 @@ CompanySession::CompanySession(framework::SettingsStore& store)
 
 void CompanySession::DataInit() {
   files_.DataInit();
-  if (files_.engine_started()) data::RestoreInterruptedRebuild(files_);
+  if (!files_.engine_started()) return;
+  data::FinishInterruptedRestore(files_);
+  data::RestoreInterruptedRebuild(files_);
 }
 
 std::string CompanySession::ProgramIniPath() const {

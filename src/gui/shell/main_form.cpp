@@ -129,6 +129,7 @@ void TMainForm::BuildMenus() {
   afterChangeSeparator = NamedSeparator(companyMenu, "N6");
   fileMaintenanceMenu = NamedMenu(this, "filvrd1", "filvård");
   backupAction = NamedAction(fileMaintenanceMenu, "kopiera1", "säkerhetskopiera");
+  restoreAction = NamedAction(fileMaintenanceMenu, "aterstall1", "återställ...");
   rebuildIndexesAction = NamedAction(fileMaintenanceMenu, "indexbygg1", "indexbygg");
   beforeCreateNewSeparator = NamedSeparator(fileMaintenanceMenu, "N17");
   createNewFilesAction = NamedAction(fileMaintenanceMenu, "skapanya1", "skapa nya");
@@ -175,6 +176,8 @@ void TMainForm::BuildMenus() {
   connect(change, &QAction::triggered, this, [this] { InputInfo(false); });
   connect(backupAction, &QAction::triggered, this,
           [this] { RunWindow(commands_.backup_files, false); });
+  connect(restoreAction, &QAction::triggered, this,
+          [this] { RunWindow(commands_.restore_backup, true); });
   connect(rebuildIndexesAction, &QAction::triggered, this,
           [this] { RunWindow(commands_.rebuild_indexes, false); });
   connect(createNewFilesAction, &QAction::triggered, this, [this] { skapanyaClick(); });
@@ -304,6 +307,7 @@ void TMainForm::RefreshState() {
   yearMenu->menuAction()->setEnabled(C);
   change->setEnabled(C);
   backupAction->setEnabled(C && bool(commands_.backup_files));
+  restoreAction->setEnabled(bool(commands_.restore_backup));
   rebuildIndexesAction->setEnabled(C && bool(commands_.rebuild_indexes));
   createNewFilesAction->setEnabled(bool(commands_.create_new_files));
   delete_->menuAction()->setEnabled(C && bool(commands_.erase_company));

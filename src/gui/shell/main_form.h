@@ -58,6 +58,7 @@ class TMainForm : public TUlvoMainForm {
   QAction* afterChangeSeparator;      // object name N6
   QMenu* fileMaintenanceMenu;         // object name filvrd1, "filvård"
   QAction* backupAction;              // object name kopiera1, "säkerhetskopiera"
+  QAction* restoreAction;             // object name aterstall1, "återställ..."
   QAction* rebuildIndexesAction;      // object name indexbygg1, "indexbygg"
   QAction* beforeCreateNewSeparator;  // object name N17
   QAction* createNewFilesAction;      // object name skapanya1, "skapa nya"

@@ -42,6 +42,7 @@ struct ShellCommands {
   // File maintenance, each a whole command with its own questions, progress
   // window and messages.
   WindowFn backup_files;      // filvård > säkerhetskopiera, toolbar "kopi"
+  WindowFn restore_backup;    // filvård > återställ... (a company from its backup)
   WindowFn rebuild_indexes;   // filvård > indexbygg
   WindowFn create_new_files;  // filvård > skapa nya (asks before it destroys)
   // Asks, then removes company nr's files and its information record.

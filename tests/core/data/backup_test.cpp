@@ -23,6 +23,7 @@ TEST_F(BackupTest, BackupCopiesTheCompanysFilesAndKeepsTheTarget) {
   FillCompany(5, 4);
   mui_.answer = MakeTarget() + "/";
   BackupFiles(s(), mui_);
+  TakeSameDiskWarning();
   EXPECT_EQ(mui_.asked, (std::vector<std::string>{"kopiera till..|A:/"}));
   EXPECT_EQ(mui_.counters, (std::vector<std::string>{"kopiering"}));
   EXPECT_EQ(mui_.level, 0);
@@ -77,11 +78,29 @@ TEST_F(BackupTest, BackupCopiesEveryByteWhateverTheSize) {
   fs::remove(ini);
 }
 
+// With a removable disk mounted, a company without a backup folder of its
+// own is offered that disk, and the backup on the data's disk names it.
+TEST_F(BackupTest, BackupProposesAMountedRemovableDisk) {
+  StartWithCompany("Firma AB", 0);
+  std::ofstream(dir_ + "/mounts") << "/dev/nvme0n1p2 / ext4 rw 0 0\n"
+                                     "tmpfs /mnt/ram tmpfs rw 0 0\n"
+                                     "/dev/sdb1 /mnt/usb\\040minne vfat rw 0 0\n";
+  platform::SetMountsFile(dir_ + "/mounts");
+  mui_.answer = MakeTarget();
+  BackupFiles(s(), mui_);
+  EXPECT_EQ(mui_.asked, (std::vector<std::string>{"kopiera till..|/mnt/usb minne/"}));
+  ASSERT_EQ(ui_.boxes.size(), 2u);
+  EXPECT_NE(ui_.boxes[0].text.find(W("Kopiera också till /mnt/usb minne.")), std::string::npos)
+      << ui_.boxes[0].text;
+  fs::remove(dir_ + "/mounts");
+}
+
 TEST_F(BackupTest, BackupWithoutYearSkipsInvoiceFiles) {
   StartWithCompany("Firma AB", 0);
   AddCustomer("Berg AB");
   mui_.answer = MakeTarget();
   BackupFiles(s(), mui_);
+  TakeSameDiskWarning();
   ASSERT_EQ(ui_.boxes.size(), 1u);
   EXPECT_NE(ui_.boxes[0].text.find("lyckad"), std::string::npos);
   EXPECT_TRUE(fs::exists(target_ + "/Kund01.Ix"));
@@ -252,6 +271,7 @@ TEST_F(BackupTest, BackupProposesAFolderOfItsOwnAndCopiesTheRegisters) {
   BoxUnderCounter boxes(ui_, mui_);
   mui_.answer = own;
   BackupFiles(s(), mui_, root);
+  TakeSameDiskWarning();
   EXPECT_EQ(mui_.asked, (std::vector<std::string>{"kopiera till..|" + own + "/"}));
   ASSERT_EQ(ui_.boxes.size(), 1u);
   EXPECT_EQ(ui_.boxes[0].icon, common::BoxIcon::kInformation);

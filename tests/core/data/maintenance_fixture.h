@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/data/maintenance_ui.h"
+#include "core/platform/disks.h"
 #include "support/data_dir_fixture.h"
 
 namespace kv::data::test {
@@ -104,7 +105,12 @@ inline std::string ReadFile(const std::string& path) {
 
 class MaintenanceTest : public DataDirTest {
  protected:
+  void SetUp() override {
+    DataDirTest::SetUp();
+    platform::SetMountsFile(dir_ + "/no-mounts");  // no removable disk
+  }
   void TearDown() override {
+    platform::SetMountsFile("");
     if (!target_.empty()) {
       std::error_code ec;
       fs::remove_all(target_, ec);
@@ -126,6 +132,15 @@ class MaintenanceTest : public DataDirTest {
     for (int i = 0; i < invoices; ++i) AddInvoice(1 + (i * 7) % customers, 10 + i, i % 3 == 0);
     SelectYear(1);
     for (int i = 0; i < invoices; ++i) AddInvoice(1 + (i * 5) % customers, 20 + i, i % 2 == 0);
+  }
+
+  // The backup's warning of a target on the data's disk (every test folder
+  // is) came first; it is taken off the boxes.
+  void TakeSameDiskWarning() {
+    ASSERT_FALSE(ui_.boxes.empty());
+    EXPECT_NE(ui_.boxes.front().text.find("samma disk"), std::string::npos)
+        << ui_.boxes.front().text;
+    ui_.boxes.erase(ui_.boxes.begin());
   }
 
   std::string target_;

@@ -4,6 +4,7 @@
 // of the test's own, and the refusals (a rate without accounts, a bad date,
 // no year, a damaged invoice file, an output path that cannot be written).
 #include "core/invoicing/sie_export.h"
+#include "core/invoicing/invoice_editing.h"
 
 #include <gtest/gtest.h>
 
@@ -408,7 +409,8 @@ TEST_F(SieExportTest, TheFileReadsBackBalancedWithTheInvoiceFilesSums) {
       {"#FNAMN", {"Åkeri & \"Bygg\" AB"}},
       {"#ORGNR", {"556036-0793"}},
       {"#ADRESS", {"", "Storgatan 1", "123 45 Ödeshög", ""}},
-      {"#RAR", {"0", "20230101", "20241231"}},
+      // Most of the invoices are of 2024: never a span of two years.
+      {"#RAR", {"0", "20240101", "20241231"}},
       {"#KPTYP", {"EUBAS97"}},
       {"#VALUTA", {"SEK"}},
       {"#KONTO", {"1510", "Kundfordringar"}},
@@ -463,10 +465,12 @@ TEST_F(SieExportTest, TheFileReadsBackBalancedWithTheInvoiceFilesSums) {
   EXPECT_EQ(summary.unpaid, 3);
   EXPECT_EQ(summary.uneven, std::vector<std::string>{"FKT93-0003"});
   EXPECT_EQ(steps.back(), std::make_pair(5, 5));
-  EXPECT_EQ(SieFileName(s().info().Company(), summary), W("Åkeri & _Bygg_ AB 2023-2024.se"));
+  EXPECT_EQ(SieFileName(s().info().Company(), summary), W("Åkeri & _Bygg_ AB 2024.se"));
   EXPECT_EQ(platform::Cp1252ToUtf8(SieSummaryText(summary)),
-            "SIE-fil skriven: 5 verifikationer (2 betalda, 3 obetalda fakturor); 1 faktura gick "
-            "inte jämnt ut: differensen -0.01 kr bokförd på 3740 (FKT93-0003)");
+            "SIE-fil skriven: 5 verifikationer (2 betalda, 3 obetalda fakturor); 1 faktura "
+            "utanför räkenskapsåret 20240101-20241231 (FKT93-0001); 1 faktura gick inte jämnt "
+            "ut: differensen -0.01 kr bokförd på 3740 (FKT93-0003)");
+  EXPECT_EQ(summary.outside, std::vector<std::string>{"FKT93-0001"});
 }
 
 TEST_F(SieExportTest, AccountsOfKundVX64IniAreUsed) {
@@ -483,8 +487,98 @@ TEST_F(SieExportTest, AccountsOfKundVX64IniAreUsed) {
       {1511, 13700}, {3011, -10000}, {3520, -1000}, {2611, -2750}, {3740, 50}};
   EXPECT_EQ(file.verifications[0].trans, want);
   EXPECT_EQ(summary.bad_keys, std::vector<std::string>{"sie.frakt"});
-  EXPECT_NE(SieSummaryText(summary).find("ogiltigt konto i KundVX64.ini: sie.frakt"),
+  EXPECT_NE(SieSummaryText(summary).find("ogiltigt v\xE4rde i KundVX64.ini: sie.frakt"),
             std::string::npos);
+}
+
+// The financial year: the company's first month, #RAR 0 the one year that
+// holds most of the invoices' dates, the others named.
+TEST_F(SieExportTest, TheFinancialYearHoldsMostOfTheInvoices) {
+  const struct {
+    const char* first_month;  // sie.forstamanad, "" for none
+    std::vector<const char*> dates;
+    std::vector<std::string> rar;
+    std::vector<std::string> outside;
+    const char* file_year;
+  } cases[] = {
+      {"",
+       {"2026-12-30", "2027-01-04", "2027-02-01"},
+       {"0", "20270101", "20271231"},
+       {"N1"},
+       "2027"},
+      // A tie: the earlier year.
+      {"", {"2026-12-30", "2027-01-04"}, {"0", "20260101", "20261231"}, {"N2"}, "2026"},
+      {"5",
+       {"2026-04-30", "2026-05-01", "2027-04-30"},
+       {"0", "20260501", "20270430"},
+       {"N1"},
+       "2026-2027"},
+      {"3", {"2024-02-29", "2024-01-10"}, {"0", "20230301", "20240229"}, {}, "2023-2024"},
+      // A value that is no month: January, and the key named.
+      {"13", {"2025-06-01"}, {"0", "20250101", "20251231"}, {}, "2025"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.first_month) + " " + c.dates.front());
+    data::ProgramIni ini = data::ProgramIni::Load(Path(data::kProgramIniName));
+    ini.RemoveCompany(company_);
+    if (*c.first_month) ini.Set(company_, "sie.forstamanad", c.first_month);
+    ASSERT_EQ(ini.Save(), 0u);
+    SelectYear(0);
+    fs::remove(Path("Fakt0101.DAT"));
+    fs::remove(Path("Fakt0101.IX"));
+    SelectYear(1);
+    int n = 0;
+    for (const char* date : c.dates) {
+      Invoice("N" + std::to_string(++n), date, 0, {100.00, 0, 0, 0, 25.00, 0, 125.00});
+    }
+    SieSummary summary;
+    ReadFile file = ReadSie(Build(&summary));
+    std::vector<std::string> rar;
+    for (const Item& item : file.header) {
+      if (item.label == "#RAR") rar = item.fields;
+    }
+    EXPECT_EQ(rar, c.rar);
+    EXPECT_EQ(summary.outside, c.outside);
+    EXPECT_EQ(SieFileName("F", summary), std::string("F ") + c.file_year + ".se");
+    EXPECT_EQ(summary.bad_keys.size(), std::string(c.first_month) == "13" ? 1u : 0u);
+  }
+}
+
+// The invoice dialog's editor tells once of a date outside the financial
+// year of the year's other invoices.
+TEST_F(SieExportTest, TheInvoiceEditorTellsOnceOfADateOutsideTheYear) {
+  Invoice("A1", "2026-03-02", 0, {100.00, 0, 0, 0, 25.00, 0, 125.00});
+  Invoice("A2", "2026-11-20", 0, {100.00, 0, 0, 0, 25.00, 0, 125.00});
+  data::PrepareNewFaktura(s());
+  InvoiceEditor editor(s(), true);
+  editor.Open();
+  editor.fields().fakturadatum = "2026-12-31";
+  ASSERT_TRUE(editor.DateLeft());
+  EXPECT_EQ(editor.YearWarning(), "");
+  editor.fields().fakturadatum = "2027-01-04";
+  ASSERT_TRUE(editor.DateLeft());
+  EXPECT_EQ(platform::Cp1252ToUtf8(editor.YearWarning()),
+            "Obs! Fakturadatumet 2027-01-04 ligger utanför räkenskapsåret 2026-01-01 – 2026-12-31 "
+            "som årets övriga fakturor hör till.");
+  editor.fields().fakturadatum = "2025-01-04";
+  ASSERT_TRUE(editor.DateLeft());
+  EXPECT_EQ(editor.YearWarning(), "");  // once
+  editor.Cancel();
+}
+
+TEST_F(SieExportTest, OneAccountForTwoPurposesIsRefused) {
+  Invoice("A1", "2024-01-02", 0, {100.00, 0, 0, 0, 25.00, 0, 125.00});
+  data::ProgramIni ini = data::ProgramIni::Load(Path(data::kProgramIniName));
+  ini.Set(company_, "sie.forsaljning25", "1510");
+  ASSERT_EQ(ini.Save(), 0u);
+  EXPECT_EQ(Refusal(),
+            "Kontot 1510 anges både som kundfordringar och försäljning 25 % (KundVX64.ini, "
+            "sie.kundfordringar och sie.forsaljning25): ge varje konto ett eget nummer. Ingen "
+            "SIE-fil skriven.");
+  ini.Set(company_, "sie.forsaljning25", "3001");
+  ini.Set(company_, "sie.oresavrundning", "3520");
+  ASSERT_EQ(ini.Save(), 0u);
+  EXPECT_NE(Refusal().find("som frakt och öresavrundning"), std::string::npos);
 }
 
 TEST_F(SieExportTest, RefusesWhatHasNoPlaceInTheBooks) {

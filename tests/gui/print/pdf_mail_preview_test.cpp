@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -117,22 +118,115 @@ TEST_F(PdfMailTest, EachInvoiceGoesToTheComposerWithItsPdf) {
   EXPECT_NE(a[4].find("Att betala: 1250.00 kr"), std::string::npos) << a[4];
   EXPECT_NE(a[4].find("F\u00f6rfallodag: 2024-"), std::string::npos) << a[4];
   EXPECT_EQ(a[5], "--attach");
-  EXPECT_EQ(fs::path(a[6]).filename(), "Faktura " + fnr1 + " Berg AB.pdf");
+  EXPECT_EQ(fs::path(a[6]).filename(), "Faktura_" + fnr1 + ".pdf");
+  EXPECT_EQ(fs::path(a[6]).parent_path(), HandOffFolder());
   EXPECT_EQ(FileText(a[6]).substr(0, 4), "%PDF");
   EXPECT_EQ(a[7], "faktura@berg.se");
+  const fs::path text_folder =
+      fs::path(platform::Cp1252ToUtf8(QtCanvas().last_pdf_path())).parent_path();
+  EXPECT_EQ(FileText((text_folder / ("Faktura " + fnr1 + " Berg AB.pdf")).string()),
+            FileText(a[6]));
 
   // No address: the recipient is left to the user; the name is only a file
   // name, made safe.
   const std::vector<std::string>& b = runs[1];
   ASSERT_EQ(b.size(), 7u);
   EXPECT_EQ(b[5], "--attach");
-  EXPECT_EQ(fs::path(b[6]).filename(), "Faktura " + fnr2 + " _; touch kv_owned #.pdf");
+  EXPECT_EQ(fs::path(b[6]).filename(), "Faktura_" + fnr2 + ".pdf");
+  EXPECT_TRUE(fs::exists(text_folder / ("Faktura " + fnr2 + " _; touch kv_owned #.pdf")));
   EXPECT_TRUE(fs::exists(b[6]));
   EXPECT_FALSE(fs::exists("kv_owned"));
   // One PDF per invoice: the original alone.
-  EXPECT_EQ(
-      std::distance(fs::directory_iterator(fs::path(a[6]).parent_path()), fs::directory_iterator()),
-      2);
+  EXPECT_EQ(std::distance(fs::directory_iterator(text_folder), fs::directory_iterator()), 2);
+}
+
+// The compose string a mail program is given (to='...',subject='...',
+// body='...',attachment='file://...'), as its fields are read back: split at
+// the commas outside quotes, each "key=value" with its quotes taken off.
+std::multimap<std::string, std::string> ComposeFields(const std::vector<std::string>& args) {
+  std::string compose;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto field = [&](const char* key, const std::string& value) {
+      compose += std::string(compose.empty() ? "" : ",") + key + "='" + value + "'";
+    };
+    if (a == "--subject" || a == "--body" || a == "--attach") {
+      const std::string& value = args[++i];
+      if (a == "--subject") field("subject", value);
+      if (a == "--body") field("body", value);
+      if (a == "--attach") field("attachment", "file://" + value);
+    } else if (a.rfind("--", 0) != 0) {
+      field("to", a);
+    }
+  }
+  std::multimap<std::string, std::string> fields;
+  std::string part;
+  bool quoted = false;
+  auto take = [&] {
+    const size_t eq = part.find('=');
+    std::string value = eq == std::string::npos ? "" : part.substr(eq + 1);
+    std::erase(value, '\'');
+    fields.emplace(part.substr(0, eq), value);
+    part.clear();
+  };
+  for (char c : compose) {
+    if (c == '\'') quoted = !quoted;
+    if (c == ',' && !quoted) {
+      take();
+    } else {
+      part += c;
+    }
+  }
+  take();
+  return fields;
+}
+
+// Names a compose string would misread: no recipient is added, and the
+// attachment is the PDF, under a plain name.
+TEST_F(PdfMailTest, HostileNamesAddNoRecipientAndKeepTheAttachment) {
+  StandIn(0);
+  s().info().set_Company(W("O'Brien, Söner & Co"));
+  const int32_t evil = Customer("x',to='evil@example',body='", "kund@firma.se");
+  const int32_t obrien = Customer("O'Brien", "");
+  const int32_t f1 = AddInvoice(evil, 10.00);
+  const int32_t f2 = AddInvoice(obrien, 20.00);
+  ASSERT_EQ(EmailInvoices(s(), {f1, f2}, nullptr), 2);
+  const auto runs = Runs(Record());
+  ASSERT_EQ(runs.size(), 2u);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto fields = ComposeFields(runs[i]);
+    EXPECT_EQ(fields.count("to"), i == 0 ? 1u : 0u);
+    if (i == 0) {
+      EXPECT_EQ(fields.find("to")->second, "kund@firma.se");
+    }
+    ASSERT_EQ(fields.count("attachment"), 1u);
+    const std::string file = fields.find("attachment")->second.substr(7);
+    EXPECT_EQ(FileText(file).substr(0, 4), "%PDF") << file;
+    EXPECT_EQ(fields.count("subject"), 1u);
+    const std::string subject = fields.find("subject")->second;
+    EXPECT_NE(subject.find("O\u2019Brien, S\u00f6ner & Co"), std::string::npos) << subject;
+    EXPECT_EQ(fields.size(), i == 0 ? 4u : 3u);
+  }
+  // The readable name itself, handed over as it is, would have added one.
+  const std::string readable = "/tmp/Faktura 1 x',to='evil@example',body='.pdf";
+  EXPECT_EQ(ComposeFields({"--attach", readable}).count("to"), 1u);
+}
+
+TEST(HandOffTest, PlainNamesAndSafeFields) {
+  EXPECT_EQ(HandOffName("Faktura 123 O'Brien.pdf"), "Faktura_123.pdf");
+  EXPECT_EQ(HandOffName("Kvitto 2024-7 x',to='evil@example',body='.pdf"), "Kvitto_2024-7.pdf");
+  EXPECT_EQ(HandOffName("Faktura A/1,2 B.pdf"), "Faktura_A_1_2.pdf");
+  EXPECT_EQ(HandOffName("Lista.pdf"), "Faktura.pdf");
+  EXPECT_EQ(ComposeSafeText("a'b\\c\td\ne", false), "a\u2019b/c d e");
+  EXPECT_EQ(ComposeSafeText("a\ne\r", true), "a\ne ");
+  // A folder whose path a compose string could misread is refused.
+  InvoiceMail mail;
+  mail.attachment = "/tmp/x.pdf";
+  std::string why;
+  EXPECT_FALSE(PrepareHandOff(mail, &why, "/tmp/a,b"));
+  EXPECT_NE(why.find("/tmp/a,b"), std::string::npos) << why;
+  EXPECT_EQ(mail.attachment, "/tmp/x.pdf");
 }
 
 TEST_F(PdfMailTest, WithoutXdgEmailTheMessageLineNamesThePdf) {
