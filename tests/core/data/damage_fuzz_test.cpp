@@ -500,7 +500,8 @@ class DamageFuzz : public ::testing::Test {
           const int invoices = c == 0 && year == 1 ? 130 : 9 - 3 * c;
           for (int i = 0; i < invoices; ++i) {
             PrepareNewFaktura(s);
-            s.faktura().set_kundrec(kunder[size_t(i) % kunder.size()]);
+            // The last customer has none, so that it can be deleted below.
+            s.faktura().set_kundrec(kunder[size_t(i) % (kunder.size() - 1)]);
             s.faktura().set_totals(100.0 + 10 * i);
             s.faktura().set_betald(i % 3 == 0);
             int32_t rec = 0;
