@@ -58,6 +58,7 @@ DataSession::DataSession(CompanySettings& settings) : settings_(settings) {
 }
 
 DataSession::~DataSession() {
+  AbandonOperation();
   if (engine_started_) {
     CloseCompanyFiles();
     data::ExitIsam();
@@ -107,6 +108,7 @@ void DataSession::DataExit() {
   faktura_.Clear();
   kund_.Clear();
   info_.Clear();
+  AbandonOperation();
   if (engine_started_) {
     // Files still open are closed by the engine's end.
     kund_file_ = nullptr;

@@ -170,6 +170,25 @@ bool InUse(const std::vector<uint8_t>& buf) {
   return buf.size() >= 4 && platform::LoadLeI32(buf.data()) == 0;
 }
 
+// True when record `rec` lies on the free chain of `fb`.
+bool InFreeChain(engine::FileBlock* fb, int32_t rec, bool& ok) {
+  ok = true;
+  std::vector<uint8_t> buf;
+  bool in_file = false;
+  int32_t at = fb->header.free_head;
+  for (int32_t steps = 0; at != -1 && steps <= fb->header.free_count; ++steps) {
+    if (at == rec) return true;
+    if (!ReadRaw(fb, at, buf, in_file) || !in_file) {
+      ok = engine::IsamSucceeded();
+      if (ok) engine::IsamSetError(engine::err::kFreeChain);
+      ok = false;
+      return false;
+    }
+    at = platform::LoadLeI32(buf.data());
+  }
+  return false;
+}
+
 // Puts back the state that step `s` describes. Doing it twice is doing it
 // once.
 bool Undo(FileSet& files, const Step& s) {
@@ -196,10 +215,20 @@ bool Undo(FileSet& files, const Step& s) {
         return engine::IsamSucceeded();
       }
       // Deleted meanwhile: the newest steps are undone first, so the record
-      // is again the head of the free chain, and the add takes it back.
+      // is again the head of the free chain, and the add takes it back. A
+      // delete broken off by a kill may have left the record marked free
+      // outside the chain (the engine's journal restores the header, not
+      // the record): it is written back as it was.
       if (fb->header.free_head != s.rec) {
-        engine::IsamSetError(engine::err::kFreeChain);
-        return false;
+        bool chain_ok = true;
+        const bool chained = InFreeChain(fb, s.rec, chain_ok);
+        if (!chain_ok) return false;
+        if (chained || !in_file) {
+          engine::IsamSetError(engine::err::kFreeChain);
+          return false;
+        }
+        PutRec(fb, s.rec, s.bytes.data());
+        return engine::IsamSucceeded();
       }
       int32_t got = 0;
       AddRec(fb, got, s.bytes.data());
@@ -236,19 +265,22 @@ bool UndoSteps(const std::string& dir, const std::vector<Step>& steps, size_t fr
   return ok;
 }
 
-// Removes a log: emptied and flushed first, so that a delete that does not
-// reach the disk leaves a log that describes nothing.
+// Removes a log. Its commit point is the emptying (or, when that fails, the
+// delete): a log that is empty describes nothing, so a delete that does not
+// reach the disk, or a flush that fails after the emptying, changes nothing.
+// False with the status set when the log could neither be emptied nor
+// deleted, and so still describes its steps.
 bool RemoveLog(const std::string& path, std::unique_ptr<platform::File>& file) {
   platform::Env* env = platform::CurrentEnv();
-  uint32_t code = 0;
+  uint32_t code = platform::winerr::kInvalidHandle;
   if (file) {
     code = file->Truncate(0);
-    if (code == 0) code = file->Flush();
-    file->Close();
+    if (code == 0) (void)file->Flush();  // empty already: see above
+    (void)file->Close();
     file.reset();
   }
-  uint32_t deleted = env->DeleteFile(path);
-  if (code != 0 && deleted != 0) return FailWith(code);
+  const uint32_t deleted = env->DeleteFile(path);
+  if (code != 0 && deleted != 0) return FailWith(deleted);
   return true;
 }
 
@@ -378,7 +410,7 @@ bool Append(Step s) {
 
 }  // namespace
 
-OperationBatch::OperationBatch(DataSession& s) : mark_(0) {
+OperationBatch::OperationBatch(DataSession& s) : s_(s), counter_(s.info().fnr()) {
   Begin(s.settings().data_dir());
   mark_ = Op().steps.size();
 }
@@ -391,10 +423,15 @@ bool OperationBatch::Commit() {
   if (done_) return true;
   done_ = true;
   OpenOperation& op = Op();
+  // The scope's steps succeeded, or it would not commit: what a step left
+  // in the status beside them (a close that failed after its flush) is no
+  // failure of the work.
   if (--op.depth > 0) {
     if (op.broken) return FailWith(platform::winerr::kWriteFault);
+    engine::IsamClearStatus();
     return true;
   }
+  engine::IsamClearStatus();
   return End();
 }
 
@@ -408,6 +445,7 @@ void OperationBatch::RollBack() {
   // learns of the failure that made it roll back, which it reports.
   (void)RollBackTo(mark_);
   if (--op.depth == 0) (void)End();
+  s_.info().set_fnr(counter_);
   if (failed) failure.Restore();
 }
 
@@ -445,6 +483,15 @@ bool RecoverOperation(const std::string& data_dir) {
 
 bool OperationOpen() {
   return Op().depth > 0;
+}
+
+void AbandonOperation() {
+  OpenOperation& op = Op();
+  if (op.file) {
+    (void)op.file->Close();  // what was flushed stays for the next open
+    op.file.reset();
+  }
+  op = OpenOperation{};
 }
 
 bool LogRecordAdd(engine::FileBlock* fb) {

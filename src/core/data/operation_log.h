@@ -36,7 +36,9 @@
 //   the order the changes are made:
 //   OFFSET SIZE DESCRIPTION
 //        0    4 length of the step, 22 + n + m
-//        4    4 sequence number: 1 for the first step, then each one more
+//        4    4 sequence number, higher than the step before's (steps an
+//               undo cut away may lie beyond the last step; a lower or equal
+//               number ends the log)
 //        8    1 kind: 1 record was free, 2 record held the bytes, 3 key was
 //               absent, 4 key was there
 //        9    1 n
@@ -77,8 +79,9 @@ constexpr const char* kOperationLogName = "KundVX.Log";
 // data directory or joins the open one. Commit: this scope's work is done;
 // the outermost Commit ends the operation, so that it stands. Destroyed
 // without Commit: undoes what was done since this scope began (the whole
-// operation, for the outermost). A failure to write the log is an engine
-// failure of the change it was to describe, which is then not made.
+// operation, for the outermost), and the working InfoRec's invoice counter
+// goes back to what it was when the scope began, as on disk. A failure to write the log is an
+// engine failure of the change it was to describe, which is then not made.
 //
 //   data::OperationBatch batch(s);
 //   for (...) { ...KundAdd(s, RecordEdit::kNew, rec)...; if failed: return; }
@@ -90,14 +93,17 @@ class OperationBatch {
   OperationBatch(const OperationBatch&) = delete;
   OperationBatch& operator=(const OperationBatch&) = delete;
 
-  // True when the work stands (or, in an inner scope, is kept for the outer
-  // one); false with the engine status set when the log could not be ended,
-  // in which case the operation is undone or left for recovery.
+  // Called when every step succeeded. True when the work stands (or, in an
+  // inner scope, is kept for the outer one), with the engine status
+  // success; false with the status set when the log could not be ended, in
+  // which case the operation is undone or left for recovery.
   [[nodiscard]] bool Commit();
   // Undoes this scope's work now; the same as destroying it uncommitted.
   void RollBack();
 
  private:
+  DataSession& s_;
+  int16_t counter_ = 0;
   bool done_ = false;
   size_t mark_ = 0;
 };
@@ -110,6 +116,11 @@ class OperationBatch {
 
 // True while an operation is open.
 bool OperationOpen();
+
+// The session ends with an operation open (it never came to its end): the
+// operation is forgotten here and its log left for the next open to undo,
+// as after a kill.
+void AbandonOperation();
 
 // The calls that describe a change before it is made; each returns at once
 // true when no operation is open. False with the engine status set when the

@@ -1,5 +1,6 @@
 #include "core/data/register_ops.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/common/date_text.h"
@@ -63,6 +64,36 @@ bool LoggedDeleteKey(engine::FileBlock* fb, int32_t nr, std::string_view key) {
   if (!LogKeyDelete(fb, kKeyIndex, nr, key)) return false;
   DeleteKey(fb, kKeyIndex, nr, key);
   return engine::IsamSucceeded();
+}
+
+// True when index 1 of `fb` has the entry `key` -> `nr` (the status is
+// cleared); with duplicates, the entries of the key are walked.
+bool KeyPointsTo(engine::FileBlock* fb, std::string_view key, int32_t nr) {
+  const size_t len = size_t(fb->keys[0].key_len);
+  const std::string wanted(key.substr(0, std::min(len, key.size())));
+  int32_t found = 0;
+  FindKey(fb, kKeyIndex, found, wanted);
+  bool there = false;
+  while (engine::IsamSucceeded() && !there) {
+    there = found == nr;
+    if (there) break;
+    IsamKeyStr next;
+    NextKey(fb, kKeyIndex, found, next);
+    if (engine::IsamSucceeded() && std::string(next.view()) != wanted) break;
+  }
+  engine::IsamClearStatus();
+  return there;
+}
+
+// The register key of record `nr` becomes `key`: the entry of the name on
+// disk `old_key` goes (when an edit's removal before the dialog did not take
+// it), the entry of `key` comes (when it is not there yet).
+bool SetRecordKey(engine::FileBlock* fb, int32_t nr, std::string_view old_key,
+                  std::string_view key) {
+  if (old_key != key && KeyPointsTo(fb, old_key, nr) && !LoggedDeleteKey(fb, nr, old_key)) {
+    return false;
+  }
+  return KeyPointsTo(fb, key, nr) || LoggedAddKey(fb, nr, key);
 }
 
 // Writes `rec` over record `nr` only when both are in use (B3).
@@ -339,7 +370,9 @@ void KundAdd(DataSession& s, RecordEdit edit, int32_t& rec) {
     bool ok = false;
     {
       OperationBatch op(s);
-      ok = PutInUse(fb, rec, s.kund()) && LoggedAddKey(fb, rec, s.kund().Company()) && op.Commit();
+      KundRec on_disk;
+      ok = ReadInUse(fb, rec, on_disk) && PutInUse(fb, rec, s.kund()) &&
+           SetRecordKey(fb, rec, on_disk.Company(), s.kund().Company()) && op.Commit();
     }
     // Ends the edit that removed the key: kept when stored, else undone, so
     // that the record keeps its key; the outcome is in the engine status.
@@ -361,23 +394,23 @@ void FaktAdd(DataSession& s, RecordEdit edit, int32_t& rec) {
     s.faktura().set_DataStatus(0);
     // The invoice with its key, its customer's sums and the company's
     // counter on disk are one operation: a failure undoes all of them.
-    const int16_t counter = s.info().fnr();
     const int32_t kund_before = s.state().curKund;
     OperationBatch op(s);
     if (AddRecordWithKeys(fb, rec, s.faktura(), {{kKeyIndex, s.faktura().fnr()}}) &&
         BookInvoice(s, true) && op.Commit()) {
       s.state().curFaktura = rec;
     } else {
-      op.RollBack();
+      op.RollBack();  // the working counter too
       rec = 0;
-      s.info().set_fnr(counter);
       s.state().curKund = kund_before;
     }
   } else {
     bool ok = false;
     {
       OperationBatch op(s);
-      ok = WriteInvoice(s, rec) && LoggedAddKey(fb, rec, s.faktura().fnr()) && op.Commit();
+      FakturaRec on_disk;
+      ok = ReadInUse(fb, rec, on_disk) && WriteInvoice(s, rec) &&
+           SetRecordKey(fb, rec, on_disk.fnr(), s.faktura().fnr()) && op.Commit();
     }
     // Ends the edit that removed the key (see KundAdd).
     (void)ReleaseOperation(ok);
@@ -502,20 +535,20 @@ void UndoInvoicePaid(DataSession& s) {
 
 void DeleteKundFakturor(DataSession& s, int32_t k) {
   if (k < 1) return;
+  // By record number, not by key: a read that fails must stop the walk
+  // with its failure, where a select would only see the end of the file.
   OperationBatch op(s);
-  int32_t rc = 0;
-  bool exists = false, file_end = false;
-  FaktSelect(s, ClearRtn, "", rc, exists, file_end);
-  if (!engine::IsamSucceeded()) return;
-  do {
-    FaktSelect(s, NextRtn, "", rc, exists, file_end);
-    if (exists && s.faktura().kundrec() == k) {
-      FaktDelete(s, RcRtn, "", rc, Removal::kKeysAndRecord);
-      // The next select would clear a failure: the invoices deleted so far
-      // are undone and the failure stays for the caller.
-      if (!engine::IsamSucceeded()) return;
-    }
-  } while (!file_end);
+  engine::FileBlock* fb = s.fakt_file();
+  const int32_t n = FileLen(fb);
+  for (int32_t r = 1; r < n; ++r) {
+    FakturaRec f;
+    GetRec(fb, r, f);
+    if (!engine::IsamSucceeded()) return;
+    if (f.DataStatus() != 0 || f.kundrec() != k) continue;
+    FaktDelete(s, RcRtn, "", r, Removal::kKeysAndRecord);
+    // The invoices deleted so far are undone, the failure stays.
+    if (!engine::IsamSucceeded()) return;
+  }
   (void)op.Commit();  // a failure is in the engine status
 }
 
