@@ -104,8 +104,8 @@ int32_t FindKeyRecord(engine::FileBlock* fb, std::string_view key);
 // when the verb named a record number inside the file, which the caller then
 // reads; `file_end` tells that Next ran past the last entry or that the number
 // lies outside the file (a damaged index never makes the caller read there).
-bool MoveByVerb(engine::FileBlock* fb, int key_index, FixtRtnTypes verb, std::string_view key,
-                int32_t& rc, bool& file_end, int32_t& current);
+[[nodiscard]] bool MoveByVerb(engine::FileBlock* fb, int key_index, FixtRtnTypes verb,
+                              std::string_view key, int32_t& rc, bool& file_end, int32_t& current);
 
 // Selects a customer into the working KundRec by verb: Find (exact key),
 // Search (first key not below), Next, Clear (before the first key; rc 0) or

@@ -266,7 +266,7 @@ void RunProgram(const fs::path& root, int32_t saved) {
     s.set_prepare_new_invoice([](DataSession& ds) { NewFakturaRec(ds); });
     s.DataInit();
     if (!s.engine_started()) return;
-    RestoreInterruptedRebuild(s);
+    (void)RestoreInterruptedRebuild(s);  // damaged files may leave it undone
     s.OpenInfoBase();
     s.SelectSavedCompany();
     CompanyMenu select_menu, delete_menu;

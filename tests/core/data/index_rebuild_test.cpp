@@ -313,7 +313,7 @@ TEST_F(IndexRebuildTest, InterruptedRebuildIsRestoredAtAnyPoint) {
     s().DataInit();
     // The program's start restores; every other round leaves it to the next
     // rebuild, which must restore before it renames anything.
-    if (round % 2 == 0) RestoreInterruptedRebuild(s());
+    if (round % 2 == 0) (void)RestoreInterruptedRebuild(s());
     Reopen();
     if (round % 2 == 1) {
       RebuildIndexes(s(), mui_);
@@ -482,7 +482,7 @@ TEST_F(IndexRebuildTest, PowerLossDuringTheRebuildIsMendedByTheNextStart) {
 
       NewSession();
       s().DataInit();
-      RestoreInterruptedRebuild(s());
+      (void)RestoreInterruptedRebuild(s());  // the rebuild below checks
       Reopen();
       if (!s().state().kundOpen) SelectCompany(1);
       ASSERT_TRUE(s().state().kundOpen) << Listing() << common::MyMsg().str();
