@@ -42,6 +42,21 @@ struct Figures {
   int operations = 0, points = 0, before = 0, after = 0, lost = 0;
 };
 
+using State = std::map<std::string, std::string>;
+
+// Counts a state found at the next start as before, after, or lost between.
+void Classify(const State& state, const State& before, const State& after, Figures& f) {
+  if (state == before) {
+    ++f.before;
+  } else if (state == after) {
+    ++f.after;
+  } else {
+    ++f.lost;
+    ADD_FAILURE() << "between: before" << Difference(state, before) << " after"
+                  << Difference(state, after);
+  }
+}
+
 void Report(const char* what, const Figures& f) {
   std::printf("%s: %d operations, %d points, %d as before, %d as after, lost: %d\n", what,
               f.operations, f.points, f.before, f.after, f.lost);
@@ -74,20 +89,9 @@ TEST_F(OperationTest, KillAtAnyWriteLeavesBeforeOrAfter) {
       if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return 0;
       return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
-    int total = 0;
-    {
-      RestoreCompany();
-      DyingEnv counting(&no_flush_);
-      platform::SetCurrentEnv(&counting);
-      NewSession();
-      Start();
-      counting.calls = 0;
-      op.run(s());
-      total = counting.calls;
-      Stop();
-      session_.reset();
-      platform::SetCurrentEnv(&no_flush_);
-    }
+    DyingEnv counting(&no_flush_);
+    const int total = CountCalls(
+        op, &counting, [&] { counting.calls = 0; }, [&] { return counting.calls; });
     ASSERT_GT(total, 3);
     ++figures.operations;
     for (int n : PointsOf(total)) {
@@ -95,16 +99,7 @@ TEST_F(OperationTest, KillAtAnyWriteLeavesBeforeOrAfter) {
       RestoreCompany();
       ASSERT_EQ(run_in_child(n), 0);
       ++figures.points;
-      const auto state = StateAtNextStart();
-      if (state == before) {
-        ++figures.before;
-      } else if (state == after) {
-        ++figures.after;
-      } else {
-        ++figures.lost;
-        ADD_FAILURE() << "between: before" << Difference(state, before) << " after"
-                      << Difference(state, after);
-      }
+      Classify(StateAtNextStart(), before, after, figures);
       if (HasFailure()) break;
     }
   }
@@ -122,21 +117,10 @@ TEST_F(OperationTest, PowerLossAtAnyFlushLeavesBeforeOrAfter) {
     SCOPED_TRACE(op.name);
     std::map<std::string, std::string> before, after;
     BeforeAndAfter(op, before, after);
-    int total = 0;
-    {
-      power.Crash(Tear::kDropAll);
-      power.Reboot();
-      RestoreCompany();
-      platform::SetCurrentEnv(&power);
-      NewSession();
-      Start();
-      power.ResetFlushCount();
-      op.run(s());
-      total = power.flushes();
-      Stop();
-      session_.reset();
-      platform::SetCurrentEnv(&no_flush_);
-    }
+    power.Crash(Tear::kDropAll);  // the Env forgets the last round's files
+    power.Reboot();
+    const int total = CountCalls(
+        op, &power, [&] { power.ResetFlushCount(); }, [&] { return power.flushes(); });
     ASSERT_GT(total, 3);
     ++figures.operations;
     for (int n : PointsOf(total)) {
@@ -163,16 +147,7 @@ TEST_F(OperationTest, PowerLossAtAnyFlushLeavesBeforeOrAfter) {
         power.Reboot();
         platform::SetCurrentEnv(&no_flush_);
         ++figures.points;
-        const auto state = StateAtNextStart();
-        if (state == before) {
-          ++figures.before;
-        } else if (state == after) {
-          ++figures.after;
-        } else {
-          ++figures.lost;
-          ADD_FAILURE() << "between: before" << Difference(state, before) << " after"
-                        << Difference(state, after);
-        }
+        Classify(StateAtNextStart(), before, after, figures);
         if (HasFailure()) break;
       }
       if (HasFailure()) break;

@@ -105,6 +105,24 @@ inline std::vector<RegisterOperation> RegisterOperations() {
   };
 }
 
+// What differs between two states, for a failure's message.
+inline std::string Difference(const std::map<std::string, std::string>& a,
+                              const std::map<std::string, std::string>& b) {
+  std::ostringstream out;
+  for (const auto& [k, v] : a) {
+    auto it = b.find(k);
+    if (it == b.end()) {
+      out << " only first: " << k << ";";
+    } else if (it->second != v) {
+      out << " differs: " << k << ";";
+    }
+  }
+  for (const auto& [k, v] : b) {
+    if (!a.count(k)) out << " only second: " << k << ";";
+  }
+  return out.str();
+}
+
 class OperationTest : public DataDirTest {
  protected:
   void TearDown() override {
@@ -157,11 +175,8 @@ class OperationTest : public DataDirTest {
     if (::testing::Test::HasFatalFailure()) return state;
     EXPECT_GT(engine::InitIsam(0, 200), 0);
     for (const std::string& name : FileBlocks()) {
-      engine::FileBlock* fb = nullptr;
-      engine::OpenOptions options;
-      options.read_only = true;
-      engine::OpenFileBlock(fb, Path(name), options);
-      if (!engine::IsamSucceeded()) {
+      engine::FileBlock* fb = OpenForReading(name);
+      if (fb == nullptr) {
         state[name] = "cannot be opened";
         continue;
       }
@@ -188,24 +203,6 @@ class OperationTest : public DataDirTest {
     return state;
   }
 
-  // What differs between two states, for a failure's message.
-  static std::string Difference(const std::map<std::string, std::string>& a,
-                                const std::map<std::string, std::string>& b) {
-    std::ostringstream out;
-    for (const auto& [k, v] : a) {
-      auto it = b.find(k);
-      if (it == b.end()) {
-        out << " only first: " << k << ";";
-      } else if (it->second != v) {
-        out << " differs: " << k << ";";
-      }
-    }
-    for (const auto& [k, v] : b) {
-      if (!a.count(k)) out << " only second: " << k << ";";
-    }
-    return out.str();
-  }
-
   // The states before and after `op`, run in a session of its own.
   void BeforeAndAfter(const RegisterOperation& op, std::map<std::string, std::string>& before,
                       std::map<std::string, std::string>& after) {
@@ -220,6 +217,24 @@ class OperationTest : public DataDirTest {
     session_.reset();
     after = StateAtNextStart();
     EXPECT_NE(before, after) << op.name;
+  }
+
+  // Runs `op` on the saved company in a session under `env`: `reset` starts
+  // the env's count once the session has started, `count` reads it after
+  // the operation.
+  int CountCalls(const RegisterOperation& op, platform::Env* env,
+                 const std::function<void()>& reset, const std::function<int()>& count) {
+    RestoreCompany();
+    platform::SetCurrentEnv(env);
+    NewSession();
+    Start();
+    reset();
+    op.run(s());
+    const int n = count();
+    Stop();
+    session_.reset();
+    platform::SetCurrentEnv(&no_flush_);
+    return n;
   }
 
   std::string saved_;

@@ -82,20 +82,9 @@ TEST_F(OperationTest, FailedCallAtAnyPointIsReportedAndLeavesBeforeOrAfter) {
     SCOPED_TRACE(op.name);
     std::map<std::string, std::string> before, after;
     BeforeAndAfter(op, before, after);
-    int total = 0;
-    {
-      RestoreCompany();
-      FaultEnv counting(&no_flush_);
-      platform::SetCurrentEnv(&counting);
-      NewSession();
-      Start();
-      counting.ResetCounts();
-      op.run(s());
-      total = counting.total();
-      Stop();
-      session_.reset();
-      platform::SetCurrentEnv(&no_flush_);
-    }
+    FaultEnv counting(&no_flush_);
+    const int total = CountCalls(
+        op, &counting, [&] { counting.ResetCounts(); }, [&] { return counting.total(); });
     ASSERT_GT(total, 5);
     for (int n = 1; n <= total; ++n) {
       for (bool lasting : {false, true}) {
