@@ -88,8 +88,17 @@ void GiroStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t dR
     return;
   }
   data::DeleteKey(fb_, data::kKeyIndex, dRec, GiroKey(buffer_));
-  if (removal == data::Removal::kKeysOnly) return;
+  // A key that could not be deleted keeps its record: a record deleted
+  // under a key that stays would leave the key naming a freed slot.
+  if (!engine::IsamSucceeded() || removal == data::Removal::kKeysOnly) return;
   data::DeleteRec(fb_, dRec);
+  if (!engine::IsamSucceeded()) {
+    // The record stays: so does its key.
+    const data::EngineFailure failure = data::EngineFailure::Latest();
+    data::AddKey(fb_, data::kKeyIndex, dRec, GiroKey(buffer_));
+    failure.Restore();
+    return;
+  }
   current_ = 0;
   common::MsgBox(common::kCodeMessageLine,
                  "Girot \"" + buffer_.Mottagare() + "_" + buffer_.Lnr() + "\", raderad...");

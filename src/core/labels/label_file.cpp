@@ -114,6 +114,8 @@ void EtikettStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t
     return;
   }
   data::DeleteKey(fb_, data::kKeyIndex, dRec, EtikettKey(buffer_.Etk()));
+  // A key that could not be deleted keeps its record (see the giro store).
+  if (!engine::IsamSucceeded()) return;
   if (removal == data::Removal::kKeysOnly) {
     if (engine::IsamSucceeded()) {
       unkeyed_ = dRec;
@@ -122,7 +124,12 @@ void EtikettStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t
     return;
   }
   data::DeleteRec(fb_, dRec);
-  if (!engine::IsamSucceeded()) return;
+  if (!engine::IsamSucceeded()) {
+    const data::EngineFailure failure = data::EngineFailure::Latest();
+    data::AddKey(fb_, data::kKeyIndex, dRec, EtikettKey(buffer_.Etk()));
+    failure.Restore();
+    return;
+  }
   current_ = 0;
   common::MsgBox(common::kCodeMessageLine,
                  "Etikett \"" + EtikettKey(buffer_.Etk()) + "\", raderad...");

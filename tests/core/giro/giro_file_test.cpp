@@ -208,6 +208,39 @@ TEST_F(GiroFileTest, SelectsByKeyAndChangesAFormsKey) {
                                                 "99.............. Omega"}));
 }
 
+// Every file call of a delete failing in turn: a failure is reported and
+// the form stays with its key; a delete reported done leaves neither, and
+// no key names a freed record.
+TEST_F(GiroFileTest, AFailingCallWhileDeletingLeavesTheFormWholeOrGone) {
+  test::FaultEnv env;
+  platform::SetCurrentEnv(&env);
+  Open(Tgirotyp::bankgiro);
+  for (int n = 1;; ++n) {
+    const int32_t rec = Add("Form " + std::to_string(n));
+    ASSERT_TRUE(engine::IsamSucceeded());
+    const int32_t used = data::UsedRecs(store_.file());
+    env.ResetCounts();
+    env.FailNthCall(n, 5);  // access denied
+    store_.DelRecSelect(data::RcRtn, "", rec, data::Removal::kKeysAndRecord);
+    const bool deleted = engine::IsamSucceeded();
+    const int injected = env.injected();
+    env.ClearFaults();
+    store_.CloseGiroFile();
+    Open(Tgirotyp::bankgiro);
+    EXPECT_EQ(data::UsedRecs(store_.file()), used - (deleted ? 1 : 0)) << "call " << n;
+    const std::vector<std::string> listed = Listed();
+    EXPECT_EQ(
+        std::count(listed.begin(), listed.end(), "................ Form " + std::to_string(n)),
+        deleted ? 0 : 1)
+        << "call " << n;
+    std::vector<std::string> problems = engine::CheckIndexesAgainstRecords(*store_.file(), nullptr);
+    EXPECT_TRUE(problems.empty()) << "call " << n << ": " << problems.front();
+    if (injected == 0 || HasFailure()) break;
+  }
+  store_.CloseGiroFile();
+  platform::SetCurrentEnv(nullptr);
+}
+
 TEST_F(GiroFileTest, DeletingSaysSoAndAFreedOrAbsentFormIsRefused) {
   Open(Tgirotyp::plusgiro);
   int32_t a = Add("Acme");
