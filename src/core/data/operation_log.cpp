@@ -345,7 +345,7 @@ bool RollBackTo(size_t mark) {
   if (!UndoSteps(op.dir, op.steps, mark)) {
     const EngineFailure failure = EngineFailure::Latest();
     if (op.file) {
-      op.file->Close();
+      (void)op.file->Close();  // what was flushed stays for the next open
       op.file.reset();
     }
     op.steps.clear();
@@ -511,6 +511,7 @@ bool LogRecordChange(engine::FileBlock* fb, int32_t rec) {
   if (!engine::EnterFileBlock(fb) || !ReadRaw(fb, rec, buf, in_file)) return false;
   // A record outside the file or free is refused by the change itself.
   if (!in_file || !InUse(buf)) return true;
+  if (buf.size() > 0xFFFF) return FailWith(platform::winerr::kInvalidParameter);  // m: 2 bytes
   Step s;
   s.kind = Kind::kHeld;
   s.file = NameOf(fb);
