@@ -19,6 +19,7 @@
 #include "core/engine/status.h"
 #include "core/platform/file_env.h"
 #include "support/fault_env.h"
+#include "support/store_faults.h"
 
 namespace kv::framework::giro {
 namespace {
@@ -208,37 +209,18 @@ TEST_F(GiroFileTest, SelectsByKeyAndChangesAFormsKey) {
                                                 "99.............. Omega"}));
 }
 
-// Every file call of a delete failing in turn: a failure is reported and
-// the form stays with its key; a delete reported done leaves neither, and
-// no key names a freed record.
-TEST_F(GiroFileTest, AFailingCallWhileDeletingLeavesTheFormWholeOrGone) {
-  test::FaultEnv env;
-  platform::SetCurrentEnv(&env);
-  Open(Tgirotyp::bankgiro);
-  for (int n = 1;; ++n) {
-    const int32_t rec = Add("Form " + std::to_string(n));
-    ASSERT_TRUE(engine::IsamSucceeded());
-    const int32_t used = data::UsedRecs(store_.file());
-    env.ResetCounts();
-    env.FailNthCall(n, 5);  // access denied
-    store_.DelRecSelect(data::RcRtn, "", rec, data::Removal::kKeysAndRecord);
-    const bool deleted = engine::IsamSucceeded();
-    const int injected = env.injected();
-    env.ClearFaults();
-    store_.CloseGiroFile();
-    Open(Tgirotyp::bankgiro);
-    EXPECT_EQ(data::UsedRecs(store_.file()), used - (deleted ? 1 : 0)) << "call " << n;
-    const std::vector<std::string> listed = Listed();
-    EXPECT_EQ(
-        std::count(listed.begin(), listed.end(), "................ Form " + std::to_string(n)),
-        deleted ? 0 : 1)
-        << "call " << n;
-    std::vector<std::string> problems = engine::CheckIndexesAgainstRecords(*store_.file(), nullptr);
-    EXPECT_TRUE(problems.empty()) << "call " << n << ": " << problems.front();
-    if (injected == 0 || HasFailure()) break;
-  }
-  store_.CloseGiroFile();
-  platform::SetCurrentEnv(nullptr);
+// The shared store tests (support/store_faults.h): a delete at every failing
+// call, and a change broken off while its dialog is open.
+TEST_F(GiroFileTest, DeletesWholeOrNotAtAllAndABrokenOffChangeGetsItsKeyBack) {
+  kv::test::StoreUnderTest<GiroStore> t{
+      store_, [&](const std::string& text) { return Add(text); },
+      [&] {
+        store_.CloseGiroFile();
+        Open(Tgirotyp::bankgiro);
+      },
+      [&](const std::string& text) { return store_.FindKeyRec(MakeGiroKey(text, "")); }};
+  kv::test::ExpectDeleteWholeOrGone(t);
+  kv::test::ExpectBrokenOffChangeKeyed(t, dir_);
 }
 
 TEST_F(GiroFileTest, DeletingSaysSoAndAFreedOrAbsentFormIsRefused) {

@@ -25,6 +25,7 @@
 #include "support/fault_env.h"
 #include "support/recording_canvas.h"
 #include "support/scripted_user_interaction.h"
+#include "support/store_faults.h"
 
 namespace kv::framework {
 namespace {
@@ -267,34 +268,18 @@ TEST_F(EtikettFileTest, DeleteRemovesKeyAndRecordAndSaysSo) {
   EXPECT_EQ(Used(), 0);
 }
 
-// Every file call of a delete failing in turn: a failure is reported and
-// the label stays with its key; a delete reported done leaves neither, and
-// no key names a freed record.
-TEST_F(EtikettFileTest, AFailingCallWhileDeletingLeavesTheLabelWholeOrGone) {
-  kv::test::FaultEnv env;
-  platform::SetCurrentEnv(&env);
-  Open();
-  for (int n = 1;; ++n) {
-    const std::string text = "Etikett " + std::to_string(n);
-    const int32_t rec = Add(text);
-    ASSERT_TRUE(engine::IsamSucceeded());
-    const int32_t used = Used();
-    env.ResetCounts();
-    env.FailNthCall(n, 5);  // access denied
-    store_.DelRecSelect(data::RcRtn, "", rec, data::Removal::kKeysAndRecord);
-    const bool deleted = engine::IsamSucceeded();
-    const int injected = env.injected();
-    env.ClearFaults();
-    store_.CloseEtikettFile();
-    Open();
-    EXPECT_EQ(Used(), used - (deleted ? 1 : 0)) << "call " << n;
-    EXPECT_EQ(store_.FindKeyRec(text) != 0, !deleted) << "call " << n;
-    std::vector<std::string> problems = engine::CheckIndexesAgainstRecords(*store_.file(), nullptr);
-    EXPECT_TRUE(problems.empty()) << "call " << n << ": " << problems.front();
-    if (injected == 0 || HasFailure()) break;
-  }
-  store_.CloseEtikettFile();
-  platform::SetCurrentEnv(nullptr);
+// The shared store tests (support/store_faults.h): a delete at every failing
+// call, and a change broken off while its dialog is open.
+TEST_F(EtikettFileTest, DeletesWholeOrNotAtAllAndABrokenOffChangeGetsItsKeyBack) {
+  kv::test::StoreUnderTest<EtikettStore> t{
+      store_, [&](const std::string& text) { return Add(text); },
+      [&] {
+        store_.CloseEtikettFile();
+        Open();
+      },
+      [&](const std::string& text) { return store_.FindKeyRec(text); }};
+  kv::test::ExpectDeleteWholeOrGone(t);
+  kv::test::ExpectBrokenOffChangeKeyed(t, dir_);
 }
 
 TEST_F(EtikettFileTest, SelectSkipsFreedRecordsAndFindsKeys) {
