@@ -43,7 +43,8 @@ void CompanySession::DataInit() {
   files_.DataInit();
   if (!files_.engine_started()) return;
   data::FinishInterruptedRestore(files_);
-  data::RestoreInterruptedRebuild(files_);
+  // The outcome is on the message line; nothing to restore is no failure.
+  (void)data::RestoreInterruptedRebuild(files_);
 }
 
 std::string CompanySession::ProgramIniPath() const {
