@@ -345,9 +345,9 @@ std::vector<std::string> WriteInvoicesInWorkers(data::DataSession& s,
           << "\"\n";
     return {};
   }
-  // Two documents given one name (only names that differ from every other
-  // invoice's name can be chosen side by side) are written again one after
-  // the other, which numbers them as always.
+  // Two invoices that came out under one name (side by side, each found the
+  // name free) are written again one after the other, which numbers them as
+  // always.
   std::set<std::string> names;
   for (const std::string& p : paths) {
     if (!names.insert(platform::FoldedName(p)).second) {
