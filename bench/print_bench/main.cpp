@@ -1,15 +1,18 @@
 // print_bench: every invoice of a full year (1,998, one page each) written
 // as PDF files by `kvx pdf invoices`, against the floor of drawing the same
-// pages with Qt alone: a bare QPdfWriter loop, one file per invoice, writing
-// the same lines of text (read back from kvx's files with pdftotext, before
-// the clock runs) in one font. Rounds alternate; medians are printed.
+// pages with Qt alone: a bare QPdfWriter loop on one core, one file per
+// invoice, writing the same lines of text (read back from kvx's files with
+// pdftotext, before the clock runs) in one font. kvx writes the documents
+// side by side on the cores it may use (at most 8: run the bench under
+// taskset to choose them); the floor for it is the bare loop's time shared
+// out over those cores. Rounds alternate; medians are printed.
 //
 //   print_bench [ROUNDS] [DIR]
 //
 // With KV_BENCH_KEEP=1 in the environment the data directory and the PDF
 // files are left in DIR to be looked at.
 //
-// Target: kvx within 1.5 times the floor.
+// Target: kvx within 1.5 times (bare loop / cores used).
 #include <QFont>
 #include <QGuiApplication>
 #include <QPageLayout>
@@ -29,6 +32,7 @@
 
 #include "bench_support/bench_company.h"
 #include "core/data/company_files.h"
+#include "kvx/pdf_commands.h"
 
 namespace {
 
@@ -123,6 +127,17 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// Every round's time, as "a b c".
+std::string Rounds(const std::vector<double>& v) {
+  std::string text;
+  char buf[32];
+  for (double x : v) {
+    std::snprintf(buf, sizeof buf, "%s%.2f", text.empty() ? "" : " ", x);
+    text += buf;
+  }
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,10 +172,14 @@ int main(int argc, char** argv) {
     floor.push_back(RunFloor(documents, floor_out));
   }
   const double k = Median(kvx), f = Median(floor);
+  const int cores = kv::kvx::PdfWorkers(documents.size());
   std::printf("invoices: %zu files, %d pages\n", documents.size(), pages);
-  std::printf("kvx pdf invoices: %.2f s, %.0f pages/s\n", k, pages / k);
-  std::printf("bare QPdfWriter:  %.2f s, %.0f pages/s\n", f, pages / f);
-  std::printf("ratio: %.2f (target <= 1.5)\n", k / f);
+  std::printf("rounds: %d; kvx %s; bare loop %s (s)\n", rounds, Rounds(kvx).c_str(),
+              Rounds(floor).c_str());
+  std::printf("kvx pdf invoices: %.2f s, %.0f pages/s, %d cores\n", k, pages / k, cores);
+  std::printf("bare QPdfWriter:  %.2f s, %.0f pages/s, 1 core\n", f, pages / f);
+  std::printf("ratio to the bare loop: %.2f\n", k / f);
+  std::printf("ratio to the bare loop / %d cores: %.2f (target <= 1.5)\n", cores, k / (f / cores));
   if (std::getenv("KV_BENCH_KEEP"))
     std::printf("files kept in %s\n", dir.c_str());
   else

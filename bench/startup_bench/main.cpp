@@ -3,7 +3,8 @@
 // The program opens a prepared data directory holding one company. Both run
 // on the offscreen platform with private settings and data folders;
 // each is started several times and the medians are printed with their
-// ratio. Target: the program within 1.5 times the bare window.
+// ratio. Targets: the program within 1.5 times the bare window, and within
+// 1.3 times the bare window that shows a line of text.
 //
 //   startup_bench [RUNS] [PATH_TO_KundVX64]
 #include <algorithm>
@@ -148,6 +149,6 @@ int main(int argc, char** argv) {
   std::printf("bare window with text median  %.1f ms\n", mt);
   std::printf("process start, no window       %.1f ms\n", Median(empty));
   std::printf("ratio to bare window          %.2f (target at most 1.50)\n", mp / mb);
-  std::printf("ratio to bare window w. text  %.2f\n", mp / mt);
+  std::printf("ratio to bare window w. text  %.2f (target at most 1.30)\n", mp / mt);
   return 0;
 }

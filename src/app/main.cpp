@@ -25,7 +25,6 @@
 #include "gui/print/printer_qt.h"
 #include "gui/print/program_canvas.h"
 #include "gui/registers/pick_form.h"
-#include "gui/shell/first_paint_hook.h"
 #include "gui/shell/main_form.h"
 #include "gui/shell/single_instance.h"
 #include "gui/shell/splash_screen.h"
@@ -89,7 +88,8 @@ int main(int argc, char** argv) {
 
     kv::framework::SettingsStore& store = kv::framework::Settings();
     // The system's printers for the settings store and the print engine;
-    // they are asked for once the main window is drawn.
+    // they (and the print support's system plugin) are asked for when
+    // printing is first asked for, never at start.
     store.set_printer_platform(&kv::framework::QtPrinters());
     store.set_documents_folder(kv::platform::Utf8ToCp1252(
         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString()));
@@ -115,12 +115,8 @@ int main(int argc, char** argv) {
       kv::shell::StartupMark("main window shown");
       std::fputs("shown\n", stdout);
       std::fflush(stdout);
-      store.ResolvePrinters();
-      kv::shell::StartupMark("printers");
       main_form->close();
     } else {
-      // The system's printers are asked for once the window has been drawn.
-      kv::shell::FirstPaintHook after_paint(main_form.get(), [&store] { store.ResolvePrinters(); });
       rc = app.exec();
     }
     main_form.reset();

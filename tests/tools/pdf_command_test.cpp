@@ -176,6 +176,62 @@ TEST_F(KvxPdfTest, EveryInvoiceOnceUnderItsNameNeverOverwriting) {
   EXPECT_TRUE(Contains(PdfLines(out_ + "/" + files[2]), "kvitto."));
 }
 
+// kvx as its own process writes a year's invoices side by side in worker
+// processes: the same files under the same names ("(2)" beside a name taken
+// in other letter case), listed in the same order, as written one after the
+// other in one process. A document that cannot be written leaves no PDF.
+TEST_F(KvxPdfTest, WorkersWriteWhatOneProcessWrites) {
+  MakeFixture();
+  for (int i = 0; i < 14; ++i) AddInvoice(berg_, 100.0 + i, i % 3 == 0);
+  Stop();
+  if (PdfWorkers(16) < 2) GTEST_SKIP() << "one core";
+  const std::string berg = platform::Cp1252ToUtf8(W("Berg & Söner AB"));
+  const std::string taken = "FAKTURA " + unpaid_fnr_ + " " + berg + ".pdf";
+  const std::vector<std::string> args = {"invoices", dir_, "--company", "1", "--year", "1"};
+  auto run = [&](const std::string& folder, std::string* out, std::string* err) {
+    QStringList list = {"pdf"};
+    for (const std::string& a : args) list << QString::fromStdString(a);
+    list << "--out" << QString::fromStdString(folder);
+    QProcess p;
+    p.start(KVX_PATH, list);
+    p.waitForFinished(60000);
+    *out = p.readAllStandardOutput().toStdString();
+    *err = p.readAllStandardError().toStdString();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  };
+  std::ofstream(out_ + "/" + taken) << "x";
+  std::vector<std::string> one_args = args;
+  one_args.insert(one_args.end(), {"--out", out_});
+  std::string one, workers, err;
+  ASSERT_EQ(Kvx(one_args, &one, &err), 0) << err;
+  const std::string side = dir_ + "-side";
+  fs::create_directories(side);
+  std::ofstream(side + "/" + taken) << "x";
+  ASSERT_EQ(run(side, &workers, &err), 0) << err;
+  EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 16);
+  std::string expected = one;
+  for (size_t at = 0; (at = expected.find(out_ + "/", at)) != std::string::npos; at += side.size())
+    expected.replace(at, out_.size(), side);
+  EXPECT_EQ(workers, expected);
+  EXPECT_NE(workers.find("/Faktura " + unpaid_fnr_ + " " + berg + " (2).pdf\n"), std::string::npos);
+  std::istringstream listed(workers);
+  for (std::string path; std::getline(listed, path);) {
+    const std::string name = fs::path(path).filename();
+    EXPECT_EQ(PdfLines(path), PdfLines(out_ + "/" + name)) << name;
+  }
+
+  // A folder in the way of the last invoice's document.
+  fs::remove_all(side);
+  fs::create_directories(side);
+  const std::string last = fs::path(one.substr(one.rfind('/', one.size() - 2) + 1)).stem();
+  fs::create_directories(side + "/" + last + ".pdf");
+  EXPECT_EQ(run(side, &workers, &err), kExitPdfRefused);
+  EXPECT_EQ(workers, "");
+  EXPECT_NE(err.find("PDF-filen kunde inte skrivas"), std::string::npos) << err;
+  EXPECT_EQ(std::distance(fs::directory_iterator(side), fs::directory_iterator()), 1);
+  fs::remove_all(side);
+}
+
 TEST_F(KvxPdfTest, TheCustomerList) {
   MakeFixture();
   Stop();

@@ -1,8 +1,24 @@
 #include "kvx/pdf_commands.h"
 
+#include <poll.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QGuiApplication>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
 #include <memory>
+#include <new>
+#include <set>
+#include <sstream>
+#include <thread>
 #include <utility>
 
 #include "core/data/company_files.h"
@@ -72,13 +88,295 @@ void RemoveAll(const std::vector<std::string>& paths) {
   for (const std::string& p : paths) platform::CurrentEnv()->DeleteFile(p);
 }
 
+// The output folder of `kvx pdf invoices` as its files were when the command
+// began, and the documents written into it since: whether a file name is
+// taken in the folder (in any letter case) is answered from them. The Env's own
+// answer for a name that is not there reads the whole folder for one in
+// other letter case, which made each document's cost grow with the folder.
+// Other paths are asked of the Env underneath.
+class OutputFolderEnv : public platform::EnvWrapper {
+ public:
+  OutputFolderEnv(platform::Env* target, const std::string& folder)
+      : EnvWrapper(target), folder_(folder) {
+    std::vector<std::string> names;
+    target->ListDirectory(folder, &names);
+    for (const std::string& n : names)
+      if (target->FileExists(platform::PathIn(folder, n))) taken_.insert(platform::FoldedName(n));
+  }
+  // A document written under `path`.
+  void Written(const std::string& path) {
+    if (const std::string* name = NameInFolder(path)) taken_.insert(platform::FoldedName(*name));
+  }
+  bool FileExists(const std::string& path) override {
+    if (const std::string* name = NameInFolder(path))
+      return taken_.count(platform::FoldedName(*name)) > 0;
+    return EnvWrapper::FileExists(path);
+  }
+
+ private:
+  // The name of `path` when the path is a file directly in the folder.
+  const std::string* NameInFolder(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    name_ = slash == std::string::npos ? path : path.substr(slash + 1);
+    return platform::PathIn(folder_, name_) == path ? &name_ : nullptr;
+  }
+
+  std::string folder_, name_;
+  std::set<std::string> taken_;
+};
+
+// OutputFolderEnv as the current Env while it lives.
+class UseOutputFolderEnv {
+ public:
+  explicit UseOutputFolderEnv(const std::string& folder)
+      : before_(platform::CurrentEnv()), env_(before_, folder) {
+    platform::SetCurrentEnv(&env_);
+  }
+  ~UseOutputFolderEnv() { platform::SetCurrentEnv(before_); }
+  UseOutputFolderEnv(const UseOutputFolderEnv&) = delete;
+  UseOutputFolderEnv& operator=(const UseOutputFolderEnv&) = delete;
+  void Written(const std::string& path) { env_.Written(path); }
+
+ private:
+  platform::Env* before_;
+  OutputFolderEnv env_;
+};
+
 // Reads `n` bytes at `offset`.
 bool ReadAt(platform::File& f, uint64_t offset, uint8_t* p, size_t n) {
   size_t got = 0;
   return f.Read(offset, p, n, &got) == 0 && got == n;
 }
 
+// The invoices `recs` of the open year, one document each, written into
+// `folder` one after the other by this process: the paths in the order of
+// `recs`, or fewer after a message (and nothing of them left).
+std::vector<std::string> WriteInvoicesHere(data::DataSession& s,
+                                           const framework::UtskriftInstRec& setting,
+                                           const std::string& folder,
+                                           const std::vector<int32_t>& recs, std::ostream& err) {
+  const std::unique_ptr<QGuiApplication> app = GuiApplicationForCommand();
+  UseOutputFolderEnv output(folder);
+  PdfOutput pdf(setting);
+  std::vector<std::string> written;
+  for (int32_t rec : recs) {
+    std::string path;
+    const bool ok = pdf.WriteDocument(
+        folder, "",
+        [&] { printing::PrintInvoiceOriginals(s, pdf.engine(), pdf.profile(), {rec}, nullptr); },
+        &path, err);
+    if (!ok) {
+      RemoveAll(written);
+      return {};
+    }
+    output.Written(path);
+    written.push_back(path);
+  }
+  return written;
+}
+
+// The cores this process may run on.
+int CoresAvailable() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
+bool WriteAll(int fd, const void* p, size_t n) {
+  const char* at = static_cast<const char*>(p);
+  while (n > 0) {
+    const ssize_t k = ::write(fd, at, n);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) return false;
+    at += k;
+    n -= size_t(k);
+  }
+  return true;
+}
+
+// What a worker reports for one document: its index in the list, whether it
+// was written, and the path written or the message why not.
+struct WorkerReport {
+  int32_t index = 0;
+  int32_t ok = 0;
+  std::string text;
+};
+
+// The reports in the bytes a worker sent: each a header of three 32-bit
+// numbers (index, ok, length of the text) and the text.
+std::vector<WorkerReport> ParseReports(const std::string& bytes) {
+  std::vector<WorkerReport> reports;
+  size_t at = 0;
+  while (bytes.size() - at >= 12) {
+    int32_t head[3];
+    std::memcpy(head, bytes.data() + at, sizeof head);
+    if (head[2] < 0 || bytes.size() - at - 12 < size_t(head[2])) break;
+    reports.push_back({head[0], head[1], bytes.substr(at + 12, size_t(head[2]))});
+    at += 12 + size_t(head[2]);
+  }
+  return reports;
+}
+
+// A worker process: takes the next document's index from `next` until none
+// is left or a document failed anywhere (`failed`), and reports each on `fd`.
+// It has a Qt Gui application, fonts and a PDF writer of its own; it reads
+// the company's files through the descriptors it was born with and never
+// writes them, and it ends without closing them (the parent does).
+[[noreturn]] void RunWorker(data::DataSession& s, const framework::UtskriftInstRec& setting,
+                            const std::string& folder, const std::vector<int32_t>& recs,
+                            std::atomic<int32_t>* next, std::atomic<int32_t>* failed, int fd) {
+  {
+    const std::unique_ptr<QGuiApplication> app = GuiApplicationForCommand();
+    UseOutputFolderEnv output(folder);
+    PdfOutput pdf(setting);
+    for (int32_t i; failed->load() == 0 && (i = next->fetch_add(1)) < int32_t(recs.size());) {
+      std::ostringstream message;
+      std::string path;
+      const int32_t rec = recs[size_t(i)];
+      const bool ok = pdf.WriteDocument(
+          folder, "",
+          [&] { printing::PrintInvoiceOriginals(s, pdf.engine(), pdf.profile(), {rec}, nullptr); },
+          &path, message);
+      if (ok) output.Written(path);
+      const std::string text = ok ? path : message.str();
+      const int32_t head[3] = {i, ok ? 1 : 0, int32_t(text.size())};
+      if (!ok) failed->store(1);
+      if (!WriteAll(fd, head, sizeof head) || !WriteAll(fd, text.data(), text.size())) {
+        failed->store(1);
+        ::_exit(1);
+      }
+    }
+  }
+  ::_exit(0);
+}
+
+// The invoices `recs` written as by WriteInvoicesHere, by `workers` worker
+// processes side by side, each document under the name it would have had
+// written one after the other. The workers are started before this process
+// has a Qt application (so no thread of Qt's is copied into them).
+std::vector<std::string> WriteInvoicesInWorkers(data::DataSession& s,
+                                                const framework::UtskriftInstRec& setting,
+                                                const std::string& folder,
+                                                const std::vector<int32_t>& recs, int workers,
+                                                std::ostream& err) {
+  void* shared = ::mmap(nullptr, 2 * sizeof(std::atomic<int32_t>), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) return WriteInvoicesHere(s, setting, folder, recs, err);
+  auto* next = new (shared) std::atomic<int32_t>(0);
+  auto* failed = new (next + 1) std::atomic<int32_t>(0);
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  std::vector<pid_t> pids;
+  std::vector<int> fds;
+  for (int w = 0; w < workers; ++w) {
+    int ends[2];
+    if (::pipe(ends) != 0) break;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(ends[0]);
+      for (int fd : fds) ::close(fd);
+      RunWorker(s, setting, folder, recs, next, failed, ends[1]);
+    }
+    ::close(ends[1]);
+    if (pid < 0) {
+      ::close(ends[0]);
+      break;
+    }
+    pids.push_back(pid);
+    fds.push_back(ends[0]);
+  }
+
+  // Every worker's reports, read as they come so that no worker waits on a
+  // full pipe.
+  std::vector<std::string> bytes(fds.size());
+  std::vector<pollfd> open;
+  for (int fd : fds) open.push_back({fd, POLLIN, 0});
+  for (size_t left = open.size(); left > 0;) {
+    if (::poll(open.data(), open.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (size_t w = 0; w < open.size(); ++w) {
+      if (open[w].fd < 0 || open[w].revents == 0) continue;
+      char buf[8192];
+      const ssize_t n = ::read(open[w].fd, buf, sizeof buf);
+      if (n > 0) {
+        bytes[w].append(buf, size_t(n));
+      } else if (n == 0 || errno != EINTR) {
+        ::close(open[w].fd);
+        open[w].fd = -1;
+        --left;
+      }
+    }
+  }
+  bool all_ended_well = !pids.empty();
+  for (pid_t pid : pids) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) all_ended_well = false;
+  }
+  const bool none_started = pids.empty() && next->load() == 0;
+  ::munmap(shared, 2 * sizeof(std::atomic<int32_t>));
+  if (none_started) return WriteInvoicesHere(s, setting, folder, recs, err);
+
+  std::vector<std::string> paths(recs.size()), written, messages;
+  std::vector<bool> done(recs.size(), false);
+  for (const std::string& b : bytes) {
+    for (WorkerReport& r : ParseReports(b)) {
+      if (r.index < 0 || size_t(r.index) >= recs.size()) continue;
+      if (r.ok == 0) {
+        messages.push_back(std::move(r.text));
+        continue;
+      }
+      written.push_back(r.text);
+      paths[size_t(r.index)] = std::move(r.text);
+      done[size_t(r.index)] = true;
+    }
+  }
+  const bool complete = std::all_of(done.begin(), done.end(), [](bool d) { return d; });
+  if (!complete || !all_ended_well) {
+    RemoveAll(written);
+    for (const std::string& m : messages) err << m;
+    if (messages.empty())
+      err << "kvx pdf invoices: PDF-filerna kunde inte skrivas i \"" << Cp1252ToUtf8(folder)
+          << "\"\n";
+    return {};
+  }
+  // Two invoices that came out under one name (side by side, each found the
+  // name free) are written again one after the other, which numbers them as
+  // always.
+  std::set<std::string> names;
+  for (const std::string& p : paths) {
+    if (!names.insert(platform::FoldedName(p)).second) {
+      RemoveAll(written);
+      return WriteInvoicesHere(s, setting, folder, recs, err);
+    }
+  }
+  return paths;
+}
+
+// The invoices written side by side by at most kMaxPdfWorkers processes (at
+// most one per core, at least kDocumentsPerWorker documents each); one
+// after the other in this process when it already has a Qt application.
+std::vector<std::string> WriteInvoices(data::DataSession& s,
+                                       const framework::UtskriftInstRec& setting,
+                                       const std::string& folder, const std::vector<int32_t>& recs,
+                                       std::ostream& err) {
+  const int workers = PdfWorkers(recs.size());
+  if (workers < 2 || QGuiApplication::instance() != nullptr)
+    return WriteInvoicesHere(s, setting, folder, recs, err);
+  return WriteInvoicesInWorkers(s, setting, folder, recs, workers, err);
+}
+
 }  // namespace
+
+int PdfWorkers(size_t documents) {
+  const size_t by_documents = std::max<size_t>(1, documents / kDocumentsPerWorker);
+  return int(std::min<size_t>({size_t(kMaxPdfWorkers), size_t(CoresAvailable()), by_documents}));
+}
 
 bool FolderWritable(const std::string& folder) {
   platform::Env* env = platform::CurrentEnv();
@@ -212,20 +510,8 @@ int PdfInvoices(const std::string& dir, int company, int year,
   if (numbers.empty())
     for (const auto& invoice : invoices) recs.push_back(invoice.second);
 
-  PdfOutput pdf(setting);
-  std::vector<std::string> written;
-  for (int32_t rec : recs) {
-    std::string path;
-    const bool ok = pdf.WriteDocument(
-        folder, "",
-        [&] { printing::PrintInvoiceOriginals(s, pdf.engine(), pdf.profile(), {rec}, nullptr); },
-        &path, err);
-    if (!ok) {
-      RemoveAll(written);
-      return kExitPdfRefused;
-    }
-    written.push_back(path);
-  }
+  const std::vector<std::string> written = WriteInvoices(s, setting, folder, recs, err);
+  if (written.size() != recs.size()) return kExitPdfRefused;
   if (!files.Close(&err)) {
     RemoveAll(written);
     return kExitPdfRefused;
@@ -255,6 +541,7 @@ int PdfOneFile(const char* command, const std::string& dir, int company, int yea
   if (!files.Open(dir, company, err)) return kExitPdfRefused;
   if (year != 0 && !files.OpenYear(year, err)) return kExitPdfRefused;
   data::DataSession& s = files.s();
+  const std::unique_ptr<QGuiApplication> app = GuiApplicationForCommand();
   PdfOutput pdf(setting);
   std::string path;
   if (!pdf.WriteDocument(
@@ -297,7 +584,6 @@ int PdfOverdue(const std::string& dir, int company, int year, const std::string&
 }
 
 int RunPdf(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const std::unique_ptr<QGuiApplication> app = GuiApplicationForCommand();
   const bool invoices = !args.empty() && args[0] == "invoices";
   const bool overdue = !args.empty() && args[0] == "overdue";
   if (args.empty() || (!invoices && !overdue && args[0] != "customers")) {

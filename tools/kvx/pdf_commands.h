@@ -45,6 +45,16 @@ namespace kv::kvx {
 
 constexpr int kExitPdfRefused = 1;
 
+// `invoices` writes its documents side by side in worker processes: at most
+// kMaxPdfWorkers, at most one per core the process may run on, and at least
+// kDocumentsPerWorker documents each (a worker's start costs about as much
+// as a few documents).
+constexpr int kMaxPdfWorkers = 8;
+constexpr size_t kDocumentsPerWorker = 4;
+// The workers `invoices` uses for `documents` documents (1: none, the
+// documents are written by the command's own process).
+int PdfWorkers(size_t documents);
+
 // The print setting of the settings file `file` (UTF-8; empty: the user's
 // own settings file, else the presets). False after a message when the file
 // was named and cannot be read as a settings file.
@@ -53,7 +63,7 @@ bool LoadPrintSetting(const std::string& file, framework::UtskriftInstRec* setti
 
 // Writes PDF files with the program's drawing code on a print engine of its
 // own, over the built-in PDF printer alone. Needs the process's Qt Gui
-// application (RunPdf makes one on the offscreen platform when there is none).
+// application (each command makes one on the offscreen platform when there is none).
 class PdfOutput {
  public:
   explicit PdfOutput(const framework::UtskriftInstRec& setting);

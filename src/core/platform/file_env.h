@@ -142,6 +142,11 @@ uint32_t WriteFileReplacing(Env* env, const std::string& path, std::string_view 
 // characters; `fallback` for a name left empty. Windows-1252.
 std::string SafeFileName(std::string_view name, std::string_view fallback);
 
+// `name` in one letter case, as the Env's lookups compare names that differ in
+// letter case alone: Windows-1252 folded to capitals (ASCII, the Latin-1
+// letters and the five letter pairs of 0x80..0x9F).
+std::string FoldedName(std::string_view name);
+
 // The path separator of the platform ('/' on Linux).
 constexpr char kPathSeparator = '/';
 inline bool IsPathSeparator(char c) {

@@ -432,6 +432,12 @@ void SetCurrentEnv(Env* env) {
   g_current.store(env);
 }
 
+std::string FoldedName(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = char(FoldCase(uint8_t(c)));
+  return folded;
+}
+
 std::string SafeFileName(std::string_view name, std::string_view fallback) {
   constexpr size_t kMaxName = 120;
   std::string s;

@@ -79,8 +79,8 @@ class SettingsStore {
   // answer), so a start that loads the file leaves the printer part for
   // later: noting the printer selected at start, the default printer's
   // profile, and selecting the printer of the current print setting. It is
-  // done by ResolvePrinters, which the program calls once its main window is
-  // shown and which everything that needs a printer calls first. Making the
+  // done by ResolvePrinters, which everything that needs a printer calls
+  // first: the program's first printer list, print or PDF command. Making the
   // file anew needs the default printer and resolves at once.
   void Start(uint8_t app, bool file_enabled);
   void ResolvePrinters();

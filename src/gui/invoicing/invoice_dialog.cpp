@@ -1,6 +1,7 @@
 #include "gui/invoicing/invoice_dialog.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -280,28 +281,55 @@ void TFakturaDlgForm::ShowSums() {
   edAttbetala->setText(FromCp1252(f.attbetala));
 }
 
-void TFakturaDlgForm::FillCustomers() {
-  QStringList names;
-  for (const CustomerChoice& c : editor_.customers()) names << FromCp1252(c.shown);
-  // Sorted as a Swedish reader expects: Å, Ä and Ö after Z, without regard
-  // to case.
-  // Each name's sort key is made once and the keys compared, as the
-  // collator would compare the names; the collator itself is made once.
+namespace {
+
+// The customer names of the list last filled, in key order as the customer
+// file gives them, and the same names sorted as a Swedish reader expects: Å,
+// Ä and Ö after Z, without regard to case. Sorting builds a collation key for
+// every name, which took a third of the dialog's opening on a full customer
+// file; the next opening on the same names takes the sorted list as it is,
+// and any change of the customer file's names sorts anew.
+struct SortedCustomers {
+  std::vector<std::string> in_key_order;
+  QStringList sorted;
+};
+
+const QStringList& SwedishOrder(const std::vector<CustomerChoice>& customers) {
+  static SortedCustomers last;
+  if (std::equal(customers.begin(), customers.end(), last.in_key_order.begin(),
+                 last.in_key_order.end(),
+                 [](const CustomerChoice& c, const std::string& name) { return c.shown == name; }))
+    return last.sorted;
   static const QCollator order = [] {
     QCollator c(QLocale(QLocale::Swedish, QLocale::Sweden));
     c.setCaseSensitivity(Qt::CaseInsensitive);
     return c;
   }();
+  // Each name's sort key is made once and the keys compared, as the
+  // collator would compare the names.
+  QStringList names;
+  names.reserve(qsizetype(customers.size()));
+  last.in_key_order.clear();
+  for (const CustomerChoice& c : customers) {
+    names << FromCp1252(c.shown);
+    last.in_key_order.push_back(c.shown);
+  }
   std::vector<std::pair<QCollatorSortKey, qsizetype>> keyed;
   keyed.reserve(size_t(names.size()));
   for (qsizetype i = 0; i < names.size(); ++i) keyed.emplace_back(order.sortKey(names[i]), i);
   std::stable_sort(keyed.begin(), keyed.end(),
                    [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
-  QStringList sorted;
-  sorted.reserve(names.size());
-  for (const auto& k : keyed) sorted << names[k.second];
+  last.sorted.clear();
+  last.sorted.reserve(names.size());
+  for (const auto& k : keyed) last.sorted << names[k.second];
+  return last.sorted;
+}
+
+}  // namespace
+
+void TFakturaDlgForm::FillCustomers() {
   cbKunder->clear();
-  cbKunder->addItems(sorted);
+  cbKunder->addItems(SwedishOrder(editor_.customers()));
   cbKunder->setCurrentIndex(-1);
   cbKunder->setEditText(FromCp1252(editor_.customer_shown()));
 }

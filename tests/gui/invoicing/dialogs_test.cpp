@@ -1141,15 +1141,28 @@ class InvoicingDialogsTest : public QObject {
 
   // The customer list of the invoice dialog is in Swedish alphabetical
   // order, as the register lists are: Å, Ä and Ö after Z, without regard to
-  // case.
+  // case. The order of one opening is kept for the next; a customer added
+  // in between is sorted in at once.
   void customerListInSwedishOrder() {
     for (const char* name : {"\xD6sten", "\xC4rla", "zeta", "\xC5ke", "berg", "Adam"}) {
       AddCustomer(name);
     }
     data::PrepareNewFaktura(s());
+    {
+      TFakturaDlgForm d_form(nullptr, true, s());
+      kv::test::InvoiceDialogParts d(d_form);
+      QCOMPARE(d.CustomerNames(), QString::fromUtf8("Adam berg zeta Åke Ärla Östen").split(' '));
+    }
+    {
+      TFakturaDlgForm d_form(nullptr, true, s());
+      kv::test::InvoiceDialogParts d(d_form);
+      QCOMPARE(d.CustomerNames(), QString::fromUtf8("Adam berg zeta Åke Ärla Östen").split(' '));
+    }
+    AddCustomer("\xE4ng");
+    data::PrepareNewFaktura(s());
     TFakturaDlgForm d_form(nullptr, true, s());
     kv::test::InvoiceDialogParts d(d_form);
-    QCOMPARE(d.CustomerNames(), QString::fromUtf8("Adam berg zeta Åke Ärla Östen").split(' '));
+    QCOMPARE(d.CustomerNames(), QString::fromUtf8("Adam berg zeta Åke äng Ärla Östen").split(' '));
   }
 };
 
