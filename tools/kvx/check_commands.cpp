@@ -8,6 +8,7 @@
 
 #include "core/common/messages.h"
 #include "core/data/company_files.h"
+#include "core/data/engine_calls.h"
 #include "core/data/index_rebuild.h"
 #include "core/engine/engine.h"
 #include "core/engine/fileblock.h"
@@ -61,6 +62,35 @@ std::string BaseOf(const std::string& name) {
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
+// The invoice numbers, customer names and customer numbers that two records
+// of a customer or invoice file share, in words (UTF-8).
+std::vector<std::string> DuplicatesIn(engine::FileBlock* fb, const std::string& base) {
+  if (!RebuiltByTheProgram(base)) return {};
+  const bool customers = std::toupper(uint8_t(base[0])) == 'K';
+  data::DuplicateNumbers twice(base);
+  const int32_t n = engine::FileLen(fb) - 1;
+  for (int32_t k = 1; k <= n; ++k) {
+    data::KundRec kund;
+    data::FakturaRec faktura;
+    if (customers) {
+      data::GetRec(fb, k, kund);
+    } else {
+      data::GetRec(fb, k, faktura);
+    }
+    if (!engine::IsamSucceeded()) break;
+    if (customers && kund.DataStatus() == 0) twice.Add(k, kund);
+    if (!customers && faktura.DataStatus() == 0) twice.Add(k, faktura);
+  }
+  engine::IsamClearStatus();
+  std::vector<std::string> texts;
+  for (const std::string& t : twice.found()) {
+    // The file is named in front of each line already.
+    std::string u = platform::Cp1252ToUtf8(t);
+    texts.push_back(u.substr(u.find(": ") + 2));
+  }
+  return texts;
+}
+
 // Checks one fileblock: its structure, and then that its indexes and records
 // agree. True when they disagree and --repair is to mend that by the
 // program's own index rebuild (the problems are then reported but not yet
@@ -84,6 +114,9 @@ bool CheckOne(const std::string& name, bool repair, bool again, Totals* totals) 
   std::vector<std::string> disagree;
   if (problems.empty()) {
     disagree = engine::CheckIndexesAgainstRecords(*fb, RecordKeysOf(BaseOf(name)));
+    if (!again) {
+      for (const std::string& d : DuplicatesIn(fb, BaseOf(name))) problems.push_back(d);
+    }
   }
   engine::CloseFileBlock(fb);
   const bool mend = repair && !again && !disagree.empty() && RebuiltByTheProgram(BaseOf(name));
@@ -229,7 +262,12 @@ bool RebuildCompanyIndexes(const std::string& dir, int company, int year, std::o
     if (!ok) out << "kvx: " << data::FaktFileName(year, company) << " kan inte öppnas\n";
   }
   if (ok) {
-    data::QuietMaintenanceUi ui;
+    // The rebuild's closing report (the numbers it found twice) is printed.
+    struct PrintedReport : data::QuietMaintenanceUi {
+      std::ostream& out;
+      explicit PrintedReport(std::ostream& o) : out(o) {}
+      void Report(const std::string& text) override { out << "kvx: " << U(text) << "\n"; }
+    } ui(out);
     common::MyMsg().Assign("");
     data::RebuildIndexes(s, ui);
     if (common::MyMsg().size() > 0) out << "kvx: " << U(common::MyMsg().str()) << "\n";
