@@ -49,7 +49,7 @@ TEST_F(KvxDataTest, ImportRefusesDuplicatesAndMalformedRowsWhole) {
       "company,KundNr,referens,adress5\n"                   // 1: any order and case
       "Nya Kunden AB,N-1,\"Per \"\"Pelle\"\" Ek\",NORGE\n"  // 2
       "Östra IF,,,\n"                                       // 3: ÖSTRA IF is stored
-      "Berg AB,,,\n"                                        // 4: BERG AB is not
+      "berg ab,,,\n"                                        // 4: Berg AB is, in other capitals
       "Trasig,1,2,3,4\n"                                    // 5
       "Ett namn som är alldeles för långt,,,\n"             // 6: 34 characters
       "Łódź AB,,,\n"                                        // 7
@@ -64,24 +64,24 @@ TEST_F(KvxDataTest, ImportRefusesDuplicatesAndMalformedRowsWhole) {
   const char* lines[] = {
       "rad 2: tillagd som kund nr 5: Nya Kunden AB",
       "rad 3: avvisad: kunden finns redan registrerad. \"ÖSTRA IF\" Måste vara unik.",
-      "rad 4: tillagd som kund nr 6: Berg AB",
+      "rad 4: avvisad: kunden finns redan registrerad. \"BERG AB\" Måste vara unik.",
       "rad 5: avvisad: 5 fält, rubrikraden har 4",
       "rad 6: avvisad: kolumnen Company: 34 tecken, högst 30 får plats",
       "rad 7: avvisad: kolumnen Company: tecknet \"Ł\" finns inte i Windows-1252",
       "rad 8: avvisad: kolumnen Company: tecknet \"’\" kan inte lagras",
-      "rad 9: tillagd som kund nr 7: Bo",
-      "rad 10: tillagd som kund nr 8: DUBBEL",
+      "rad 9: tillagd som kund nr 6: Bo",
+      "rad 10: tillagd som kund nr 7: DUBBEL",
       "rad 11: avvisad: kunden finns redan registrerad. \"DUBBEL\"",
       "rad 12-13: avvisad: felaktig rad: ett citattecken avslutas aldrig (raderna 12-13 läses "
       "inte som data)",
-      "4 kunder tillagda, 8 rader avvisade",
+      "3 kunder tillagda, 9 rader avvisade",
   };
   for (const char* line : lines)
     EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
   EXPECT_EQ(report.find("Obs:"), std::string::npos);
 
   Reopen(1);
-  EXPECT_EQ(s().CustomerCount(), 8);
+  EXPECT_EQ(s().CustomerCount(), 7);
   data::KundRec k;
   ASSERT_TRUE(CustomerFound("Nya Kunden AB", &k));
   EXPECT_EQ(k.KundNr(), "N-1");
@@ -139,12 +139,27 @@ TEST_F(KvxDataTest, ImportIsAllOrNothingAndRefusesWhatIsNoText) {
   EXPECT_EQ(s().CustomerCount(), 1);
 }
 
-TEST_F(KvxDataTest, ImportStopsAddingAtTheCustomerLimit) {
+// The limit is counted before the first write: without --partial rows past
+// it add nothing at all, with --partial the rows that fit are added.
+TEST_F(KvxDataTest, ImportIsAllOrNothingAtTheCustomerLimit) {
   MakeFixture();
   std::string csv = "Company\n";
   for (int i = 1; i <= 1400; ++i) csv += "K" + std::to_string(i) + "\n";
   std::string report, err;
   EXPECT_EQ(Import(csv, 2, &report, &err), kExitRowsRefused) << err;
+  EXPECT_NE(report.find("rad 2: avvisad: kundregistret rymmer 1399 kunder till (högst 1399), "
+                        "filen har 1400 godkända rader"),
+            std::string::npos)
+      << report.substr(0, 300);
+  EXPECT_NE(report.find("0 kunder tillagda, 1400 rader avvisade\nInget lades till: raderna ryms "
+                        "inte i kundregistret. Lägg till högst 1399 kunder"),
+            std::string::npos)
+      << report.substr(report.size() - 300);
+  Reopen(2);
+  EXPECT_EQ(s().CustomerCount(), 0);
+  Stop();
+
+  EXPECT_EQ(Import(csv, 2, &report, &err, true), kExitRowsRefused) << err;
   EXPECT_NE(report.find("rad 1400: tillagd som kund nr 1399: K1399"), std::string::npos);
   EXPECT_NE(report.find("rad 1401: avvisad: Maxantalet [1400] uppnått. Kan ej addera!"),
             std::string::npos);

@@ -1,5 +1,6 @@
 #include "kvx/import_commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -182,10 +183,10 @@ std::string ControlCharacter(std::string_view field) {
 }
 
 // Checks one row without writing: its fields, and its name against the
-// stored keys and the names of the rows accepted before it (`names`, which
-// receives its own).
-CheckedRow CheckRow(DataSession& s, const ImportLayout& layout, const CsvRecord& header,
-                    const CsvRecord& row, std::set<std::string>* names) {
+// names of the stored customers and of the rows accepted before it (`names`,
+// in capitals, which receives its own).
+CheckedRow CheckRow(const ImportLayout& layout, const CsvRecord& header, const CsvRecord& row,
+                    std::set<std::string>* names) {
   CheckedRow checked;
   std::string& why = checked.why;
   if (!row.error.empty()) {
@@ -236,19 +237,14 @@ CheckedRow CheckRow(DataSession& s, const ImportLayout& layout, const CsvRecord&
     texts.emplace_back(j, std::move(text));
   }
 
-  // The customer dialog's check: the name upper-cased must not be a key,
-  // neither stored nor of a row accepted before.
-  std::string upper = common::UpCaseText(name).substr(0, size_t(data::kKundKeyLength));
-  int32_t found = 0;
-  data::FindKey(s.kund_file(), kKeyIndex, found, upper);
-  if (engine::IsamSucceeded() || names->count(upper)) {
-    why = U(invoicing::DuplicateCustomerText(upper));
-  } else if (engine::IsamError() != engine::err::kFindKeyNotFound) {
-    why = "kundfilens index kan inte läsas: " + EngineFailureText();
+  // The customer dialog's check: the name, whatever its capitals, must not
+  // be a stored customer's nor that of a row accepted before.
+  const std::string key = invoicing::NameInCapitals(name);
+  if (names->count(key)) {
+    why = U(invoicing::DuplicateCustomerText(key));
   } else {
-    names->insert(name.substr(0, size_t(data::kKundKeyLength)));
+    names->insert(key);
   }
-  engine::IsamClearStatus();
   return checked;
 }
 
@@ -264,6 +260,36 @@ std::string AddRow(DataSession& s, const CheckedRow& row, int32_t* rec) {
   if (engine::IsamSucceeded()) return {};
   // A customer whose key could not be added was taken back whole.
   return common::MyMsg().size() > 0 ? U(common::MyMsg().str()) : EngineFailureText();
+}
+
+// Refused rows are counted by the input lines they took.
+int LinesOf(const CsvRecord& r) {
+  return r.last_line - r.line + 1;
+}
+std::string Where(const CsvRecord& r) {
+  return "rad " + std::to_string(r.line) +
+         (r.last_line > r.line ? "-" + std::to_string(r.last_line) : "");
+}
+
+// The import's writing: adds every accepted row (when `write`), reporting
+// each row added or refused, and counts them.
+void AddAcceptedRows(DataSession& s, std::vector<std::pair<CsvRecord, CheckedRow>>& rows,
+                     bool write, std::ostream& report, int* added, int* refused) {
+  for (auto& [r, checked] : rows) {
+    if (checked.why.empty() && write) {
+      int32_t rec = 0;
+      checked.why = AddRow(s, checked, &rec);
+      if (checked.why.empty()) {
+        ++*added;
+        report << Where(r) << ": tillagd som kund nr " << rec << ": " << U(s.kund().Company())
+               << "\n";
+        continue;
+      }
+    }
+    if (checked.why.empty()) continue;
+    *refused += LinesOf(r);
+    report << Where(r) << ": avvisad: " << checked.why << "\n";
+  }
 }
 
 }  // namespace
@@ -288,38 +314,43 @@ int ImportCustomers(std::string_view csv_text, const std::string& dir, int compa
   // Every row is checked before the first write.
   std::vector<std::pair<CsvRecord, CheckedRow>> rows;
   std::set<std::string> names;
+  if (!invoicing::CustomerNamesInCapitals(files.s().kund_file(), 0, &names)) {
+    err << "kvx import: kundfilen kan inte läsas: " << EngineFailureText() << "\n";
+    files.Close(nullptr);
+    return kExitFailed;
+  }
   int refused_rows = 0;
   CsvRecord row;
   while (reader.Next(&row)) {
-    CheckedRow checked = CheckRow(files.s(), layout, header, row, &names);
+    CheckedRow checked = CheckRow(layout, header, row, &names);
     if (!checked.why.empty()) ++refused_rows;
     rows.emplace_back(row, std::move(checked));
   }
-  // Refused rows are counted by the input lines they took.
-  auto lines_of = [](const CsvRecord& r) { return r.last_line - r.line + 1; };
-  auto where = [](const CsvRecord& r) {
-    return "rad " + std::to_string(r.line) +
-           (r.last_line > r.line ? "-" + std::to_string(r.last_line) : "");
-  };
-  int added = 0, refused = 0;
-  for (auto& [r, checked] : rows) {
-    if (checked.why.empty() && (partial || refused_rows == 0)) {
-      int32_t rec = 0;
-      checked.why = AddRow(files.s(), checked, &rec);
-      if (checked.why.empty()) {
-        ++added;
-        report << where(r) << ": tillagd som kund nr " << rec << ": "
-               << U(files.s().kund().Company()) << "\n";
-        continue;
-      }
+  // The customer limit, counted before anything is written: all or nothing
+  // holds for it too.
+  int accepted = 0;
+  for (const auto& [r, checked] : rows) accepted += checked.why.empty() ? 1 : 0;
+  const int room =
+      std::max(0, int(data::kMaxKundInUse + 1 - data::UsedRecs(files.s().kund_file())));
+  bool over_limit = false;
+  if (accepted > room && !partial) {
+    over_limit = true;
+    const std::string why = "kundregistret rymmer " + std::to_string(room) +
+                            " kunder till (högst " + std::to_string(data::kMaxKundInUse + 1) +
+                            "), filen har " + std::to_string(accepted) + " godkända rader";
+    for (auto& [r, checked] : rows) {
+      if (checked.why.empty()) checked.why = why;
     }
-    if (checked.why.empty()) continue;
-    refused += lines_of(r);
-    report << where(r) << ": avvisad: " << checked.why << "\n";
+    refused_rows += accepted;
   }
+  int added = 0, refused = 0;
+  AddAcceptedRows(files.s(), rows, partial || refused_rows == 0, report, &added, &refused);
   report << added << (added == 1 ? " kund tillagd, " : " kunder tillagda, ") << refused
          << (refused == 1 ? " rad avvisad\n" : " rader avvisade\n");
-  if (!partial && refused_rows > 0) {
+  if (over_limit) {
+    report << "Inget lades till: raderna ryms inte i kundregistret. Lägg till högst " << room
+           << " kunder, eller de som ryms med --partial.\n";
+  } else if (!partial && refused_rows > 0) {
     report << "Inget lades till, eftersom rader avvisades. Rätta filen, eller lägg till de "
               "godkända raderna med --partial.\n";
   }
