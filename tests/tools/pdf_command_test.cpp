@@ -3,6 +3,8 @@
 // the same file name; the customer list; and the refusals, after which no
 // PDF file is left.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -24,6 +26,7 @@
 #include "gui/print/qt_canvas.h"
 #include "kvx/pdf_commands.h"
 #include "support/data_dir_fixture.h"
+#include "support/dying_env.h"
 #include "support/run_tool.h"
 
 namespace kv::kvx {
@@ -60,6 +63,14 @@ std::vector<std::string> PdfLines(const std::string& path) {
     lines.push_back(line.substr(first, line.find_last_not_of(' ') - first + 1));
   }
   return lines;
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path().filename());
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 bool Contains(const std::vector<std::string>& lines, const std::string& part) {
@@ -151,7 +162,8 @@ TEST_F(KvxPdfTest, AnInvoiceReadsAsThePrograms) {
   fs::remove_all(program_dir);
 }
 
-TEST_F(KvxPdfTest, EveryInvoiceOnceUnderItsNameNeverOverwriting) {
+// Each invoice under its own name; printed again, it replaces its own file.
+TEST_F(KvxPdfTest, EveryInvoiceOnceUnderItsNameReplacedWhenPrintedAgain) {
   MakeFixture();
   Stop();
   std::string out, err;
@@ -163,15 +175,52 @@ TEST_F(KvxPdfTest, EveryInvoiceOnceUnderItsNameNeverOverwriting) {
       0)
       << err;
   const std::string berg = platform::Cp1252ToUtf8(W("Berg & Söner AB"));
-  EXPECT_EQ(out, out_ + "/Kvitto " + paid_fnr_ + " " + berg + " (2).pdf\n");
-  std::vector<std::string> files;
-  for (const auto& e : fs::directory_iterator(out_)) files.push_back(e.path().filename());
-  std::sort(files.begin(), files.end());
+  EXPECT_EQ(out, out_ + "/Kvitto " + paid_fnr_ + " " + berg + ".pdf\n");
   // The company prints two copies; kvx writes the original alone.
-  EXPECT_EQ(files, (std::vector<std::string>{"Faktura " + unpaid_fnr_ + " " + berg + ".pdf",
-                                             "Kvitto " + paid_fnr_ + " " + berg + " (2).pdf",
-                                             "Kvitto " + paid_fnr_ + " " + berg + ".pdf"}));
-  EXPECT_TRUE(Contains(PdfLines(out_ + "/" + files[2]), "kvitto."));
+  EXPECT_EQ(FilesIn(out_), (std::vector<std::string>{"Faktura " + unpaid_fnr_ + " " + berg + ".pdf",
+                                                     "Kvitto " + paid_fnr_ + " " + berg + ".pdf"}));
+  EXPECT_TRUE(Contains(PdfLines(out_ + "/" + FilesIn(out_)[1]), "kvitto."));
+}
+
+// kvx pdf invoices killed at every call that changes the disk: no file under
+// an invoice's name is ever a part of a PDF, and the next run leaves no
+// temporary file and writes each invoice under its own name again.
+TEST_F(KvxPdfTest, AKilledRunLeavesNoPartOfAFile) {
+  MakeFixture();
+  Stop();
+  const std::vector<std::string> args = {"invoices", dir_, "--company", "1",
+                                         "--year",   "1",  "--out",     out_};
+  int kills = 0;
+  for (int n = 1; n < 400; ++n) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      kv::test::DyingEnv dying(&no_flush_);
+      platform::SetCurrentEnv(&dying);
+      dying.die_at = n;
+      std::string out, err;
+      _exit(Kvx(args, &out, &err) == 0 ? 3 : 4);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFSIGNALED(status)) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << n;
+      break;
+    }
+    ++kills;
+    for (const std::string& name : FilesIn(out_)) {
+      if (name.starts_with(".")) continue;  // a temporary file, removed below
+      std::ifstream in(out_ + "/" + name, std::ios::binary);
+      std::string bytes((std::istreambuf_iterator<char>(in)), {});
+      EXPECT_TRUE(bytes.starts_with("%PDF") && bytes.find("%%EOF") != std::string::npos)
+          << "kill " << n << ": " << name << " holds " << bytes.size() << " bytes";
+    }
+  }
+  EXPECT_GT(kills, 3);
+  std::string out, err;
+  ASSERT_EQ(Kvx(args, &out, &err), 0) << err;
+  const std::string berg = platform::Cp1252ToUtf8(W("Berg & Söner AB"));
+  EXPECT_EQ(FilesIn(out_), (std::vector<std::string>{"Faktura " + unpaid_fnr_ + " " + berg + ".pdf",
+                                                     "Kvitto " + paid_fnr_ + " " + berg + ".pdf"}));
 }
 
 TEST_F(KvxPdfTest, TheCustomerList) {

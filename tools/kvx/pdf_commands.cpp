@@ -8,6 +8,7 @@
 #include "core/data/company_files.h"
 #include "core/data/records.h"
 #include "core/data/register_ops.h"
+#include "core/platform/atomic_file.h"
 #include "core/platform/codepage.h"
 #include "core/platform/file_env.h"
 #include "core/printing/customer_lists.h"
@@ -82,9 +83,12 @@ bool ReadAt(platform::File& f, uint64_t offset, uint8_t* p, size_t n) {
 
 bool FolderWritable(const std::string& folder) {
   platform::Env* env = platform::CurrentEnv();
+  // Named as a temporary file, so that one a kill leaves is removed by the
+  // next run (core/platform/atomic_file.h).
+  platform::RemoveLeftoverTemporaries(env, folder);
   std::string probe;
   for (int n = 0; probe.empty() || env->FileExists(probe); ++n)
-    probe = platform::PathIn(folder, ".kvx-probe-" + std::to_string(n));
+    probe = platform::TemporaryPathFor(platform::PathIn(folder, "kvx-probe-" + std::to_string(n)));
   std::unique_ptr<platform::File> f;
   if (env->OpenFile(probe, platform::OpenMode::kCreate, &f) != 0) return false;
   f->Close();
@@ -144,27 +148,14 @@ bool PdfOutput::WriteDocument(const std::string& folder, const std::string& file
   framework::PrinterPlatform& printers = framework::PdfOnlyPrinters();
   const std::string folder_before = printers.pdf_folder();
   printers.set_pdf_folder(folder);
-  std::string temp;
-  if (!file.empty()) {
-    for (int n = 0; temp.empty() || platform::CurrentEnv()->FileExists(temp); ++n)
-      temp = file + ".part" + std::to_string(n);
-    canvas_->set_output_file(temp);
-  }
+  // The canvas writes the file whole or not at all (an earlier one stays).
+  if (!file.empty()) canvas_->set_output_file(file);
   canvas_->forget_last_pdf_path();
   print();
   canvas_->set_output_file({});
   printers.set_pdf_folder(folder_before);
   std::string path = canvas_->last_pdf_path();
-  if (!path.empty() && !temp.empty()) {
-    if (platform::CurrentEnv()->ReplaceFile(temp, file) != 0) {
-      platform::CurrentEnv()->DeleteFile(temp);
-      path.clear();
-    } else {
-      path = file;
-    }
-  }
   if (path.empty()) {
-    if (!temp.empty()) platform::CurrentEnv()->DeleteFile(temp);
     err << "kvx pdf: PDF-filen kunde inte skrivas"
         << (file.empty() ? " i \"" + Cp1252ToUtf8(folder) : " till \"" + Cp1252ToUtf8(file))
         << "\"\n";

@@ -10,8 +10,10 @@
 // `invoices` writes one PDF per invoice of year Y (all of them in invoice
 // number order, or the numbered ones in the order given), the original
 // only, into FOLDER under the names the program gives them ("Faktura <nr>
-// <customer>.pdf", "Kvitto ..." for a paid one; an existing file is never
-// overwritten: " (2)" and so on). `customers` writes the list of every
+// <customer>.pdf", "Kvitto ..." for a paid one; an invoice printed again
+// replaces its own earlier file). Every file is written whole under a
+// temporary name and renamed when complete (core/platform/atomic_file.h), so
+// a killed run leaves no part of a file. `customers` writes the list of every
 // customer to FILE (replacing it); `overdue` the list of the year's overdue
 // invoices ("förfallna fakturor", as the program prints it) to FILE.
 //

@@ -11,6 +11,7 @@
 #include "core/data/register_ops.h"
 #include "core/engine/status.h"
 #include "core/invoicing/invoice_arithmetic.h"
+#include "core/platform/atomic_file.h"
 #include "core/platform/codepage.h"
 #include "core/platform/file_env.h"
 
