@@ -102,7 +102,8 @@ ShellCommands ProgramCommands(CompanySession& data) {
     data::RebuildIndexes(files, ui);
   };
   c.create_new_files = [&files](QWidget*) { data::CreateNewFiles(files); };
-  c.erase_company = [&files](int nr) { data::EraseCompany(files, nr); };
+  // The outcome shows in the menus the shell fills again afterwards.
+  c.erase_company = [&files](int nr) { (void)data::EraseCompany(files, nr); };
 
   c.settings_dialog = [](QWidget* owner) { framework::ShowKonfigDialog(owner); };
   c.giro_register = [](QWidget* owner, GiroKind kind) {

@@ -198,6 +198,16 @@ class DataDirTest : public ::testing::Test {
     return names;
   }
 
+  // Fileblock `name` of the folder opened for reading only; nullptr (the
+  // status telling why) when it cannot be.
+  engine::FileBlock* OpenForReading(const std::string& name) const {
+    engine::FileBlock* fb = nullptr;
+    engine::OpenOptions options;
+    options.read_only = true;
+    engine::OpenFileBlock(fb, Path(name), options);
+    return engine::IsamSucceeded() ? fb : nullptr;
+  }
+
   // Every fileblock passes the integrity check; every company's customers
   // hold the sums of the invoices that name them (B1), and every invoice
   // names a customer in use or none (B2).
@@ -208,11 +218,8 @@ class DataDirTest : public ::testing::Test {
     }
     std::map<std::string, std::vector<std::vector<uint8_t>>> records;
     for (const std::string& name : FileBlocks()) {
-      engine::FileBlock* fb = nullptr;
-      engine::OpenOptions options;
-      options.read_only = true;
-      engine::OpenFileBlock(fb, Path(name), options);
-      if (!engine::IsamSucceeded()) {
+      engine::FileBlock* fb = OpenForReading(name);
+      if (fb == nullptr) {
         ADD_FAILURE() << name << " cannot be opened: " << engine::IsamError();
         continue;
       }

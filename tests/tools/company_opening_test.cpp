@@ -11,10 +11,27 @@
 
 #include <filesystem>
 
+#include "core/data/operation_log.h"
 #include "kvx_data_fixture.h"
 
 namespace kv::kvx {
 namespace {
+
+// A program killed in the middle of a change through the customer register
+// (the key removed, the dialog open) left its operation log: the next kvx
+// command undoes it before it reads, as the program's start would.
+TEST_F(KvxDataTest, UndoesAnOperationLeftByAKillBeforeReading) {
+  MakeFixture();
+  const std::string before = ExportCustomersOf(1);
+  Reopen(1);
+  data::KundDelete(s(), data::RcRtn, "", berg_, data::Removal::kKeysOnly);
+  ASSERT_TRUE(engine::IsamSucceeded());
+  data::AbandonOperation();  // killed: no close, the log left behind
+  session_.reset();
+  ASSERT_TRUE(std::filesystem::exists(Path(data::kOperationLogName)));
+  EXPECT_EQ(ExportCustomersOf(1), before);
+  EXPECT_FALSE(std::filesystem::exists(Path(data::kOperationLogName)));
+}
 
 TEST_F(KvxDataTest, RefusesWhileAnotherProgramHoldsTheFiles) {
   MakeFixture();

@@ -35,7 +35,8 @@ std::string EngineFailureText() {
 
 bool RestoreRebuild(data::DataSession& s, const std::string& dir, std::ostream& err) {
   common::MyMsg().Assign("");
-  data::RestoreInterruptedRebuild(s);
+  // The outcome is on the message line and in InterruptedRebuildRemains.
+  (void)data::RestoreInterruptedRebuild(s);
   if (common::MyMsg().size() > 0) err << "kvx: " << U(common::MyMsg().str()) << "\n";
   if (!data::InterruptedRebuildRemains(s)) return true;
   err << "kvx: i datamappen \"" << dir

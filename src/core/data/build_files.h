@@ -84,11 +84,11 @@ class BlockFile : public platform::File {
     uint64_t used = 0;
   };
 
-  uint32_t Start();
-  uint32_t Get(uint64_t number, bool whole_write, Block** block);
-  uint32_t WriteBlock(Block& block);
-  uint32_t WriteAll();
-  uint32_t TruncateFileToValid();
+  [[nodiscard]] uint32_t Start();
+  [[nodiscard]] uint32_t Get(uint64_t number, bool whole_write, Block** block);
+  [[nodiscard]] uint32_t WriteBlock(Block& block);
+  [[nodiscard]] uint32_t WriteAll();
+  [[nodiscard]] uint32_t TruncateFileToValid();
   void Recycle(Block& block);
 
   std::unique_ptr<platform::File> file_;

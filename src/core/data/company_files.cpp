@@ -7,6 +7,8 @@
 #include "core/common/date_text.h"
 #include "core/common/messages.h"
 #include "core/data/engine_calls.h"
+#include "core/data/operation_log.h"
+#include "core/data/record_add.h"
 #include "core/engine/status.h"
 #include "core/platform/file_env.h"
 
@@ -35,6 +37,11 @@ void MessageLine(std::string_view text) {
   common::MsgBox(common::kCodeMessageLine, text);
 }
 
+// "Ett avbrutet arbete kunde inte göras ogjort: " and the engine's failure.
+std::string RecoveryFailureText() {
+  return "Ett avbrutet arbete kunde inte g\xf6ras ogjort: " + EngineFailureText();
+}
+
 }  // namespace
 
 std::string KundFileName(int company) {
@@ -51,6 +58,7 @@ DataSession::DataSession(CompanySettings& settings) : settings_(settings) {
 }
 
 DataSession::~DataSession() {
+  AbandonOperation();
   if (engine_started_) {
     CloseCompanyFiles();
     data::ExitIsam();
@@ -100,6 +108,7 @@ void DataSession::DataExit() {
   faktura_.Clear();
   kund_.Clear();
   info_.Clear();
+  AbandonOperation();
   if (engine_started_) {
     // Files still open are closed by the engine's end.
     kund_file_ = nullptr;
@@ -165,12 +174,27 @@ bool DataSession::PutInfo(engine::FileBlock* fb, int32_t nr) {
       std::memcmp(on_disk.data(), info_.data(), InfoRec::kSize) == 0) {
     return true;
   }
+  if (!LogRecordChange(fb, nr)) return false;
   data::PutRec(fb, nr, info_);
   return engine::IsamSucceeded();
 }
 
+bool DataSession::Recover() {
+  if (RecoverOperation(settings_.data_dir())) return true;
+  MessageLine(RecoveryFailureText());
+  return false;
+}
+
 void DataSession::OpenInfoBase() {
   state_.infoBaseOk = false;
+  // An operation that a kill or a power loss broke off is undone before
+  // anything reads the files; files that cannot be put right stay closed.
+  if (!Recover()) {
+    state_.infoFileLen = 0;
+    state_.infoUsedRecs = 0;
+    NewInfoRec();
+    return;
+  }
   engine::FileBlock* fb = OpenInfoFile();
   if (fb != nullptr) {
     RefreshInfoCounts(fb);
@@ -242,10 +266,13 @@ void DataSession::InfoSelect(FixtRtnTypes verb, std::string_view key, int32_t& n
 void DataSession::InfoSave(int32_t nr) {
   engine::FileBlock* fb = OpenInfoFile();
   if (fb != nullptr) {
-    PutInfo(fb, nr);
+    // The counts and the close clear the status: a failed write is kept.
+    const bool saved = PutInfo(fb, nr);
+    const EngineFailure failure = EngineFailure::Latest();
     ConvertLegacyText(info_);
     RefreshInfoCounts(fb);
     CloseFile(fb);
+    if (!saved) failure.Restore();
   }
   state_.curCompany = nr;
 }
@@ -261,15 +288,17 @@ void DataSession::InfoAddPut(bool adding, int32_t& nr) {
   if (adding) {
     info_.set_DataStatus(0);
     int32_t added = 0;
-    data::AddRec(fb, added, info_);
+    if (LogRecordAdd(fb)) data::AddRec(fb, added, info_);
     ok = engine::IsamSucceeded();
     nr = ok ? added : 0;
     if (ok) info_.set_Lnr(common::ZeroPadInt(nr, 2));
   }
-  if (ok) PutInfo(fb, nr);
+  if (ok) ok = PutInfo(fb, nr);
+  const EngineFailure failure = EngineFailure::Latest();
   ConvertLegacyText(info_);
   RefreshInfoCounts(fb);
   CloseFile(fb);
+  if (!ok) failure.Restore();
   state_.curCompany = nr;
 }
 
@@ -285,6 +314,10 @@ void DataSession::OpenCompany(bool new_defaults, int32_t nr) {
     return;
   }
   if (state_.kundOpen) CloseCompany();
+  if (!Recover()) {
+    settings_.set_current_company(0);
+    return;
+  }
   if (nr < 1) {
     if (new_defaults) NewInfoRec();
     return;
@@ -379,10 +412,46 @@ void DataSession::CloseFaktFile() {
 
 void DataSession::CloseCompany() {
   if (!state_.kundOpen) return;
+  // An edit through a register that never stored its record again is
+  // undone, so that the record gets its key back.
+  (void)ReleaseOperation(false);
+  engine::IsamClearStatus();
   InfoSave(state_.curCompany);
   CloseFile(kund_file_);
   state_.kundOpen = false;
   CloseFaktFile();
+}
+
+bool DataSession::SaveInvoiceCounter() {
+  engine::FileBlock* fb = OpenInfoFile();
+  if (fb == nullptr) return false;
+  const int32_t nr = state_.curCompany;
+  bool ok = false;
+  // The record on disk with only its counter changed: its texts stay as
+  // stored.
+  InfoRec on_disk;
+  if (nr >= 1 && nr < data::FileLen(fb)) {
+    data::GetRec(fb, nr, on_disk);
+    ok = engine::IsamSucceeded();
+    if (ok && on_disk.DataStatus() != 0) {
+      engine::IsamSetError(engine::err::kDeleteRecRange);
+      ok = false;
+    }
+  } else {
+    engine::IsamSetError(engine::err::kDeleteRecRange);
+  }
+  if (ok && on_disk.fnr() != info_.fnr()) {
+    on_disk.set_fnr(info_.fnr());
+    ok = LogRecordChange(fb, nr);
+    if (ok) {
+      data::PutRec(fb, nr, on_disk);
+      ok = engine::IsamSucceeded();
+    }
+  }
+  const EngineFailure failure = EngineFailure::Latest();
+  CloseFile(fb);
+  if (!ok) failure.Restore();
+  return ok;
 }
 
 int32_t DataSession::CustomerCount() {
@@ -404,7 +473,9 @@ void DataSession::FillCompanyMenus(CompanyMenu& select_menu, CompanyMenu& delete
     engine::FileBlock* fb = OpenInfoFile();
     if (fb != nullptr) {
       RefreshInfoCounts(fb);
-      if (a != 0) PutInfo(fb, a);
+      // Written back on the way, as a close would; the menus are made also
+      // when that fails, which the next close reports.
+      if (a != 0) (void)PutInfo(fb, a);
       // The other companies are read into a record of their own: the working
       // InfoRec stays the current company's.
       for (int i = 0; i < kMaxCompanies; ++i) {

@@ -165,7 +165,9 @@ class DataSession {
   // and saves the current data directory and company as this program's.
   void DataExit();
 
-  // Looks for the information file in the data directory: sets `infoBaseOk`,
+  // Looks for the information file in the data directory: first undoes an
+  // operation left unfinished (operation_log.h; a failure there is told on
+  // the message line and leaves `infoBaseOk` false), then sets `infoBaseOk`,
   // `infoFileLen`, `infoUsedRecs` and the message line, then NewInfoRec.
   void OpenInfoBase();
   void CloseInfoBase();
@@ -190,7 +192,8 @@ class DataSession {
   void InfoAddPut(bool adding, int32_t& nr);
 
   // Selects company nr (0: prepares a new one, with the defaults when
-  // `new_defaults`), opening its customer file and its year's invoice file.
+  // `new_defaults`), opening its customer file and its year's invoice file,
+  // after undoing an operation left unfinished as OpenInfoBase does.
   void OpenCompany(bool new_defaults, int32_t nr);
   // Selects the settings' current company when it exists; otherwise the
   // settings' current company becomes 0.
@@ -204,8 +207,13 @@ class DataSession {
   // missing one is made. Without it `bokfval` becomes 0.
   void OpenFaktFile(bool create);
   void CloseFaktFile();
-  // Writes the company's InfoRec back and closes its files.
+  // Writes the company's InfoRec back and closes its files. An edit through
+  // a register still open (operation_log.h) is undone first.
   void CloseCompany();
+  // Writes the working InfoRec's invoice counter into the current company's
+  // record on disk, the rest of which stays as stored. False with the engine
+  // status set when it could not.
+  [[nodiscard]] bool SaveInvoiceCounter();
 
   // Fills both company menus, after writing the current company's InfoRec
   // back; a current company whose record was deleted stops being current.
@@ -235,16 +243,19 @@ class DataSession {
   const engine::KeySpecTable& fakt_keys() const { return fakt_keys_; }
 
  private:
+  // Undoes an operation left unfinished; false (told on the message line)
+  // when it could not be undone.
+  bool Recover();
   // Opens the information file; nullptr when it cannot be opened.
   engine::FileBlock* OpenInfoFile();
   void RefreshInfoCounts(engine::FileBlock* fb);
   void CloseFile(engine::FileBlock*& fb);
   // Writes the working InfoRec to record nr of the open information file,
   // keeping invariant C3; a refused write sets the engine status.
-  bool PutInfo(engine::FileBlock* fb, int32_t nr);
+  [[nodiscard]] bool PutInfo(engine::FileBlock* fb, int32_t nr);
   // Reads record nr into `rec` with the read conversion; false when it cannot
   // be read.
-  bool ReadInfo(engine::FileBlock* fb, int32_t nr, InfoRec& rec);
+  [[nodiscard]] bool ReadInfo(engine::FileBlock* fb, int32_t nr, InfoRec& rec);
   void CloseCompanyFiles();
 
   CompanySettings& settings_;

@@ -66,7 +66,9 @@ static void RemoveProgramSettings(const DataSession& s, int32_t company) {
   ProgramIni ini = ProgramIni::Load(s.PathOf(kProgramIniName), platform::CurrentEnv());
   if (!ini.HasCompany(company)) return;
   ini.RemoveCompany(company);
-  ini.Save(platform::CurrentEnv());
+  // The company's files are gone already; settings left in the file only
+  // name a company that no longer exists, and a new one replaces them.
+  (void)ini.Save(platform::CurrentEnv());
 }
 
 bool EraseCompany(DataSession& s, int32_t a) {

@@ -20,7 +20,7 @@ void CreateNewFiles(DataSession& s);
 // its customer file, every invoice file and its record in the information
 // file. Only with the company database present and no company open. True
 // when the company was deleted.
-bool EraseCompany(DataSession& s, int32_t a);
+[[nodiscard]] bool EraseCompany(DataSession& s, int32_t a);
 
 // The delete-company menu item of company k: closes the current company,
 // EraseCompany, and selects the current company again unless it was the one

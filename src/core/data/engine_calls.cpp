@@ -126,7 +126,8 @@ std::string EngineFailureText() {
 }
 
 bool InitIsam() {
-  engine::InitIsam(NetModeOf(Parameters()), kPageBuffers);
+  // The number of buffers obtained is of no use here; the status tells.
+  (void)engine::InitIsam(NetModeOf(Parameters()), kPageBuffers);
   if (engine::IsamSucceeded()) return true;
   common::MsgBox(common::kCodeInfoBox, StartFailureText());
   return false;

@@ -48,7 +48,7 @@ std::string EngineFailureText();
 // Starts the engine with the network mode of the command line and 200 page
 // buffers. On failure shows StartFailureText() with message code 201 and
 // returns false.
-bool InitIsam();
+[[nodiscard]] bool InitIsam();
 void ExitIsam();
 
 void CreateFileBlock(const std::string& name, int32_t record_length, int16_t key_count,

@@ -484,7 +484,9 @@ void RebuildIndexes(DataSession& s, MaintenanceUi& ui) {
   const int year = s.info().bokfval();
   s.CloseCompany();
   s.CloseInfoBase();
-  RestoreInterruptedRebuild(s);
+  // What is left of an earlier rebuild is restored first; one that cannot
+  // be is found by the check below.
+  (void)RestoreInterruptedRebuild(s);
 
   std::string rebuilt;
   std::vector<std::string> duplicates;

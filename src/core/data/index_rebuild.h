@@ -94,7 +94,7 @@ void RebuildIndexes(DataSession& s, MaintenanceUi& ui);
 // directory (see above), with a message on the message line. Runs with the
 // engine started and the company's files closed. True when something was
 // restored or cleaned up.
-bool RestoreInterruptedRebuild(DataSession& s);
+[[nodiscard]] bool RestoreInterruptedRebuild(DataSession& s);
 
 // True while files of an interrupted rebuild are left in the data directory
 // ("filetmp.*": RestoreInterruptedRebuild has not run, or could not restore

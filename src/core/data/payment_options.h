@@ -64,7 +64,7 @@ PaymentOptions LoadPaymentOptions(const std::string& ini_path, int company, cons
 // Writes the options of `company` into the file, keeping everything else in
 // it; 0, or the Windows error code after the message line
 // kPaymentIniNotSavedText.
-uint32_t SavePaymentOptions(const std::string& ini_path, int company,
-                            const PaymentOptions& options);
+[[nodiscard]] uint32_t SavePaymentOptions(const std::string& ini_path, int company,
+                                          const PaymentOptions& options);
 
 }  // namespace kv::data

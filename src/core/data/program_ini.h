@@ -47,7 +47,7 @@ class ProgramIni {
   // Windows error code of the failure; the old file is then untouched. A
   // file that exists but could not be read is never written over
   // (kInvalidAccess).
-  uint32_t Save(platform::Env* env = nullptr) const;
+  [[nodiscard]] uint32_t Save(platform::Env* env = nullptr) const;
 
   // The value of `key` for `company`, if the file holds one.
   std::optional<std::string> Get(int company, std::string_view key) const;

@@ -14,7 +14,7 @@ void EngineFailure::Restore() const {
 
 bool AddKeysOrTakeBack(FileBlock* fb, int32_t& rec, std::initializer_list<RecordKey> keys) {
   for (auto key = keys.begin(); key != keys.end(); ++key) {
-    AddKey(fb, key->index, rec, key->text);
+    if (LogKeyAdd(fb, key->index, rec, key->text)) AddKey(fb, key->index, rec, key->text);
     if (engine::IsamSucceeded()) continue;
     const EngineFailure first = EngineFailure::Latest();
     for (auto added = keys.begin(); added != key; ++added) {

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "core/data/engine_calls.h"
+#include "core/data/operation_log.h"
 #include "core/engine/status.h"
 
 namespace kv::data {
@@ -40,16 +41,20 @@ struct RecordKey {
 // when one fails, deletes the keys already added and the record, sets `rec`
 // to 0 and leaves the key's failure in the engine status. True when every
 // key was added. (The second half of AddRecordWithKeys.)
-bool AddKeysOrTakeBack(FileBlock* fb, int32_t& rec, std::initializer_list<RecordKey> keys);
+[[nodiscard]] bool AddKeysOrTakeBack(FileBlock* fb, int32_t& rec,
+                                     std::initializer_list<RecordKey> keys);
 
 // Adds `record` (a record of the program's types, or a raw buffer of the
 // file's record length) as a new record of `fb`, its number in `rec`, and
 // then its keys; when a key fails, the record is taken back (see above).
 // True when the record and all its keys are stored; otherwise nothing of it
-// is, and the engine status holds the first failure.
+// is, and the engine status holds the first failure. Inside an operation
+// (operation_log.h) the record and each key are described in its log first.
 template <typename Record>
-bool AddRecordWithKeys(FileBlock* fb, int32_t& rec, const Record& record,
-                       std::initializer_list<RecordKey> keys) {
+[[nodiscard]] bool AddRecordWithKeys(FileBlock* fb, int32_t& rec, const Record& record,
+                                     std::initializer_list<RecordKey> keys) {
+  rec = 0;
+  if (!LogRecordAdd(fb)) return false;
   AddRec(fb, rec, record);
   if (!engine::IsamSucceeded()) return false;
   return AddKeysOrTakeBack(fb, rec, keys);

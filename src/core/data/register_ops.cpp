@@ -1,10 +1,12 @@
 #include "core/data/register_ops.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/common/date_text.h"
 #include "core/common/messages.h"
 #include "core/data/engine_calls.h"
+#include "core/data/operation_log.h"
 #include "core/data/record_add.h"
 #include "core/engine/status.h"
 #include "core/platform/codepage.h"
@@ -36,6 +38,65 @@ bool ReadInUse(engine::FileBlock* fb, int32_t rec, Rec& out) {
   return true;
 }
 
+// PutRec of `rec` over record `nr`, described in the open operation first.
+template <class Rec>
+bool LoggedPut(engine::FileBlock* fb, int32_t nr, const Rec& rec) {
+  if (!LogRecordChange(fb, nr)) return false;
+  PutRec(fb, nr, rec);
+  return engine::IsamSucceeded();
+}
+
+// DeleteRec of record `nr`, described in the open operation first.
+bool LoggedDeleteRec(engine::FileBlock* fb, int32_t nr) {
+  if (!LogRecordChange(fb, nr)) return false;
+  DeleteRec(fb, nr);
+  return engine::IsamSucceeded();
+}
+
+// AddKey / DeleteKey of the register key, described in the open operation
+// first.
+bool LoggedAddKey(engine::FileBlock* fb, int32_t nr, std::string_view key) {
+  if (!LogKeyAdd(fb, kKeyIndex, nr, key)) return false;
+  AddKey(fb, kKeyIndex, nr, key);
+  return engine::IsamSucceeded();
+}
+
+bool LoggedDeleteKey(engine::FileBlock* fb, int32_t nr, std::string_view key) {
+  if (!LogKeyDelete(fb, kKeyIndex, nr, key)) return false;
+  DeleteKey(fb, kKeyIndex, nr, key);
+  return engine::IsamSucceeded();
+}
+
+// True when index 1 of `fb` has the entry `key` -> `nr` (the status is
+// cleared); with duplicates, the entries of the key are walked.
+bool KeyPointsTo(engine::FileBlock* fb, std::string_view key, int32_t nr) {
+  const size_t len = size_t(fb->keys[0].key_len);
+  const std::string wanted(key.substr(0, std::min(len, key.size())));
+  int32_t found = 0;
+  FindKey(fb, kKeyIndex, found, wanted);
+  bool there = false;
+  while (engine::IsamSucceeded() && !there) {
+    there = found == nr;
+    if (there) break;
+    IsamKeyStr next;
+    NextKey(fb, kKeyIndex, found, next);
+    if (engine::IsamSucceeded() && std::string(next.view()) != wanted) break;
+  }
+  engine::IsamClearStatus();
+  return there;
+}
+
+// The register key of record `nr` becomes `key`: the entry of the name on
+// disk `old_key` goes (when an edit's removal before the dialog did not take
+// it), the entry of `key` comes (when it is not there yet).
+bool SetRecordKey(engine::FileBlock* fb, int32_t nr, std::string_view old_key,
+                  std::string_view key) {
+  if (old_key != key && KeyPointsTo(fb, old_key, nr) && !LoggedDeleteKey(fb, nr, old_key)) {
+    return false;
+  }
+  return KeyPointsTo(fb, key, nr) || LoggedAddKey(fb, nr, key);
+}
+
 // Writes `rec` over record `nr` only when both are in use (B3).
 template <class Rec>
 bool PutInUse(engine::FileBlock* fb, int32_t nr, const Rec& rec) {
@@ -45,8 +106,7 @@ bool PutInUse(engine::FileBlock* fb, int32_t nr, const Rec& rec) {
     engine::IsamSetError(engine::err::kDeleteRecRange);
     return false;
   }
-  PutRec(fb, nr, rec);
-  return engine::IsamSucceeded();
+  return LoggedPut(fb, nr, rec);
 }
 
 // The selection shared by both files (see KundSelect).
@@ -79,16 +139,16 @@ Contribution Of(const FakturaRec& f) {
 // Adds (sign +1) or takes away (sign -1) a contribution in its customer's
 // record on disk; the customer is left in the working KundRec. Only the sums
 // change on disk: the texts stay as stored, so that a name in the old code
-// page still matches its key. A customer that does not exist is booked
-// nothing and is no failure.
-void Post(DataSession& s, const Contribution& c, int sign) {
-  if (c.kundrec <= 0) return;
-  engine::IsamClearStatus();
+// page still matches its key. A customer that does not exist (outside the
+// file or deleted) is booked nothing and is no failure; a failed read or
+// write is, and is left in the engine status.
+bool Post(DataSession& s, const Contribution& c, int sign) {
+  if (c.kundrec <= 0) return true;
   KundRec k;
-  if (!ReadInUse(s.kund_file(), c.kundrec, k)) {
-    engine::IsamClearStatus();
-    return;
-  }
+  if (!RecordInFile(s.kund_file(), c.kundrec)) return engine::IsamSucceeded();
+  GetRec(s.kund_file(), c.kundrec, k);
+  if (!engine::IsamSucceeded()) return false;
+  if (k.DataStatus() != 0) return true;
   if (c.betald) {
     k.set_kredit(k.kredit() + sign * c.totals);
     k.set_nfakturorb(int16_t(k.nfakturorb() + sign));
@@ -96,17 +156,18 @@ void Post(DataSession& s, const Contribution& c, int sign) {
     k.set_debet(k.debet() + sign * c.totals);
     k.set_nfakturoro(int16_t(k.nfakturoro() + sign));
   }
-  PutRec(s.kund_file(), c.kundrec, k);
+  if (!LoggedPut(s.kund_file(), c.kundrec, k)) return false;
   s.kund() = k;
   ConvertLegacyText(s.kund());
   s.state().curKund = c.kundrec;
+  return true;
 }
 
-// Moves an invoice's booking from what it was to what it becomes (B1).
-void Rebook(DataSession& s, const Contribution& before, const Contribution& after) {
-  if (before == after) return;
-  Post(s, before, -1);
-  Post(s, after, +1);
+// Moves an invoice's booking from what it was to what it becomes (B1); stops
+// at the first failure, which stays in the engine status.
+bool Rebook(DataSession& s, const Contribution& before, const Contribution& after) {
+  if (before == after) return true;
+  return Post(s, before, -1) && Post(s, after, +1);
 }
 
 // Writes the working FakturaRec over invoice `rec`, its booking moved from
@@ -118,14 +179,11 @@ bool WriteInvoice(DataSession& s, int32_t rec) {
     engine::IsamSetError(engine::err::kDeleteRecRange);
     return false;
   }
-  Rebook(s, Of(on_disk), Of(s.faktura()));
-  if (!engine::IsamSucceeded()) return false;
-  PutRec(s.fakt_file(), rec, s.faktura());
-  return engine::IsamSucceeded();
+  return Rebook(s, Of(on_disk), Of(s.faktura())) && LoggedPut(s.fakt_file(), rec, s.faktura());
 }
 
 // Sets the paid state of the current invoice's record on disk to `paid`,
-// moving its booking; the rest of the record on disk stays.
+// moving its booking; the rest of the record on disk stays. One operation.
 void WritePaidState(DataSession& s, bool paid) {
   int32_t rec = s.state().curFaktura;
   if (rec <= 0 || !s.state().faktOpen) return;
@@ -134,17 +192,17 @@ void WritePaidState(DataSession& s, bool paid) {
   if (on_disk.betald() == paid) return;
   FakturaRec changed = on_disk;
   changed.set_betald(paid);
-  Rebook(s, Of(on_disk), Of(changed));
-  if (!engine::IsamSucceeded()) return;
-  PutRec(s.fakt_file(), rec, changed);
+  OperationBatch op(s);
+  if (Rebook(s, Of(on_disk), Of(changed)) && LoggedPut(s.fakt_file(), rec, changed)) {
+    (void)op.Commit();  // a failure is in the engine status
+  }
 }
 
-// Sets kundrec 0 in every invoice that names customer k, in every invoice
-// file of the current company (B2). The open year's file is used through its
-// handle; the other years' files are opened for the while.
-void ForgetCustomer(DataSession& s, int32_t k) {
+// True when an invoice of any year of the current company names customer
+// k; a file that cannot be read counts as naming it, with the engine status
+// telling why.
+bool CustomerHasInvoices(DataSession& s, int32_t k) {
   const int company = s.state().curCompany;
-  bool ok = true;
   for (int year = 1; year <= kYears; ++year) {
     engine::FileBlock* fb = nullptr;
     bool own = false;
@@ -153,31 +211,28 @@ void ForgetCustomer(DataSession& s, int32_t k) {
     } else {
       std::string path = s.PathOf(FaktFileName(year, company));
       if (!platform::CurrentEnv()->FileExists(engine::NamesOf(path).data)) continue;
-      OpenFileBlock(fb, path);
-      if (!engine::IsamSucceeded()) {
-        ok = false;
-        continue;
-      }
+      engine::OpenOptions read_only;
+      read_only.read_only = true;
+      OpenFileBlock(fb, path, read_only);
+      if (!engine::IsamSucceeded()) return true;
       own = true;
     }
+    bool found = false;
     const int32_t n = FileLen(fb);
-    for (int32_t r = 1; r < n; ++r) {
+    for (int32_t r = 1; r < n && !found; ++r) {
       FakturaRec f;
       GetRec(fb, r, f);
-      if (!engine::IsamSucceeded()) {
-        ok = false;
-        break;
-      }
-      if (f.DataStatus() != 0 || f.kundrec() != k) continue;
-      f.set_kundrec(0);
-      PutRec(fb, r, f);
-      if (!engine::IsamSucceeded()) ok = false;
+      if (!engine::IsamSucceeded()) found = true;
+      if (f.DataStatus() == 0 && f.kundrec() == k) found = true;
     }
-    if (own) CloseFileBlock(fb);
+    if (own) {
+      const EngineFailure failure = EngineFailure::Latest();
+      CloseFileBlock(fb);
+      if (failure.error != 0) failure.Restore();
+    }
+    if (found) return true;
   }
-  if (s.faktura().kundrec() == k) s.faktura().set_kundrec(0);
-  engine::IsamClearStatus();
-  if (!ok) engine::IsamSetError(engine::err::kSystemCall);
+  return false;
 }
 
 }  // namespace
@@ -280,12 +335,18 @@ void FaktSelect(DataSession& s, FixtRtnTypes verb, std::string_view key, int32_t
 }
 
 void KundPut(DataSession& s, int32_t rec) {
-  PutInUse(s.kund_file(), rec, s.kund());
+  {
+    OperationBatch op(s);
+    if (PutInUse(s.kund_file(), rec, s.kund())) (void)op.Commit();  // outcome in the status
+  }
   ConvertLegacyText(s.kund());
 }
 
 void FaktPut(DataSession& s, int32_t rec) {
-  WriteInvoice(s, rec);
+  {
+    OperationBatch op(s);
+    if (WriteInvoice(s, rec)) (void)op.Commit();  // outcome in the status
+  }
   ConvertLegacyText(s.faktura());
 }
 
@@ -300,11 +361,23 @@ void KundAdd(DataSession& s, RecordEdit edit, int32_t& rec) {
       return;
     }
     s.kund().set_DataStatus(0);
-    if (AddRecordWithKeys(fb, rec, s.kund(), {{kKeyIndex, s.kund().Company()}})) {
+    OperationBatch op(s);
+    if (AddRecordWithKeys(fb, rec, s.kund(), {{kKeyIndex, s.kund().Company()}}) && op.Commit()) {
       s.state().curKund = rec;
+    } else {
+      rec = 0;
     }
-  } else if (PutInUse(fb, rec, s.kund())) {
-    AddKey(fb, kKeyIndex, rec, s.kund().Company());
+  } else {
+    bool ok = false;
+    {
+      OperationBatch op(s);
+      KundRec on_disk;
+      ok = ReadInUse(fb, rec, on_disk) && PutInUse(fb, rec, s.kund()) &&
+           SetRecordKey(fb, rec, on_disk.Company(), s.kund().Company()) && op.Commit();
+    }
+    // Ends the edit that removed the key: kept when stored, else undone, so
+    // that the record keeps its key; the outcome is in the engine status.
+    (void)ReleaseOperation(ok);
   }
   ConvertLegacyText(s.kund());
 }
@@ -320,14 +393,28 @@ void FaktAdd(DataSession& s, RecordEdit edit, int32_t& rec) {
       return;
     }
     s.faktura().set_DataStatus(0);
-    // Booked once the invoice is stored with its key: an invoice taken back
-    // leaves its customer's sums and the invoice counter as they were.
-    if (AddRecordWithKeys(fb, rec, s.faktura(), {{kKeyIndex, s.faktura().fnr()}})) {
+    // The invoice with its key, its customer's sums and the company's
+    // counter on disk are one operation: a failure undoes all of them.
+    const int32_t kund_before = s.state().curKund;
+    OperationBatch op(s);
+    if (AddRecordWithKeys(fb, rec, s.faktura(), {{kKeyIndex, s.faktura().fnr()}}) &&
+        BookInvoice(s, true) && op.Commit()) {
       s.state().curFaktura = rec;
-      BookInvoice(s, true);
+    } else {
+      op.RollBack();  // the working counter too
+      rec = 0;
+      s.state().curKund = kund_before;
     }
-  } else if (WriteInvoice(s, rec)) {
-    AddKey(fb, kKeyIndex, rec, s.faktura().fnr());
+  } else {
+    bool ok = false;
+    {
+      OperationBatch op(s);
+      FakturaRec on_disk;
+      ok = ReadInUse(fb, rec, on_disk) && WriteInvoice(s, rec) &&
+           SetRecordKey(fb, rec, on_disk.fnr(), s.faktura().fnr()) && op.Commit();
+    }
+    // Ends the edit that removed the key (see KundAdd).
+    (void)ReleaseOperation(ok);
   }
   ConvertLegacyText(s.faktura());
 }
@@ -342,17 +429,27 @@ void KundDelete(DataSession& s, FixtRtnTypes verb, std::string_view key, int32_t
   }
   KundRec on_disk;
   if (!ReadInUse(fb, rec, on_disk)) return;
+  if (removal == Removal::kKeysAndRecord && CustomerHasInvoices(s, rec)) {
+    if (engine::IsamSucceeded()) engine::IsamSetError(kCustomerHasInvoices);
+    return;
+  }
   s.kund() = on_disk;
-  // The key as it was stored, before the read conversion.
-  DeleteKey(fb, kKeyIndex, rec, on_disk.Company());
   ConvertLegacyText(s.kund());
   s.state().curKund = rec;
-  if (removal == Removal::kKeysOnly) return;
-  DeleteRec(fb, rec);
-  if (!engine::IsamSucceeded()) return;
+  if (removal == Removal::kKeysOnly) {
+    // The edit through a register begins: it stays one operation until
+    // KundAdd stores the record again.
+    HoldOperation(s);
+    // The key as it was stored, before the read conversion.
+    if (!LoggedDeleteKey(fb, rec, on_disk.Company())) (void)ReleaseOperation(false);
+    return;
+  }
+  OperationBatch op(s);
+  if (!LoggedDeleteKey(fb, rec, on_disk.Company()) || !LoggedDeleteRec(fb, rec) || !op.Commit()) {
+    return;
+  }
   s.state().curKund = 0;
   common::MsgBox(common::kCodeMessageLine, "Kunden \"" + s.kund().Company() + "\", raderad...");
-  ForgetCustomer(s, rec);
 }
 
 void FaktDelete(DataSession& s, FixtRtnTypes verb, std::string_view key, int32_t rec,
@@ -366,15 +463,21 @@ void FaktDelete(DataSession& s, FixtRtnTypes verb, std::string_view key, int32_t
   FakturaRec on_disk;
   if (!ReadInUse(fb, rec, on_disk)) return;
   s.faktura() = on_disk;
-  DeleteKey(fb, kKeyIndex, rec, on_disk.fnr());
   ConvertLegacyText(s.faktura());
   s.state().curFaktura = rec;
-  if (removal == Removal::kKeysOnly) return;
-  DeleteRec(fb, rec);
-  if (!engine::IsamSucceeded()) return;
+  if (removal == Removal::kKeysOnly) {
+    // The edit begins (see KundDelete).
+    HoldOperation(s);
+    if (!LoggedDeleteKey(fb, rec, on_disk.fnr())) (void)ReleaseOperation(false);
+    return;
+  }
+  OperationBatch op(s);
+  if (!LoggedDeleteKey(fb, rec, on_disk.fnr()) || !LoggedDeleteRec(fb, rec) ||
+      !Post(s, Of(on_disk), -1) || !op.Commit()) {
+    return;
+  }
   s.state().curFaktura = 0;
   common::MsgBox(common::kCodeMessageLine, "Fakturan \"" + s.faktura().fnr() + "\", raderad...");
-  Post(s, Of(on_disk), -1);
 }
 
 namespace {
@@ -452,13 +555,15 @@ bool PrepareNewFaktura(DataSession& s) {
   return UsedRecs(s.fakt_file()) > kMaxFakturaInUse;
 }
 
-void BookInvoice(DataSession& s, bool count_number) {
-  Post(s, Of(s.faktura()), +1);
-  if (count_number) s.info().set_fnr(int16_t(s.info().fnr() + 1));
+bool BookInvoice(DataSession& s, bool count_number) {
+  if (!Post(s, Of(s.faktura()), +1)) return false;
+  if (!count_number) return true;
+  s.info().set_fnr(int16_t(s.info().fnr() + 1));
+  return s.SaveInvoiceCounter();
 }
 
-void UnbookInvoice(DataSession& s) {
-  Post(s, Of(s.faktura()), -1);
+bool UnbookInvoice(DataSession& s) {
+  return Post(s, Of(s.faktura()), -1);
 }
 
 void SetInvoicePaid(DataSession& s, bool paid) {
@@ -473,14 +578,21 @@ void UndoInvoicePaid(DataSession& s) {
 
 void DeleteKundFakturor(DataSession& s, int32_t k) {
   if (k < 1) return;
-  int32_t rc = 0;
-  bool exists = false, file_end = false;
-  FaktSelect(s, ClearRtn, "", rc, exists, file_end);
-  if (!engine::IsamSucceeded()) return;
-  do {
-    FaktSelect(s, NextRtn, "", rc, exists, file_end);
-    if (exists && s.faktura().kundrec() == k) FaktDelete(s, RcRtn, "", rc, Removal::kKeysAndRecord);
-  } while (!file_end);
+  // By record number, not by key: a read that fails must stop the walk
+  // with its failure, where a select would only see the end of the file.
+  OperationBatch op(s);
+  engine::FileBlock* fb = s.fakt_file();
+  const int32_t n = FileLen(fb);
+  for (int32_t r = 1; r < n; ++r) {
+    FakturaRec f;
+    GetRec(fb, r, f);
+    if (!engine::IsamSucceeded()) return;
+    if (f.DataStatus() != 0 || f.kundrec() != k) continue;
+    FaktDelete(s, RcRtn, "", r, Removal::kKeysAndRecord);
+    // The invoices deleted so far are undone, the failure stays.
+    if (!engine::IsamSucceeded()) return;
+  }
+  (void)op.Commit();  // a failure is in the engine status
 }
 
 }  // namespace kv::data

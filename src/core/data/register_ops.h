@@ -14,7 +14,15 @@
 // A change through a register removes the record's key (delete with
 // Removal::kKeysOnly, which also reloads the record), runs the dialog, and
 // then stores the record again with its key (add with RecordEdit::kExisting),
-// also after Cancel.
+// also after Cancel. From the removal to the store the edit is one operation
+// of the operation log (operation_log.h): a kill while the dialog is open
+// gives the record its key back at the next open, and a store that fails
+// undoes the whole edit.
+//
+// Every operation that writes (put, add, delete, the paid box, the booking
+// with the company's invoice counter) is one operation of the operation log:
+// done whole or, after a failure, a kill or a power loss, not at all. Inside
+// an OperationBatch several of them are one.
 //
 // Booking. An invoice contributes its amount to pay (`totals`) to the
 // customer its `kundrec` names: to `kredit` and the count `nfakturorb` when it
@@ -26,9 +34,9 @@
 //       with RecordEdit::kExisting, the paid box) first moves the booking from the record
 //       on disk to the record written, and a delete takes it away.
 //   B2. An invoice names only the customer it was made for, or none (0): a
-//       deleted customer's invoices are kept with kundrec 0 in every invoice
-//       file of the company, so that a customer who later receives the freed
-//       record number inherits nothing.
+//       customer who has invoices in any year's file of the company is not
+//       deleted, so that no invoice names a freed record number that a later
+//       customer could receive.
 //   B3. Only records in use are written: a put over a freed slot, or of a
 //       working record marked deleted, is refused with 10135 and changes
 //       nothing, so that the engine's free chain is never overwritten.
@@ -40,7 +48,8 @@
 // one.
 //
 // Outcomes are left in the engine status (success or failure) and, where a
-// user should see them, in the message line.
+// user should see them, in the message line. A failure stays in the status
+// until the caller reads it: no step after a failed one runs or clears it.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +57,7 @@
 #include <string_view>
 
 #include "core/data/company_files.h"
+#include "core/engine/status.h"
 
 namespace kv::data {
 
@@ -67,6 +77,9 @@ void ClearKundRec(DataSession& s);
 // file's FileLen in eight digits. True when the file is full.
 bool PrepareNewKund(DataSession& s);
 
+// The engine error of a refused delete of a customer who has invoices.
+constexpr int kCustomerHasInvoices = engine::err::kDeleteRecRange;
+
 // The one index of every register file.
 constexpr int kKeyIndex = 1;
 
@@ -79,7 +92,7 @@ constexpr int kKeyIndex = 1;
 engine::FileBlock* OpenRegisterFile(const std::string& name, int32_t record_length, int key_len);
 
 // True when `rec` numbers a record of `fb`: 1 .. FileLen - 1.
-bool RecordInFile(engine::FileBlock* fb, int32_t rec);
+[[nodiscard]] bool RecordInFile(engine::FileBlock* fb, int32_t rec);
 // The record of `key` in the index of register file `fb`, 0 when no entry has
 // it; the engine status is cleared either way.
 int32_t FindKeyRecord(engine::FileBlock* fb, std::string_view key);
@@ -91,8 +104,8 @@ int32_t FindKeyRecord(engine::FileBlock* fb, std::string_view key);
 // when the verb named a record number inside the file, which the caller then
 // reads; `file_end` tells that Next ran past the last entry or that the number
 // lies outside the file (a damaged index never makes the caller read there).
-bool MoveByVerb(engine::FileBlock* fb, int key_index, FixtRtnTypes verb, std::string_view key,
-                int32_t& rc, bool& file_end, int32_t& current);
+[[nodiscard]] bool MoveByVerb(engine::FileBlock* fb, int key_index, FixtRtnTypes verb,
+                              std::string_view key, int32_t& rc, bool& file_end, int32_t& current);
 
 // Selects a customer into the working KundRec by verb: Find (exact key),
 // Search (first key not below), Next, Clear (before the first key; rc 0) or
@@ -126,10 +139,11 @@ void KundAdd(DataSession& s, RecordEdit edit, int32_t& rec);
 void FaktAdd(DataSession& s, RecordEdit edit, int32_t& rec);
 
 // Removes the key of customer `rec` (verb FindRtn: the customer found by
-// `key`) and reloads the record into the working KundRec; with
-// kKeysAndRecord also deletes the record, says so in the message line, and sets kundrec to
-// 0 in its invoices in every invoice file of the company (B2). The invoices
-// themselves stay. A number outside the file or a freed slot fails and
+// `key`) and reloads the record into the working KundRec; kKeysOnly begins
+// the edit that KundAdd with kExisting ends (see above). With kKeysAndRecord
+// also deletes the record and says so in the message line; a customer named
+// by an invoice of any year is refused with kCustomerHasInvoices (B2). A
+// number outside the file or a freed slot fails. A refusal or failure
 // changes nothing.
 void KundDelete(DataSession& s, FixtRtnTypes verb, std::string_view key, int32_t rec,
                 Removal removal);
@@ -154,10 +168,12 @@ std::string NoFreeInvoiceNumberText(const std::string& mask);
 bool PrepareNewFaktura(DataSession& s);
 
 // Adds the working FakturaRec's amount to its customer's sums and count (and,
-// with count_number, advances the company's invoice counter).
-void BookInvoice(DataSession& s, bool count_number);
+// with count_number, advances the company's invoice counter, in the working
+// InfoRec and on disk). False at the first failure, left in the engine
+// status.
+[[nodiscard]] bool BookInvoice(DataSession& s, bool count_number);
 // Takes the working FakturaRec's amount from its customer's sums and count.
-void UnbookInvoice(DataSession& s);
+[[nodiscard]] bool UnbookInvoice(DataSession& s);
 
 // The invoice dialog's paid box: sets `betald` of the working invoice. For an
 // invoice on disk (a current invoice) the change is booked at once: the
@@ -168,7 +184,8 @@ void SetInvoicePaid(DataSession& s, bool paid);
 // back, so that the record on disk and its customer's sums are as before.
 void UndoInvoicePaid(DataSession& s);
 
-// Deletes every invoice of the open invoice file whose kundrec is k (k >= 1).
+// Deletes every invoice of the open invoice file whose kundrec is k (k >= 1),
+// as one operation: a failure leaves them all.
 void DeleteKundFakturor(DataSession& s, int32_t k);
 
 }  // namespace kv::data

@@ -90,7 +90,7 @@ void PackPage(const Page& page, int key_len, uint8_t* out);
 // Reads a page from its slot bytes (at least PackedPageBytes(page_size,
 // key_len) of them). False when the bytes cannot be a page of this index
 // (item count above page_size, key longer than key_len).
-bool UnpackPage(const uint8_t* in, int key_len, int page_size, Page* out);
+[[nodiscard]] bool UnpackPage(const uint8_t* in, int key_len, int page_size, Page* out);
 
 // What the tree operations need from the page layer. Every call returns 0 or
 // an engine error number.
@@ -125,20 +125,20 @@ class BTree {
 
   // Search: sets the cursor path to the entry (key, ref) or to the place
   // where it would be. Not finding it is no error.
-  int Search(const IsamKeyStr& key, int32_t ref, bool* found, int32_t* ref_out);
+  [[nodiscard]] int Search(const IsamKeyStr& key, int32_t ref, bool* found, int32_t* ref_out);
   // Next step: the entry after the cursor; kNoEntry after the last one. When
   // the cursor is invalid it is first set by a search for (*key, *ref).
-  int NextStep(IsamKeyStr* key, int32_t* ref);
+  [[nodiscard]] int NextStep(IsamKeyStr* key, int32_t* ref);
 
   // The index operations; kNoEntry where the caller reports "not found".
-  int Find(const IsamKeyStr& key, int32_t* ref_out);
-  int SearchAtOrAbove(IsamKeyStr* key, int32_t* ref);
-  int Next(IsamKeyStr* key, int32_t* ref);
+  [[nodiscard]] int Find(const IsamKeyStr& key, int32_t* ref_out);
+  [[nodiscard]] int SearchAtOrAbove(IsamKeyStr* key, int32_t* ref);
+  [[nodiscard]] int Next(IsamKeyStr* key, int32_t* ref);
   void Clear();
   // err::kAddKeyExists when the entry exists; nothing changes then.
-  int Insert(const IsamKeyStr& key, int32_t ref);
+  [[nodiscard]] int Insert(const IsamKeyStr& key, int32_t ref);
   // err::kDeleteKeyNotFound when the entry is absent; nothing changes then.
-  int Remove(const IsamKeyStr& key, int32_t ref);
+  [[nodiscard]] int Remove(const IsamKeyStr& key, int32_t ref);
 
  private:
   struct PassUp {
@@ -148,19 +148,20 @@ class BTree {
 
   bool dups() const { return st_.allow_duplicates != 0; }
   int page_size() const;
-  int Get(int32_t page_no, Page** page);
-  int GetForChange(int32_t page_no, Page** page);
+  [[nodiscard]] int Get(int32_t page_no, Page** page);
+  [[nodiscard]] int GetForChange(int32_t page_no, Page** page);
   // Announces the change of a page in memory (journal, dirty).
-  int Changing(int32_t page_no, Page* page);
-  int NewPage(int32_t* page_no, Page** page);
+  [[nodiscard]] int Changing(int32_t page_no, Page* page);
+  [[nodiscard]] int NewPage(int32_t* page_no, Page** page);
 
-  int InsertBelow(int32_t page_no, int depth, int32_t parent_no, int parent_pos, const Item& entry,
-                  PassUp* up);
-  int InsertInto(int32_t a_no, int r, const Item& entry, int32_t parent_no, int parent_pos,
-                 PassUp* up);
-  int RemoveBelow(int32_t page_no, int depth, const Item& entry, bool* underflow);
-  int RemovePredecessor(int32_t q_no, int depth, int32_t p_no, int k, bool* underflow);
-  int Underflow(int32_t c_no, int s, bool* underflow);
+  [[nodiscard]] int InsertBelow(int32_t page_no, int depth, int32_t parent_no, int parent_pos,
+                                const Item& entry, PassUp* up);
+  [[nodiscard]] int InsertInto(int32_t a_no, int r, const Item& entry, int32_t parent_no,
+                               int parent_pos, PassUp* up);
+  [[nodiscard]] int RemoveBelow(int32_t page_no, int depth, const Item& entry, bool* underflow);
+  [[nodiscard]] int RemovePredecessor(int32_t q_no, int depth, int32_t p_no, int k,
+                                      bool* underflow);
+  [[nodiscard]] int Underflow(int32_t c_no, int s, bool* underflow);
 
   PageAccess& pages_;
   IndexState& st_;

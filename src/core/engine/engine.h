@@ -17,7 +17,7 @@ constexpr int kMinPageBuffers = 8;  // the deepest B-tree path
 // Returns the number of page buffers obtained, 0 on failure
 // (err::kInitTwice already started, err::kInitFewBuffers fewer than 8 asked for, err::kNetMode bad
 // mode, err::kTooFewBuffers fewer than 8 obtained).
-int InitIsam(int net_mode, int page_buffers);
+[[nodiscard]] int InitIsam(int net_mode, int page_buffers);
 // Closes every open fileblock and ends the engine. When a close fails, the
 // first error number is reported and the engine stays started.
 void ExitIsam();
@@ -30,9 +30,9 @@ int IsamPageBuffers();
 // The entry checks. Each clears the status, then checks that the engine is
 // started (err::kNotInitialized); with a fileblock, that the handle is an open fileblock
 // (err::kBadHandle); with an index, that the index number is 1..KeyCount (err::kIndexNumber).
-bool EnterEngine();
-bool EnterFileBlock(const FileBlock* fb);
-bool EnterIndex(const FileBlock* fb, int index);
+[[nodiscard]] bool EnterEngine();
+[[nodiscard]] bool EnterFileBlock(const FileBlock* fb);
+[[nodiscard]] bool EnterIndex(const FileBlock* fb, int index);
 
 // True when `fb` is in the list of open fileblocks (the pointer is compared,
 // never followed, so a released handle is safe to test).
@@ -40,8 +40,8 @@ bool IsOpenFileBlock(const FileBlock* fb);
 // The list of open fileblocks, oldest first.
 const std::vector<FileBlock*>& OpenFileBlocks();
 // Enters a fileblock into the list; false when there is no memory.
-bool RegisterFileBlock(FileBlock* fb);
+[[nodiscard]] bool RegisterFileBlock(FileBlock* fb);
 // Removes a fileblock from the list; false when it was not there.
-bool UnregisterFileBlock(FileBlock* fb);
+[[nodiscard]] bool UnregisterFileBlock(FileBlock* fb);
 
 }  // namespace kv::engine

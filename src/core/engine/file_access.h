@@ -35,22 +35,22 @@ namespace kv::engine {
 constexpr int64_t kMaxFileSize = 2147483647;
 
 // Creates or truncates the file, for exclusive reading and writing.
-bool FileCreate(FileSlot& slot, const std::string& name);
+[[nodiscard]] bool FileCreate(FileSlot& slot, const std::string& name);
 // Opens an existing file: for exclusive reading and writing, or for reading.
-bool FileOpen(FileSlot& slot, const std::string& name, bool read_only = false);
+[[nodiscard]] bool FileOpen(FileSlot& slot, const std::string& name, bool read_only = false);
 // Reads exactly n bytes.
-bool FileRead(FileSlot& slot, int64_t offset, void* buf, size_t n);
+[[nodiscard]] bool FileRead(FileSlot& slot, int64_t offset, void* buf, size_t n);
 // Reads up to n bytes; *got tells how many (fewer at the end of the file).
-bool FileReadSome(FileSlot& slot, int64_t offset, void* buf, size_t n, size_t* got);
-bool FileWrite(FileSlot& slot, int64_t offset, const void* buf, size_t n);
+[[nodiscard]] bool FileReadSome(FileSlot& slot, int64_t offset, void* buf, size_t n, size_t* got);
+[[nodiscard]] bool FileWrite(FileSlot& slot, int64_t offset, const void* buf, size_t n);
 // Writes n zero bytes: one write up to 1 MiB, else several.
-bool FileWriteZeros(FileSlot& slot, int64_t offset, int64_t n);
-bool FileTruncate(FileSlot& slot, int64_t length);
-bool FileLength(FileSlot& slot, int64_t* length);
-bool FileFlush(FileSlot& slot);
+[[nodiscard]] bool FileWriteZeros(FileSlot& slot, int64_t offset, int64_t n);
+[[nodiscard]] bool FileTruncate(FileSlot& slot, int64_t length);
+[[nodiscard]] bool FileLength(FileSlot& slot, int64_t* length);
+[[nodiscard]] bool FileFlush(FileSlot& slot);
 // The slot's handle is released even when the close fails.
-bool FileClose(FileSlot& slot);
-bool FileDelete(const std::string& name);
+[[nodiscard]] bool FileClose(FileSlot& slot);
+[[nodiscard]] bool FileDelete(const std::string& name);
 
 // Closes the slot without touching the engine status (for cleaning up after
 // an earlier failure).

@@ -30,7 +30,7 @@ void Abandon(FileBlock& fb, bool registered, bool journal_made) {
   FileCloseQuietly(fb.index);
   FileCloseQuietly(fb.data);
   if (journal_made) DeleteQuietly(fb.journal.name);
-  if (registered) UnregisterFileBlock(&fb);
+  if (registered) (void)UnregisterFileBlock(&fb);  // it was registered: it is there
 }
 
 // Makes a missing journal: one filler byte, flushed, then opened again.
@@ -90,7 +90,9 @@ void Repair(FileBlock& fb, const DataHeader& before, int repaired_error, RecordU
                                : FileWrite(fb.data, fb.undo.offset, fb.undo.bytes.data(),
                                            fb.undo.bytes.size()))) {
     fb.undo = RecordUndo{};
-    if (WriteDataHeader(fb)) FileFlush(fb.data);
+    // The status is cleared below: a replay that cannot flush is reported
+    // by the next operation's flush.
+    if (WriteDataHeader(fb)) (void)FileFlush(fb.data);
   }
   IsamClearStatus();
   if (!fb.journal_on) {
@@ -346,7 +348,7 @@ void DeleteFileBlock(const std::string& name) {
   FileBlockNames names = NamesOf(name);
   DeleteQuietly(names.index);
   DeleteQuietly(names.journal);
-  FileDelete(names.data);
+  (void)FileDelete(names.data);  // a failure is in the engine status
 }
 
 void AddRec(FileBlock* fb, int32_t& record, const void* buffer) {
@@ -416,7 +418,7 @@ void AddRec(FileBlock* fb, int32_t& record, const void* buffer) {
 void GetRec(FileBlock* fb, int32_t record, void* buffer) {
   if (!EnterFileBlock(fb)) return;
   const int64_t length = fb->header.record_length;
-  FileRead(fb->data, int64_t(record) * length, buffer, size_t(length));
+  (void)FileRead(fb->data, int64_t(record) * length, buffer, size_t(length));  // status
 }
 
 void PutRec(FileBlock* fb, int32_t record, const void* buffer) {
@@ -427,7 +429,10 @@ void PutRec(FileBlock* fb, int32_t record, const void* buffer) {
   }
   if (!Writable(fb)) return;
   const int64_t length = fb->header.record_length;
-  if (FileWrite(fb->data, int64_t(record) * length, buffer, size_t(length))) FileFlush(fb->data);
+  // A failed write or flush is in the engine status.
+  if (FileWrite(fb->data, int64_t(record) * length, buffer, size_t(length))) {
+    (void)FileFlush(fb->data);
+  }
 }
 
 void DeleteRec(FileBlock* fb, int32_t record) {

@@ -148,7 +148,7 @@ void EncodeDataHeader(const DataHeader& header, uint8_t out[kDataHeaderSize]);
 // KeyCount is taken from its low byte only.
 DataHeader DecodeDataHeader(const uint8_t in[kDataHeaderSize]);
 // Writes the in-memory DataHeader (InUse 0) and clears the dirty flag.
-bool WriteDataHeader(FileBlock& fb);
+[[nodiscard]] bool WriteDataHeader(FileBlock& fb);
 
 struct OpenOptions {
   // Changing operations write before-images to the journal and repair the
@@ -184,6 +184,6 @@ int32_t UsedRecs(FileBlock* fb);
 
 // For a changing operation: true when `fb` was not opened for reading only,
 // else false with err::kSystemCall (system code 5, access denied) in the status.
-bool Writable(const FileBlock* fb);
+[[nodiscard]] bool Writable(const FileBlock* fb);
 
 }  // namespace kv::engine

@@ -50,16 +50,16 @@ int DeriveKeyLen(IndexState* index);
 
 // Lays out a new index file in the created `slot`: row 0 of zeros, then the
 // KeyHeader of every index (KeyLen 1..30 from `specs`, else err::kKeyLen).
-bool WriteNewIndexFile(FileSlot& slot, const KeySpecTable& specs, int key_count);
+[[nodiscard]] bool WriteNewIndexFile(FileSlot& slot, const KeySpecTable& specs, int key_count);
 
 // Reads and checks the KeyHeader of every index of the open index file of
 // `fb` (err::kKeyLenPageSize, err::kKeyLenRange, err::kPageSize), sets slot starts, RowLength and
 // RowCount, and marks every cursor invalid.
-bool ReadIndexHeaders(FileBlock& fb);
+[[nodiscard]] bool ReadIndexHeaders(FileBlock& fb);
 
 // Writes the KeyHeader of index `index` (1..KeyCount) and clears its dirty
 // flag.
-bool WriteKeyHeader(FileBlock& fb, int index);
+[[nodiscard]] bool WriteKeyHeader(FileBlock& fb, int index);
 
 // The byte offset of page `page` of index `index` (1..KeyCount).
 int64_t PageOffset(const FileBlock& fb, int index, int32_t page);

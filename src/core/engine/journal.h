@@ -68,24 +68,25 @@ constexpr int kPageImageTailSize = 8;
 constexpr int kPageImageFixedSize = kPageImageHeadSize + kPageImageTailSize;
 
 // Appends a HeaderImage of the data file.
-bool JournalAppendDataHeader(FileBlock& fb, const DataHeader& before, int32_t restore_link);
+[[nodiscard]] bool JournalAppendDataHeader(FileBlock& fb, const DataHeader& before,
+                                           int32_t restore_link);
 // Appends a HeaderImage of index `index` (1..KeyCount).
-bool JournalAppendKeyHeader(FileBlock& fb, int index, const IndexState& before,
-                            int32_t restore_link);
+[[nodiscard]] bool JournalAppendKeyHeader(FileBlock& fb, int index, const IndexState& before,
+                                          int32_t restore_link);
 // Appends a PageImage of page `page` of index `index`: `items` holds
 // item_count * (KeyLen + 9) bytes in disk form.
-bool JournalAppendPage(FileBlock& fb, int index, int32_t page, int item_count, int32_t left_child,
-                       const uint8_t* items);
-bool JournalFlush(FileBlock& fb);
+[[nodiscard]] bool JournalAppendPage(FileBlock& fb, int index, int32_t page, int item_count,
+                                     int32_t left_child, const uint8_t* items);
+[[nodiscard]] bool JournalFlush(FileBlock& fb);
 // Truncates the journal to its first byte and flushes it.
-bool JournalEmpty(FileBlock& fb);
+[[nodiscard]] bool JournalEmpty(FileBlock& fb);
 
 // Replays the journal and empties it. On failure sets fb.needs_repair and
 // leaves the images in the journal; the caller reports err::kReplayFailed.
-bool JournalReplay(FileBlock& fb);
+[[nodiscard]] bool JournalReplay(FileBlock& fb);
 
 // Before a changing operation: replays a journal that an earlier failed
 // replay left behind. False (with err::kReplayFailed) when that replay fails again.
-bool JournalRepairPending(FileBlock& fb);
+[[nodiscard]] bool JournalRepairPending(FileBlock& fb);
 
 }  // namespace kv::engine

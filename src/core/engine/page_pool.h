@@ -42,7 +42,7 @@ class PagePool {
 
   // Makes `n` buffers, fewer when memory for their pages runs out; returns
   // how many there are. A buffer's page is made when it is first taken.
-  int Grow(int n);
+  [[nodiscard]] int Grow(int n);
   int size() const { return int(buffers_.size()); }
 
   // The buffer holding the page, nullptr when it is not in the pool. Does not
@@ -64,9 +64,9 @@ class PagePool {
 
   // Writes the buffer's page (its first 6 + ItemCount * (KeyLen + 9) bytes)
   // when it is dirty, flushing the journal first when it is journal-pending.
-  bool Write(PageBuffer* b);
+  [[nodiscard]] bool Write(PageBuffer* b);
   // Writes every dirty page of the fileblock; the buffers stay in the pool.
-  bool WriteAll(FileBlock& fb);
+  [[nodiscard]] bool WriteAll(FileBlock& fb);
   // Releases every page of the fileblock without writing it.
   void Drop(const FileBlock* fb);
   void ClearJournalPending();
@@ -95,7 +95,7 @@ class PagePool {
 PagePool* ThePagePool();
 // Makes the pool with up to `n` buffers and returns how many it obtained; with
 // fewer than kMaxHeight nothing is kept and 0 is returned.
-int CreatePagePool(int n);
+[[nodiscard]] int CreatePagePool(int n);
 void ReleasePagePool();
 // Drops the pages of a fileblock, if there is a pool.
 void DropPages(const FileBlock* fb);

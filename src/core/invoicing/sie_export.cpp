@@ -253,7 +253,8 @@ std::string BuildSieFile(data::DataSession& s, const SieProgram& program,
   std::set<int32_t> used;
   int32_t rc = 0, current = 0;
   bool file_end = false;
-  data::MoveByVerb(fb, kKeyIndex, data::ClearRtn, "", rc, file_end, current);
+  // Clear names no record; the status tells whether the index can be read.
+  (void)data::MoveByVerb(fb, kKeyIndex, data::ClearRtn, "", rc, file_end, current);
   if (!engine::IsamSucceeded())
     return file_name + " kan inte l\xE4sas: " + data::EngineFailureText();
   for (;;) {

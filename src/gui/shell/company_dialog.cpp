@@ -253,7 +253,8 @@ void TInfoDlgForm::okButtonClick() {
   int32_t nr = data_.curCompany();
   data_.InfoAddPut(adding_, nr);
   data_.set_curCompany(nr);
-  if (payment_ && nr > 0) data::SavePaymentOptions(data_.ProgramIniPath(), nr, *payment_);
+  // A failed save has said so on the message line.
+  if (payment_ && nr > 0) (void)data::SavePaymentOptions(data_.ProgramIniPath(), nr, *payment_);
   if (adding_) {
     data_.CreateKundFile();
   } else if (!data_.kundOpen()) {

@@ -40,7 +40,8 @@ CompanySession::CompanySession(framework::SettingsStore& store)
 
 void CompanySession::DataInit() {
   files_.DataInit();
-  if (files_.engine_started()) data::RestoreInterruptedRebuild(files_);
+  // The outcome is on the message line; nothing to restore is no failure.
+  if (files_.engine_started()) (void)data::RestoreInterruptedRebuild(files_);
 }
 
 std::string CompanySession::ProgramIniPath() const {

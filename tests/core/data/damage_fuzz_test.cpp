@@ -266,7 +266,7 @@ void RunProgram(const fs::path& root, int32_t saved) {
     s.set_prepare_new_invoice([](DataSession& ds) { NewFakturaRec(ds); });
     s.DataInit();
     if (!s.engine_started()) return;
-    RestoreInterruptedRebuild(s);
+    (void)RestoreInterruptedRebuild(s);  // damaged files may leave it undone
     s.OpenInfoBase();
     s.SelectSavedCompany();
     CompanyMenu select_menu, delete_menu;
@@ -500,7 +500,8 @@ class DamageFuzz : public ::testing::Test {
           const int invoices = c == 0 && year == 1 ? 130 : 9 - 3 * c;
           for (int i = 0; i < invoices; ++i) {
             PrepareNewFaktura(s);
-            s.faktura().set_kundrec(kunder[size_t(i) % kunder.size()]);
+            // The last customer has none, so that it can be deleted below.
+            s.faktura().set_kundrec(kunder[size_t(i) % (kunder.size() - 1)]);
             s.faktura().set_totals(100.0 + 10 * i);
             s.faktura().set_betald(i % 3 == 0);
             int32_t rec = 0;

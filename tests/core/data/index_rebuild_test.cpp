@@ -130,7 +130,7 @@ TEST_F(IndexRebuildTest, RebuildLeavesNoGapsAndKeepsEveryCustomerLink) {
   // Gaps: customers 2, 5 and 9 deleted (their invoices name no one now); an
   // old invoice of year 3 still names deleted customer 9, as files of an
   // earlier generation may.
-  for (int32_t k : {2, 5, 9}) KundDelete(s(), RcRtn, "", k, data::Removal::kKeysAndRecord);
+  for (int32_t k : {2, 5, 9}) DeleteCustomerAndForgetIt(k);
   SelectYear(3);
   FakturaRec old = InvoiceOnDisk(5);
   ASSERT_EQ(old.kundrec(), 0);  // it named customer 5
@@ -164,8 +164,7 @@ TEST_F(IndexRebuildTest, RebuildLeavesNoGapsAndKeepsEveryCustomerLink) {
 // make room while records are read, added and relinked.
 TEST_F(IndexRebuildTest, RebuildOfFilesLargerThanItsBlocksKeepsEverything) {
   FillCompany(1200, 450);
-  for (int32_t k = 7; k <= 1200; k += 50)
-    KundDelete(s(), RcRtn, "", k, data::Removal::kKeysAndRecord);
+  for (int32_t k = 7; k <= 1200; k += 50) DeleteCustomerAndForgetIt(k);
   ASSERT_GT(fs::file_size(Path("Kund01.DAT")), BlockFile::kMostBlocks * BlockFile::kBlockSize);
   for (const char* f : {"Fakt0101.DAT", "Fakt0301.DAT"})
     ASSERT_GT(fs::file_size(Path(f)), BlockFile::kMostBlocks * BlockFile::kBlockSize) << f;
@@ -196,10 +195,13 @@ TEST_F(IndexRebuildTest, RebuildFlushesDoNotGrowWithTheRecords) {
   std::vector<int> flushes;
   for (int n : {20, 200}) {
     // The first round rebuilds files of 20 customers and invoices in use.
-    for (int32_t k = n + 1; k <= 200 && s().CustomerCount() > n; ++k)
-      KundDelete(s(), RcRtn, "", k, data::Removal::kKeysAndRecord);
+    for (int32_t k = n + 1; k <= 200 && s().CustomerCount() > n; ++k) DeleteCustomerAndForgetIt(k);
     for (int32_t f = n + 1; f <= 200 && s().InvoiceCount() > n; ++f)
       FaktDelete(s(), RcRtn, "", f, data::Removal::kKeysAndRecord);
+    // The company's record is written back first (a year switch leaves it
+    // changed; the invoice counter is on disk already), so that both rounds
+    // count the rebuild alone.
+    s().InfoSave(s().state().curCompany);
     kv::test::FaultEnv counting(&no_flush_);
     platform::SetCurrentEnv(&counting);
     RebuildIndexes(s(), mui_);
@@ -311,7 +313,7 @@ TEST_F(IndexRebuildTest, InterruptedRebuildIsRestoredAtAnyPoint) {
     s().DataInit();
     // The program's start restores; every other round leaves it to the next
     // rebuild, which must restore before it renames anything.
-    if (round % 2 == 0) RestoreInterruptedRebuild(s());
+    if (round % 2 == 0) (void)RestoreInterruptedRebuild(s());
     Reopen();
     if (round % 2 == 1) {
       RebuildIndexes(s(), mui_);
@@ -480,7 +482,7 @@ TEST_F(IndexRebuildTest, PowerLossDuringTheRebuildIsMendedByTheNextStart) {
 
       NewSession();
       s().DataInit();
-      RestoreInterruptedRebuild(s());
+      (void)RestoreInterruptedRebuild(s());  // the rebuild below checks
       Reopen();
       if (!s().state().kundOpen) SelectCompany(1);
       ASSERT_TRUE(s().state().kundOpen) << Listing() << common::MyMsg().str();

@@ -128,6 +128,28 @@ class MaintenanceTest : public DataDirTest {
     for (int i = 0; i < invoices; ++i) AddInvoice(1 + (i * 5) % customers, 20 + i, i % 2 == 0);
   }
 
+  // Deletes customer k of FillCompany's company (year 1 selected) after
+  // setting kundrec 0 in its invoices of years 1 and 3 by hand, as files of
+  // an earlier generation hold them: a customer with invoices is not
+  // deleted.
+  void DeleteCustomerAndForgetIt(int32_t k) {
+    engine::FileBlock* year3 = nullptr;
+    OpenFileBlock(year3, Path("Fakt0301"));
+    ASSERT_TRUE(engine::IsamSucceeded());
+    for (engine::FileBlock* fb : {year3, s().fakt_file()}) {
+      for (int32_t r = 1; r < FileLen(fb); ++r) {
+        FakturaRec f;
+        GetRec(fb, r, f);
+        if (f.DataStatus() != 0 || f.kundrec() != k) continue;
+        f.set_kundrec(0);
+        PutRec(fb, r, f);
+      }
+    }
+    CloseFileBlock(year3);
+    KundDelete(s(), RcRtn, "", k, data::Removal::kKeysAndRecord);
+    ASSERT_TRUE(engine::IsamSucceeded()) << k;
+  }
+
   std::string target_;
   ScriptedMaintenanceUi mui_;
 };

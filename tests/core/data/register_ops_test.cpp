@@ -320,34 +320,31 @@ TEST_F(RegisterOpsTest, PaidBoxOfNewInvoiceBooksOnlyAtAdd) {
   EXPECT_EQ(SumsOf(k), (Sums{300, 0, 1, 0}));
 }
 
-TEST_F(RegisterOpsTest, DeletedCustomersInvoicesStayButNameNoOne) {
+// A customer whom an invoice of any year names is not deleted: its record,
+// key and invoices stay. Without invoices it goes.
+TEST_F(RegisterOpsTest, CustomerWithInvoicesInAnyYearIsNotDeleted) {
   StartWithCompany();
   int32_t a = AddCustomer("Adam");
   int32_t b = AddCustomer("Bertil");
-  int32_t fa1 = AddInvoice(a, 100);
   int32_t fb1 = AddInvoice(b, 200);
   SelectYear(2);
   int32_t fa2 = AddInvoice(a, 300, true);
   SelectYear(1);
 
-  KundDelete(s(), RcRtn, "", a, data::Removal::kKeysAndRecord);
-  EXPECT_EQ(s().InvoiceCount(), 2);  // the invoices stay
-  EXPECT_EQ(InvoiceOnDisk(fa1).kundrec(), 0);
+  for (int32_t k : {a, b}) {
+    KundDelete(s(), RcRtn, "", k, data::Removal::kKeysAndRecord);
+    EXPECT_EQ(engine::IsamError(), kCustomerHasInvoices) << k;
+    EXPECT_EQ(CustomerOnDisk(k).DataStatus(), 0) << k;
+    EXPECT_EQ(FindKeyRecord(s().kund_file(), CustomerOnDisk(k).Company()), k);
+  }
   EXPECT_EQ(InvoiceOnDisk(fb1).kundrec(), b);
-  // The freed number goes to a new customer, who inherits nothing.
-  int32_t c = AddCustomer("Cesar");
-  EXPECT_EQ(c, a);
-  EXPECT_EQ(SumsOf(c), (Sums{0, 0, 0, 0}));
-  int32_t rc = fa1;
-  bool exists = false, end = false;
-  FaktSelect(s(), RcRtn, "", rc, exists, end);
-  EXPECT_TRUE(exists);
-  EXPECT_EQ(s().kund().Company(), "");  // no customer, not the one read before
+
   SelectYear(2);
-  EXPECT_EQ(InvoiceOnDisk(fa2).kundrec(), 0);
-  // Deleting the invoice later takes nothing from the new customer.
   FaktDelete(s(), RcRtn, "", fa2, data::Removal::kKeysAndRecord);
-  EXPECT_EQ(SumsOf(c), (Sums{0, 0, 0, 0}));
+  SelectYear(1);
+  KundDelete(s(), RcRtn, "", a, data::Removal::kKeysAndRecord);
+  EXPECT_TRUE(engine::IsamSucceeded());
+  EXPECT_EQ(s().CustomerCount(), 1);
 }
 
 TEST_F(RegisterOpsTest, DeleteKundFakturorDeletesOnlyThatCustomersInvoices) {

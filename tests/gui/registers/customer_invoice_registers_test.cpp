@@ -331,15 +331,20 @@ class CustomerInvoiceRegistersTest : public QObject {
     data::FindKey(s().kund_file(), 1, found, "Berg AB");
     QCOMPARE(found, berg);
 
-    // Delete: the line goes, the invoice stays (with no customer).
+    // Delete: a customer with an invoice stays, with its line; without, it
+    // goes.
     int32_t inv = AddInvoice("F-9", berg, 100);
     SelectOnly(form, IndexOf(form, "7"));
     ui_->AnswerBoxes({common::IDYES});
-    QCOMPARE(form.EraseEntry(), 1);
+    QCOMPARE(form.EraseEntry(), 0);
     QCOMPARE(ui_->boxes.back().text, std::string("Radera kund Berg AB?"));
+    QCOMPARE(form.LineCount(), 2);
+    QCOMPARE(InvoiceOnDisk(inv).kundrec(), berg);
+    data::FaktDelete(s(), data::RcRtn, "", inv, data::Removal::kKeysAndRecord);
+    SelectOnly(form, IndexOf(form, "7"));
+    ui_->AnswerBoxes({common::IDYES});
+    QCOMPARE(form.EraseEntry(), 1);
     QCOMPARE(Lines(form), QStringList{"00000001. ALMQVIST......................."});
-    QCOMPARE(InvoiceOnDisk(inv).DataStatus(), 0);
-    QCOMPARE(InvoiceOnDisk(inv).kundrec(), 0);
     QVERIFY(form.StatusText().find("raderad") != std::string::npos);
   }
 

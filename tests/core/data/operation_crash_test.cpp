@@ -1,0 +1,162 @@
+// Crash tests of the register operations: each operation runs in a child
+// process that is killed at one of its file calls that change the disk, and
+// runs again under a simulated power loss at one of its flushes (what was
+// not flushed is dropped, torn or kept). The next start then finds the files
+// as before the operation or as after it, sound, booked, and offering an
+// invoice number that no invoice has.
+//
+//   KV_OP_CRASH_POINTS=N kv_operation_tests --gtest_filter='*Crash*:*Power*'
+//
+// N kill points and N flush points per operation, spread over all of them
+// (6 by default; 0 for every one).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "operation_fixture.h"
+#include "support/dying_env.h"
+#include "support/power_loss_env.h"
+
+namespace kv::data::test {
+namespace {
+
+// The points 1..total to try: `points` of them spread evenly, or all.
+std::vector<int> PointsOf(int total) {
+  const char* env = std::getenv("KV_OP_CRASH_POINTS");
+  int points = env ? std::atoi(env) : 6;
+  if (points <= 0 || points > total) points = total;
+  std::vector<int> out;
+  for (int i = 0; i < points; ++i) {
+    int n = 1 + int(int64_t(i) * total / points);
+    if (out.empty() || out.back() != n) out.push_back(n);
+  }
+  if (out.back() != total) out.push_back(total);
+  return out;
+}
+
+struct Figures {
+  int operations = 0, points = 0, before = 0, after = 0, lost = 0;
+};
+
+using State = std::map<std::string, std::string>;
+
+// Counts a state found at the next start as before, after, or lost between.
+void Classify(const State& state, const State& before, const State& after, Figures& f) {
+  if (state == before) {
+    ++f.before;
+  } else if (state == after) {
+    ++f.after;
+  } else {
+    ++f.lost;
+    ADD_FAILURE() << "between: before" << Difference(state, before) << " after"
+                  << Difference(state, after);
+  }
+}
+
+void Report(const char* what, const Figures& f) {
+  std::printf("%s: %d operations, %d points, %d as before, %d as after, lost: %d\n", what,
+              f.operations, f.points, f.before, f.after, f.lost);
+}
+
+TEST_F(OperationTest, KillAtAnyWriteLeavesBeforeOrAfter) {
+  SaveCompany();
+  Figures figures;
+  using kv::test::DyingEnv;
+  for (const RegisterOperation& op : RegisterOperations()) {
+    SCOPED_TRACE(op.name);
+    std::map<std::string, std::string> before, after;
+    BeforeAndAfter(op, before, after);
+    // The operation in a child that dies at changing call n (0: never).
+    auto run_in_child = [&](int n) {
+      std::fflush(nullptr);
+      pid_t pid = fork();
+      if (pid == 0) {
+        DyingEnv dying(&no_flush_);
+        platform::SetCurrentEnv(&dying);
+        NewSession();
+        Start();
+        dying.calls = 0;
+        dying.die_at = n;
+        op.run(s());
+        _exit(engine::IsamSucceeded() ? 3 : 5);
+      }
+      int status = 0;
+      waitpid(pid, &status, 0);
+      if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return 0;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    DyingEnv counting(&no_flush_);
+    const int total = CountCalls(
+        op, &counting, [&] { counting.calls = 0; }, [&] { return counting.calls; });
+    ASSERT_GT(total, 3);
+    ++figures.operations;
+    for (int n : PointsOf(total)) {
+      SCOPED_TRACE("killed at call " + std::to_string(n) + " of " + std::to_string(total));
+      RestoreCompany();
+      ASSERT_EQ(run_in_child(n), 0);
+      ++figures.points;
+      Classify(StateAtNextStart(), before, after, figures);
+      if (HasFailure()) break;
+    }
+  }
+  Report("killed", figures);
+  EXPECT_EQ(figures.lost, 0);
+  EXPECT_GT(figures.before, 0);
+}
+
+TEST_F(OperationTest, PowerLossAtAnyFlushLeavesBeforeOrAfter) {
+  SaveCompany();
+  Figures figures;
+  using Tear = kv::test::PowerLossEnv::Tear;
+  kv::test::PowerLossEnv power(&no_flush_);
+  for (const RegisterOperation& op : RegisterOperations()) {
+    SCOPED_TRACE(op.name);
+    std::map<std::string, std::string> before, after;
+    BeforeAndAfter(op, before, after);
+    power.Crash(Tear::kDropAll);  // the Env forgets the last round's files
+    power.Reboot();
+    const int total = CountCalls(
+        op, &power, [&] { power.ResetFlushCount(); }, [&] { return power.flushes(); });
+    ASSERT_GT(total, 3);
+    ++figures.operations;
+    for (int n : PointsOf(total)) {
+      for (Tear tear : {Tear::kDropAll, Tear::kTorn, Tear::kKeepAll}) {
+        SCOPED_TRACE("power lost at flush " + std::to_string(n) + " of " + std::to_string(total) +
+                     ", tear " + std::to_string(int(tear)));
+        // The Env forgets the last round's files before these are copied in.
+        power.Crash(Tear::kDropAll);
+        power.Reboot();
+        RestoreCompany();
+        platform::SetCurrentEnv(&power);
+        NewSession();
+        Start();
+        power.ResetFlushCount();
+        power.CrashAtFlush(n, tear, uint32_t(n));
+        op.run(s());
+        EXPECT_TRUE(power.crashed());
+        // The program died with the power: what it still holds goes
+        // without reaching the disk.
+        AbandonOperation();
+        Stop();
+        if (engine::IsamInitialized()) engine::ExitIsam();
+        session_.reset();
+        power.Reboot();
+        platform::SetCurrentEnv(&no_flush_);
+        ++figures.points;
+        Classify(StateAtNextStart(), before, after, figures);
+        if (HasFailure()) break;
+      }
+      if (HasFailure()) break;
+    }
+  }
+  Report("power lost", figures);
+  EXPECT_EQ(figures.lost, 0);
+  EXPECT_GT(figures.before, 0);
+}
+
+}  // namespace
+}  // namespace kv::data::test
