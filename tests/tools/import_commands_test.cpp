@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include "kvx_data_fixture.h"
+
+#include "support/dying_env.h"
 #include "support/fault_env.h"
 
 namespace kv::kvx {
@@ -204,6 +208,52 @@ TEST_F(KvxDataTest, ImportAddsEachRowWholeOrNotAtAllWhenWritesFail) {
     EXPECT_TRUE(CustomerFound(name, &k)) << name;
     EXPECT_EQ(k.KundNr().size(), 8u) << name;  // no KundNr column: the proposed number
   }
+}
+
+// An import killed at every call that changes the disk leaves nothing or
+// everything (the next open undoes a half-done one), and running it again
+// then adds each row once.
+TEST_F(KvxDataTest, AKilledImportLeavesNothingAndRunsAgainOnce) {
+  StartWithCompany("Firma AB", 1);
+  Stop();
+  const std::string csv = "Company\nAlfa\nBeta\nGamma\nDelta\n";
+  int kills = 0, before = 0;
+  for (int n = 1; n < 2000; ++n) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      kv::test::DyingEnv dying(&no_flush_);
+      platform::SetCurrentEnv(&dying);
+      dying.die_at = n;
+      std::string report;
+      _exit(Import(csv, 1, &report) == kExitOk ? 3 : 4);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Reopen(1);
+    const int32_t count = s().CustomerCount();
+    Stop();
+    if (!WIFSIGNALED(status)) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << n;
+      EXPECT_EQ(count, 4);
+      break;
+    }
+    ++kills;
+    EXPECT_TRUE(count == 0 || count == 4) << "kill at call " << n << ": " << count;
+    before += count == 0 ? 1 : 0;
+    std::string report;
+    const int again = Import(csv, 1, &report);
+    EXPECT_EQ(again, count == 0 ? kExitOk : kExitRowsRefused) << n << "\n" << report;
+    Reopen(1);
+    EXPECT_EQ(s().CustomerCount(), 4) << n;
+    for (const char* name : {"Alfa", "Beta", "Gamma", "Delta"}) EXPECT_TRUE(CustomerFound(name));
+    Stop();
+    // Back to no customers for the next kill.
+    Reopen(1);
+    s().CreateKundFile();
+    Stop();
+  }
+  EXPECT_GT(kills, 10);
+  EXPECT_GT(before, 0);
 }
 
 }  // namespace

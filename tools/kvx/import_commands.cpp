@@ -8,11 +8,13 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 
 #include "core/common/date_text.h"
 #include "core/common/messages.h"
 #include "core/data/company_files.h"
 #include "core/data/engine_calls.h"
+#include "core/data/operation_log.h"
 #include "core/data/records.h"
 #include "core/data/register_ops.h"
 #include "core/engine/status.h"
@@ -344,10 +346,37 @@ int ImportCustomers(std::string_view csv_text, const std::string& dir, int compa
     refused_rows += accepted;
   }
   int added = 0, refused = 0;
-  AddAcceptedRows(files.s(), rows, partial || refused_rows == 0, report, &added, &refused);
+  bool taken_back = false;
+  if (partial || refused_rows > 0) {
+    // Each row its own operation (or, with rows refused, nothing written).
+    AddAcceptedRows(files.s(), rows, partial, report, &added, &refused);
+  } else {
+    // All or nothing: every row in one logged operation, which a failed
+    // write or a kill undoes whole (core/data/operation_log.h).
+    std::ostringstream rows_report;
+    data::OperationBatch batch(files.s());
+    AddAcceptedRows(files.s(), rows, true, rows_report, &added, &refused);
+    std::string why;
+    if (refused == 0 && !batch.Commit()) why = EngineFailureText();
+    if (refused == 0 && why.empty()) {
+      report << rows_report.str();
+    } else {
+      batch.RollBack();
+      taken_back = true;
+      added = 0;
+      for (const auto& [r, checked] : rows) {
+        if (!checked.why.empty()) report << Where(r) << ": avvisad: " << checked.why << "\n";
+      }
+      if (!why.empty()) report << "Importen kunde inte avslutas: " << why << "\n";
+      refused = std::max(refused, 1);
+    }
+  }
   report << added << (added == 1 ? " kund tillagd, " : " kunder tillagda, ") << refused
          << (refused == 1 ? " rad avvisad\n" : " rader avvisade\n");
-  if (over_limit) {
+  if (taken_back) {
+    report << "Inget lades till: en skrivning misslyckades, och de rader som redan lagts till "
+              "togs bort igen. Kör importen på nytt när felet är åtgärdat.\n";
+  } else if (over_limit) {
     report << "Inget lades till: raderna ryms inte i kundregistret. Lägg till högst " << room
            << " kunder, eller de som ryms med --partial.\n";
   } else if (!partial && refused_rows > 0) {

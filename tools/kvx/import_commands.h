@@ -11,15 +11,19 @@
 // and nfakturoro are not read: a customer's sums are those of the invoices
 // booked to it, and a new customer has none. FILE "-" reads standard input.
 // Each row is added as the customer register adds a customer, or refused
-// whole: a name that the customer dialog refuses (an upper-cased name
-// already stored as a key, or that of a row before it), a malformed row (a
+// whole: a name that the customer dialog refuses (the name of a stored
+// customer in any capitals, å, ä and ö too, or that of a row before it), a malformed row (a
 // quote never closed refuses the rest of the file with it), a control
 // character in any field, a text longer than its field, a character that
 // Windows-1252 lacks or that would read back as old OEM text, or a refusal
 // of the engine (the file is full, a write failed: the record added is taken
 // away again, core/data/record_add.h). Every row is checked before the first
-// write, and when any is refused none is added (all or nothing) unless
-// --partial is given, which adds the rows accepted. The report on standard
+// write, the customer limit included, and when any is refused none is added
+// (all or nothing) unless --partial is given, which adds the rows accepted.
+// Without --partial the rows are added in one logged operation
+// (core/data/operation_log.h): a failed write takes back every row added,
+// and a kill leaves nothing once the next command or the program opens the
+// company, so that running the import again adds each row once. The report on standard
 // output names every row added or refused by its lines in the file, and
 // counts the input lines refused. Exit status as company_opening.h says.
 #pragma once
