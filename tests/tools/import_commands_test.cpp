@@ -256,5 +256,81 @@ TEST_F(KvxDataTest, AKilledImportLeavesNothingAndRunsAgainOnce) {
   EXPECT_GT(before, 0);
 }
 
+int ImportInvoicesInto(int year, const std::string& csv, std::string* report, bool partial,
+                       const std::string& dir) {
+  std::ostringstream o, e;
+  int status = ImportInvoices(csv, dir, 1, year, o, e, partial);
+  *report = o.str() + e.str();
+  return status;
+}
+
+// Invoices made by the import as the dialog makes them (numbers from the
+// mask, the arithmetic, the booking), exported, imported into an empty year
+// and exported again: the same invoices.
+TEST_F(KvxDataTest, InvoicesRoundTripThroughAnEmptyYear) {
+  MakeFixture();
+  const std::string csv =
+      "Company,fnr,tDatum,txt1,nn1,aprice1,txt2,nn2,aprice2,frakt,betald\n"
+      "Berg AB,,2024-03-01,Medlemsavgift,2,\"125,50\",Rabatt,-1,10.00,,0\n"
+      "östra if,,2024-03-02,Kurs,1,1000,,,,\"49,00\",1\n"
+      "Berg AB,X-17,2024-03-03,,,,,,,,\n";
+  std::string report;
+  ASSERT_EQ(ImportInvoicesInto(3, csv, &report, false, dir_), kExitOk) << report;
+  EXPECT_NE(report.find("3 fakturor tillagda, 0 rader avvisade"), std::string::npos) << report;
+  std::string year3;
+  ASSERT_EQ(Export({"invoices", dir_, "--company", "1", "--year", "3"}, &year3), kExitOk);
+  Table t = Parse(year3);
+  ASSERT_EQ(t.rows.size(), 3u);
+  // The numbers from the mask and counter, then one given.
+  EXPECT_EQ(t.rows[0]["totprice1"], "251.00");
+  EXPECT_EQ(t.rows[0]["totalx"], "241.00");
+  EXPECT_EQ(t.rows[1]["betald"], "1");
+  EXPECT_EQ(t.rows[2]["fnr"], "X-17");
+
+  std::string header = year3.substr(0, year3.find('\n'));
+  ASSERT_EQ(ImportInvoicesInto(4, year3, &report, false, dir_), kExitOk) << report;
+  std::string year4;
+  ASSERT_EQ(Export({"invoices", dir_, "--company", "1", "--year", "4"}, &year4), kExitOk);
+  EXPECT_EQ(year4, year3);
+}
+
+// A given value the dialog computes otherwise refuses its row, naming row,
+// column, given and computed value; without --partial nothing is added.
+TEST_F(KvxDataTest, InvoiceImportRefusesWhatDiffersFromTheDialog) {
+  MakeFixture();
+  const std::string csv =
+      "KundNr,tDatum,txt1,nn1,aprice1,totprice1,frakt,totals,betald\n"
+      "K-17,2024-03-01,Kurs,2,100,200.00,0,250.00,0\n"  // 2: right (25 % VAT)
+      "K-17,2024-03-01,Kurs,2,100,210.00,0,,0\n"        // 3: line total
+      "K-17,2024-03-01,Kurs,2,100,,0,240.00,0\n"        // 4: the sum to pay
+      "K-99,2024-03-01,Kurs,1,1,,0,,0\n"                // 5: no such customer
+      "K-17,2024-02-30,Kurs,1,1,,0,,0\n"                // 6: no date
+      "K-17,2024-03-01,Kurs,1,1,,0,,2\n";               // 7
+  std::string report;
+  EXPECT_EQ(ImportInvoicesInto(3, csv, &report, false, dir_), kExitRowsRefused);
+  for (const char* line : {
+           "rad 3: avvisad: kolumnen totprice1: angivet 210.00, beräknat 200.00",
+           "rad 4: avvisad: kolumnen totals: angivet 240.00, beräknat 250.00",
+           "rad 5: avvisad: ingen kund har kundnumret \"K-99\"",
+           "rad 6: avvisad: kolumnen tDatum:",
+           "rad 7: avvisad: kolumnen betald: \"2\" är varken 0 eller 1",
+           "0 fakturor tillagda, 5 rader avvisade",
+           "Inget lades till (de rader som lagts till togs bort igen)",
+       }) {
+    EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
+  }
+  Reopen(1);
+  SelectYear(3);
+  EXPECT_EQ(s().InvoiceCount(), 0);
+  EXPECT_EQ(SumsOf(berg_).debet, 1250.0);  // the booking taken back with it
+  Stop();
+  // With --partial the right row is added alone.
+  EXPECT_EQ(ImportInvoicesInto(3, csv, &report, true, dir_), kExitRowsRefused);
+  EXPECT_NE(report.find("rad 2: tillagd som faktura"), std::string::npos) << report;
+  Reopen(1);
+  SelectYear(3);
+  EXPECT_EQ(s().InvoiceCount(), 1);
+}
+
 }  // namespace
 }  // namespace kv::kvx
