@@ -49,13 +49,19 @@ uint32_t WriteFileReplacing(Env* env, const std::string& path, std::string_view 
   size_t written = 0;
   rc = file->Write(0, bytes.data(), bytes.size(), &written);
   if (rc == 0 && written != bytes.size()) rc = winerr::kDiskFull;
+  if (rc == 0) rc = file->Flush();
   uint32_t closed = file->Close();
   if (rc == 0) rc = closed;
   if (rc != 0) {
     env->DeleteFile(temp);
     return rc;
   }
-  return CommitTemporary(env, temp, path);
+  rc = env->ReplaceFile(temp, path);
+  if (rc != 0) {
+    env->DeleteFile(temp);
+    return rc;
+  }
+  return env->FlushDirectory(FolderOfPath(path));
 }
 
 void RemoveLeftoverTemporaries(Env* env, const std::string& folder) {
