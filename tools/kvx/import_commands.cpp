@@ -583,16 +583,20 @@ class InvoiceRow {
   data::OcrMode ocr_;
 };
 
+// The header row of an import file; false after a message.
+bool HeaderRow(CsvReader& reader, CsvRecord* header, std::ostream& err) {
+  if (reader.Next(header)) return true;
+  err << "kvx import: filen är tom (rubrikraden saknas)\n";
+  return false;
+}
+
 }  // namespace
 
 int ImportCustomers(std::string_view csv_text, const std::string& dir, int company,
                     std::ostream& report, std::ostream& err, bool partial) {
   CsvReader reader(csv_text);
   CsvRecord header;
-  if (!reader.Next(&header)) {
-    err << "kvx import: filen är tom (rubrikraden saknas)\n";
-    return kExitFailed;
-  }
+  if (!HeaderRow(reader, &header, err)) return kExitFailed;
   ImportLayout layout;
   if (!ReadHeader(header, &layout, err)) return kExitFailed;
 
@@ -680,10 +684,7 @@ int ImportInvoices(std::string_view csv_text, const std::string& dir, int compan
                    std::ostream& report, std::ostream& err, bool partial) {
   CsvReader reader(csv_text);
   CsvRecord header;
-  if (!reader.Next(&header)) {
-    err << "kvx import: filen är tom (rubrikraden saknas)\n";
-    return kExitFailed;
-  }
+  if (!HeaderRow(reader, &header, err)) return kExitFailed;
   InvoiceLayout layout;
   if (!ReadInvoiceHeader(header, &layout, err)) return kExitFailed;
   CompanyFiles files;
