@@ -144,6 +144,10 @@ TEST_F(RecordAddTest, AFailedCallLeavesTheRecordWholeOrGoneWithItsErrorKept) {
     if (injected == 0) break;  // the add made fewer than n calls
   }
   EXPECT_GT(failed, 3);
+  // Its files were opened through the faults, which end with this test.
+  CloseFileBlock(fb_);
+  fb_ = nullptr;
+  platform::SetCurrentEnv(nullptr);
 }
 
 }  // namespace
