@@ -36,6 +36,7 @@ void PrintHelp() {
       "                           posterna; --repair återställer först ett avbrutet\n"
       "                           indexbygge, spelar upp en journal som behöver det och\n"
       "                           bygger om kund- och fakturafiler vars index inte stämmer\n"
+      "                           eller är skadat, avkortat, tomt eller saknas\n"
       "  kvx export customers DATAMAPP --company N [--out FIL]\n"
       "                           skriv företagets kunder som CSV (UTF-8), i namnordning\n"
       "  kvx export invoices DATAMAPP --company N --year ÅR [--out FIL]\n"
