@@ -236,8 +236,11 @@ bool Undo(FileSet& files, const Step& s) {
       return engine::IsamSucceeded();
     }
     case Kind::kKeyAbsent:
+      // Only this entry: on an index without duplicates a delete of the key
+      // would take another record's entry of the same key.
+      if (!engine::EnterIndex(fb, s.index)) return false;
+      if (!KeyPointsTo(fb, s.index, s.bytes, s.rec)) return true;
       DeleteKey(fb, s.index, s.rec, std::string_view(s.bytes));
-      if (engine::IsamError() == engine::err::kDeleteKeyNotFound) engine::IsamClearStatus();
       return engine::IsamSucceeded();
     case Kind::kKeyThere:
       AddKey(fb, s.index, s.rec, std::string_view(s.bytes));
@@ -345,7 +348,7 @@ bool RollBackTo(size_t mark) {
   if (!UndoSteps(op.dir, op.steps, mark)) {
     const EngineFailure failure = EngineFailure::Latest();
     if (op.file) {
-      op.file->Close();
+      (void)op.file->Close();  // what was flushed stays for the next open
       op.file.reset();
     }
     op.steps.clear();
@@ -410,8 +413,13 @@ bool Append(Step s) {
 
 }  // namespace
 
-OperationBatch::OperationBatch(DataSession& s) : s_(s), counter_(s.info().fnr()) {
+OperationBatch::OperationBatch(DataSession& s) : s_(&s), counter_(s.info().fnr()) {
   Begin(s.settings().data_dir());
+  mark_ = Op().steps.size();
+}
+
+OperationBatch::OperationBatch(const std::string& data_dir) {
+  Begin(data_dir);
   mark_ = Op().steps.size();
 }
 
@@ -445,7 +453,7 @@ void OperationBatch::RollBack() {
   // learns of the failure that made it roll back, which it reports.
   (void)RollBackTo(mark_);
   if (--op.depth == 0) (void)End();
-  s_.info().set_fnr(counter_);
+  if (s_ != nullptr) s_->info().set_fnr(counter_);
   if (failed) failure.Restore();
 }
 
@@ -481,6 +489,30 @@ bool RecoverOperation(const std::string& data_dir) {
   return RemoveLog(path, file);
 }
 
+bool KeyPointsTo(engine::FileBlock* fb, int index, std::string_view key, int32_t rec) {
+  if (!engine::EnterIndex(fb, index)) return false;
+  const size_t len = size_t(fb->keys[size_t(index - 1)].key_len);
+  const std::string wanted(key.substr(0, std::min(len, key.size())));
+  int32_t found = 0;
+  FindKey(fb, index, found, wanted);
+  bool there = false;
+  while (engine::IsamSucceeded() && !there) {
+    there = found == rec;
+    if (there) break;
+    IsamKeyStr next;
+    NextKey(fb, index, found, next);
+    if (engine::IsamSucceeded() && std::string(next.view()) != wanted) break;
+  }
+  engine::IsamClearStatus();
+  return there;
+}
+
+std::string DirectoryOf(const engine::FileBlock* fb) {
+  const std::string& name = fb->data.name;
+  const size_t slash = name.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : name.substr(0, slash);
+}
+
 bool OperationOpen() {
   return Op().depth > 0;
 }
@@ -511,6 +543,7 @@ bool LogRecordChange(engine::FileBlock* fb, int32_t rec) {
   if (!engine::EnterFileBlock(fb) || !ReadRaw(fb, rec, buf, in_file)) return false;
   // A record outside the file or free is refused by the change itself.
   if (!in_file || !InUse(buf)) return true;
+  if (buf.size() > 0xFFFF) return FailWith(platform::winerr::kInvalidParameter);  // m: 2 bytes
   Step s;
   s.kind = Kind::kHeld;
   s.file = NameOf(fb);
@@ -542,7 +575,11 @@ bool LogKeyDelete(engine::FileBlock* fb, int index, int32_t rec, std::string_vie
 }
 
 void HoldOperation(DataSession& s) {
-  Begin(s.settings().data_dir());
+  HoldOperation(s.settings().data_dir());
+}
+
+void HoldOperation(const std::string& data_dir) {
+  Begin(data_dir);
   OpenOperation& op = Op();
   if (op.holds++ == 0) op.hold_mark = op.steps.size();
 }

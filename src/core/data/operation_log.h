@@ -89,6 +89,9 @@ constexpr const char* kOperationLogName = "KundVX.Log";
 class OperationBatch {
  public:
   explicit OperationBatch(DataSession& s);
+  // The same for the files of data directory `data_dir` without a session
+  // (the giro and label stores): no working counter to restore.
+  explicit OperationBatch(const std::string& data_dir);
   ~OperationBatch();
   OperationBatch(const OperationBatch&) = delete;
   OperationBatch& operator=(const OperationBatch&) = delete;
@@ -102,7 +105,7 @@ class OperationBatch {
   void RollBack();
 
  private:
-  DataSession& s_;
+  DataSession* s_ = nullptr;
   int16_t counter_ = 0;
   bool done_ = false;
   size_t mark_ = 0;
@@ -113,6 +116,15 @@ class OperationBatch {
 // status set when a step could not be undone (the log is kept for the next
 // try). Opens the files it needs, or uses them when they are open.
 [[nodiscard]] bool RecoverOperation(const std::string& data_dir);
+
+// The folder of fileblock `fb`'s data file: the data directory of a store
+// that holds no session.
+std::string DirectoryOf(const engine::FileBlock* fb);
+
+// True when index `index` of `fb` holds the entry `key` -> `rec` (the key
+// cut to the index's length); the entries of a key are walked, so this
+// also answers for an index with duplicates. The status is cleared.
+[[nodiscard]] bool KeyPointsTo(engine::FileBlock* fb, int index, std::string_view key, int32_t rec);
 
 // True while an operation is open.
 bool OperationOpen();
@@ -141,6 +153,7 @@ void AbandonOperation();
 // when `ok`, else undoing the whole edit). Without a hold, Release does
 // nothing.
 void HoldOperation(DataSession& s);
+void HoldOperation(const std::string& data_dir);
 [[nodiscard]] bool ReleaseOperation(bool ok);
 
 }  // namespace kv::data

@@ -1,6 +1,5 @@
 #include "core/data/register_ops.h"
 
-#include <algorithm>
 #include <string>
 
 #include "core/common/date_text.h"
@@ -67,34 +66,16 @@ bool LoggedDeleteKey(engine::FileBlock* fb, int32_t nr, std::string_view key) {
   return engine::IsamSucceeded();
 }
 
-// True when index 1 of `fb` has the entry `key` -> `nr` (the status is
-// cleared); with duplicates, the entries of the key are walked.
-bool KeyPointsTo(engine::FileBlock* fb, std::string_view key, int32_t nr) {
-  const size_t len = size_t(fb->keys[0].key_len);
-  const std::string wanted(key.substr(0, std::min(len, key.size())));
-  int32_t found = 0;
-  FindKey(fb, kKeyIndex, found, wanted);
-  bool there = false;
-  while (engine::IsamSucceeded() && !there) {
-    there = found == nr;
-    if (there) break;
-    IsamKeyStr next;
-    NextKey(fb, kKeyIndex, found, next);
-    if (engine::IsamSucceeded() && std::string(next.view()) != wanted) break;
-  }
-  engine::IsamClearStatus();
-  return there;
-}
-
 // The register key of record `nr` becomes `key`: the entry of the name on
 // disk `old_key` goes (when an edit's removal before the dialog did not take
 // it), the entry of `key` comes (when it is not there yet).
 bool SetRecordKey(engine::FileBlock* fb, int32_t nr, std::string_view old_key,
                   std::string_view key) {
-  if (old_key != key && KeyPointsTo(fb, old_key, nr) && !LoggedDeleteKey(fb, nr, old_key)) {
+  if (old_key != key && KeyPointsTo(fb, kKeyIndex, old_key, nr) &&
+      !LoggedDeleteKey(fb, nr, old_key)) {
     return false;
   }
-  return KeyPointsTo(fb, key, nr) || LoggedAddKey(fb, nr, key);
+  return KeyPointsTo(fb, kKeyIndex, key, nr) || LoggedAddKey(fb, nr, key);
 }
 
 // Writes `rec` over record `nr` only when both are in use (B3).

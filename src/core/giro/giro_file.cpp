@@ -2,6 +2,7 @@
 
 #include "core/common/messages.h"
 #include "core/data/engine_calls.h"
+#include "core/data/operation_log.h"
 #include "core/data/record_add.h"
 #include "core/data/register_ops.h"
 #include "core/engine/status.h"
@@ -56,17 +57,33 @@ void GiroStore::PutRecSelect(int32_t dRec) {
 
 void GiroStore::AddRecSelect(data::RecordEdit edit, int32_t& dRec) {
   if (buffer_.Mottagare().empty()) buffer_.set_Mottagare(kNoRecipient);
+  // Each store is one operation of the operation log (operation_log.h): a
+  // kill leaves no form without its key.
+  const std::string dir = data::DirectoryOf(fb_);
   if (edit == data::RecordEdit::kNew) {
     // A new form whose key could not be stored is taken away again, the
     // status keeping the failure.
     buffer_.set_DataStatus(0);
     const std::string key = GiroKey(buffer_);
-    const bool added = data::AddRecordWithKeys(fb_, dRec, buffer_.data(), {{data::kKeyIndex, key}});
+    data::OperationBatch op(dir);
+    const bool added =
+        data::AddRecordWithKeys(fb_, dRec, buffer_.data(), {{data::kKeyIndex, key}}) && op.Commit();
     current_ = added ? dRec : 0;
+    if (!added) dRec = 0;
     return;
   }
-  data::PutRec(fb_, dRec, buffer_.data());
-  if (engine::IsamSucceeded()) data::AddKey(fb_, data::kKeyIndex, dRec, GiroKey(buffer_));
+  bool ok = false;
+  {
+    data::OperationBatch op(dir);
+    const std::string key = GiroKey(buffer_);
+    if (data::LogRecordChange(fb_, dRec)) data::PutRec(fb_, dRec, buffer_.data());
+    ok = engine::IsamSucceeded() && data::LogKeyAdd(fb_, data::kKeyIndex, dRec, key);
+    if (ok) data::AddKey(fb_, data::kKeyIndex, dRec, key);
+    ok = ok && engine::IsamSucceeded() && op.Commit();
+  }
+  // Ends the edit that removed the key before the dialog: kept, or undone
+  // whole (the form as it was, with its key); the outcome is in the status.
+  (void)data::ReleaseOperation(ok);
 }
 
 void GiroStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t dRec,
@@ -87,9 +104,25 @@ void GiroStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t dR
     engine::IsamSetError(engine::err::kDeleteRecRange);
     return;
   }
-  data::DeleteKey(fb_, data::kKeyIndex, dRec, GiroKey(buffer_));
-  if (removal == data::Removal::kKeysOnly) return;
-  data::DeleteRec(fb_, dRec);
+  const std::string dir = data::DirectoryOf(fb_);
+  const std::string giro_key = GiroKey(buffer_);
+  if (removal == data::Removal::kKeysOnly) {
+    // The edit through the register begins: one operation until the store.
+    data::HoldOperation(dir);
+    if (data::LogKeyDelete(fb_, data::kKeyIndex, dRec, giro_key)) {
+      data::DeleteKey(fb_, data::kKeyIndex, dRec, giro_key);
+    }
+    if (!engine::IsamSucceeded()) (void)data::ReleaseOperation(false);
+    return;
+  }
+  // The key and the record go together or not at all: a record deleted
+  // under a key that stays would leave the key naming a freed slot.
+  data::OperationBatch op(dir);
+  if (data::LogKeyDelete(fb_, data::kKeyIndex, dRec, giro_key)) {
+    data::DeleteKey(fb_, data::kKeyIndex, dRec, giro_key);
+  }
+  if (engine::IsamSucceeded() && data::LogRecordChange(fb_, dRec)) data::DeleteRec(fb_, dRec);
+  if (!engine::IsamSucceeded() || !op.Commit()) return;
   current_ = 0;
   common::MsgBox(common::kCodeMessageLine,
                  "Girot \"" + buffer_.Mottagare() + "_" + buffer_.Lnr() + "\", raderad...");

@@ -2,7 +2,10 @@
 // register window is, the record buffer that the register, the edit dialogs
 // and the printouts share, and the register operations over them (select,
 // add, change, delete, the limit of forms). The file layout and the record
-// are described in giro_record.h.
+// are described in giro_record.h. An add, a change (from the key's removal
+// before the dialog to the store after it) and a delete are each one
+// operation of the operation log (core/data/operation_log.h): done whole or,
+// after a failure or a kill, not at all.
 #pragma once
 
 #include <cstdint>

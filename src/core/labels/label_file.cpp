@@ -2,6 +2,7 @@
 
 #include "core/common/messages.h"
 #include "core/data/engine_calls.h"
+#include "core/data/operation_log.h"
 #include "core/data/record_add.h"
 #include "core/data/register_ops.h"
 #include "core/engine/status.h"
@@ -66,33 +67,34 @@ void EtikettStore::AddRecSelect(data::RecordEdit edit, int32_t& dRec) {
   const int32_t unkeyed = unkeyed_;
   unkeyed_ = 0;
   if (buffer_.Etk().empty()) buffer_.set_Etk(kEmptyEtikettText);
+  // Each store is one operation of the operation log (operation_log.h): a
+  // kill leaves no label without its key.
+  const std::string dir = data::DirectoryOf(fb_);
+  const std::string key = EtikettKey(buffer_.Etk());
+  bool ok = false;
   if (edit == data::RecordEdit::kNew) {
     buffer_.set_DataStatus(0);
-    data::AddRec(fb_, dRec, buffer_.data());
-    if (!engine::IsamSucceeded()) return;
     // A new label whose key is refused (E2) is taken back.
-    const std::string key = EtikettKey(buffer_.Etk());
-    if (data::AddKeysOrTakeBack(fb_, dRec, {{data::kKeyIndex, key}})) {
-      current_ = dRec;
-      return;
-    }
+    data::OperationBatch op(dir);
+    ok =
+        data::AddRecordWithKeys(fb_, dRec, buffer_.data(), {{data::kKeyIndex, key}}) && op.Commit();
+    current_ = ok ? dRec : 0;
+    if (!ok) dRec = 0;
   } else {
-    data::PutRec(fb_, dRec, buffer_.data());
-    if (!engine::IsamSucceeded()) return;
-    data::AddKey(fb_, data::kKeyIndex, dRec, EtikettKey(buffer_.Etk()));
-    if (engine::IsamSucceeded()) return;
+    {
+      data::OperationBatch op(dir);
+      if (data::LogRecordChange(fb_, dRec)) data::PutRec(fb_, dRec, buffer_.data());
+      ok = engine::IsamSucceeded() && data::LogKeyAdd(fb_, data::kKeyIndex, dRec, key);
+      if (ok) data::AddKey(fb_, data::kKeyIndex, dRec, key);
+      ok = ok && engine::IsamSucceeded() && op.Commit();
+    }
+    // Ends the edit that removed the key: when the changed label's key is
+    // refused (E2), the label goes back to what it was, with its key.
+    ok = data::ReleaseOperation(ok) && ok;
+    if (!ok && unkeyed == dRec) buffer_ = unkeyed_old_;
   }
+  if (ok) return;
   const data::EngineFailure failure = data::EngineFailure::Latest();
-  if (edit == data::RecordEdit::kNew) {
-    current_ = 0;
-  } else if (unkeyed == dRec) {
-    // The key of a changed label was refused (E2): the label goes back to
-    // what it was, with its key.
-    buffer_ = unkeyed_old_;
-    data::PutRec(fb_, dRec, buffer_.data());
-    if (engine::IsamSucceeded())
-      data::AddKey(fb_, data::kKeyIndex, dRec, EtikettKey(buffer_.Etk()));
-  }
   common::MsgBox(common::kCodeMessageLine, common::MsgText(failure.error));
   failure.Restore();
 }
@@ -113,19 +115,31 @@ void EtikettStore::DelRecSelect(FixtRtnTypes verb, std::string_view key, int32_t
     engine::IsamSetError(engine::err::kDeleteRecRange);
     return;
   }
-  data::DeleteKey(fb_, data::kKeyIndex, dRec, EtikettKey(buffer_.Etk()));
+  const std::string dir = data::DirectoryOf(fb_);
+  const std::string label_key = EtikettKey(buffer_.Etk());
   if (removal == data::Removal::kKeysOnly) {
-    if (engine::IsamSucceeded()) {
-      unkeyed_ = dRec;
-      unkeyed_old_ = buffer_;
+    // The edit through the register begins: one operation until the store.
+    data::HoldOperation(dir);
+    if (data::LogKeyDelete(fb_, data::kKeyIndex, dRec, label_key)) {
+      data::DeleteKey(fb_, data::kKeyIndex, dRec, label_key);
     }
+    if (!engine::IsamSucceeded()) {
+      (void)data::ReleaseOperation(false);  // the failure stays in the status
+      return;
+    }
+    unkeyed_ = dRec;
+    unkeyed_old_ = buffer_;
     return;
   }
-  data::DeleteRec(fb_, dRec);
-  if (!engine::IsamSucceeded()) return;
+  // The key and the record go together or not at all (see the giro store).
+  data::OperationBatch op(dir);
+  if (data::LogKeyDelete(fb_, data::kKeyIndex, dRec, label_key)) {
+    data::DeleteKey(fb_, data::kKeyIndex, dRec, label_key);
+  }
+  if (engine::IsamSucceeded() && data::LogRecordChange(fb_, dRec)) data::DeleteRec(fb_, dRec);
+  if (!engine::IsamSucceeded() || !op.Commit()) return;
   current_ = 0;
-  common::MsgBox(common::kCodeMessageLine,
-                 "Etikett \"" + EtikettKey(buffer_.Etk()) + "\", raderad...");
+  common::MsgBox(common::kCodeMessageLine, "Etikett \"" + label_key + "\", raderad...");
 }
 
 bool EtikettStore::StartPrint(printing::LabelSheet& sheet, void* owner) {

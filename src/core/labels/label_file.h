@@ -12,6 +12,10 @@
 //       first line) leaves the file as it was before the store: a new label
 //       is freed again, a changed one is written back with its old text and
 //       key. The engine status still tells of the refusal.
+//   E3. An add, a change (from the key's removal before the dialog to the
+//       store after it) and a delete are each one operation of the
+//       operation log (core/data/operation_log.h): done whole or, after a
+//       failure or a kill, not at all.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "core/data/record_add.h"
@@ -118,6 +119,7 @@ TEST_F(OperationTest, FailedCallAtAnyPointIsReportedAndLeavesBeforeOrAfter) {
       }
     }
   }
+  std::printf("failed calls: %d rounds, %d reported failures\n", rounds, failures);
   EXPECT_GT(failures, rounds / 2);
 }
 

@@ -19,6 +19,7 @@
 #include "core/engine/status.h"
 #include "core/platform/file_env.h"
 #include "support/fault_env.h"
+#include "support/store_faults.h"
 
 namespace kv::framework::giro {
 namespace {
@@ -206,6 +207,20 @@ TEST_F(GiroFileTest, SelectsByKeyAndChangesAFormsKey) {
   EXPECT_EQ(store_.FindKeyRec("Omega"), alfa);
   EXPECT_EQ(Listed(), (std::vector<std::string>{"................ Beta", "................ Gamma",
                                                 "99.............. Omega"}));
+}
+
+// The shared store tests (support/store_faults.h): a delete at every failing
+// call, and a change broken off while its dialog is open.
+TEST_F(GiroFileTest, DeletesWholeOrNotAtAllAndABrokenOffChangeGetsItsKeyBack) {
+  kv::test::StoreUnderTest<GiroStore> t{
+      store_, [&](const std::string& text) { return Add(text); },
+      [&] {
+        store_.CloseGiroFile();
+        Open(Tgirotyp::bankgiro);
+      },
+      [&](const std::string& text) { return store_.FindKeyRec(MakeGiroKey(text, "")); }};
+  kv::test::ExpectDeleteWholeOrGone(t);
+  kv::test::ExpectBrokenOffChangeKeyed(t, dir_);
 }
 
 TEST_F(GiroFileTest, DeletingSaysSoAndAFreedOrAbsentFormIsRefused) {

@@ -18,11 +18,14 @@
 #include "core/engine/status.h"
 #include "core/labels/label_file.h"
 #include "core/labels/label_record.h"
+#include "core/platform/file_env.h"
 #include "core/printing/labels.h"
 #include "core/settings/settings_presets.h"
 #include "support/data_dir_fixture.h"
+#include "support/fault_env.h"
 #include "support/recording_canvas.h"
 #include "support/scripted_user_interaction.h"
+#include "support/store_faults.h"
 
 namespace kv::framework {
 namespace {
@@ -263,6 +266,20 @@ TEST_F(EtikettFileTest, DeleteRemovesKeyAndRecordAndSaysSo) {
   store_.DelRecSelect(data::FindRtn, "Finns inte", 0, data::Removal::kKeysAndRecord);
   EXPECT_FALSE(engine::IsamSucceeded());
   EXPECT_EQ(Used(), 0);
+}
+
+// The shared store tests (support/store_faults.h): a delete at every failing
+// call, and a change broken off while its dialog is open.
+TEST_F(EtikettFileTest, DeletesWholeOrNotAtAllAndABrokenOffChangeGetsItsKeyBack) {
+  kv::test::StoreUnderTest<EtikettStore> t{
+      store_, [&](const std::string& text) { return Add(text); },
+      [&] {
+        store_.CloseEtikettFile();
+        Open();
+      },
+      [&](const std::string& text) { return store_.FindKeyRec(text); }};
+  kv::test::ExpectDeleteWholeOrGone(t);
+  kv::test::ExpectBrokenOffChangeKeyed(t, dir_);
 }
 
 TEST_F(EtikettFileTest, SelectSkipsFreedRecordsAndFindsKeys) {
