@@ -223,6 +223,43 @@ TEST_F(KvxPdfTest, AKilledRunLeavesNoPartOfAFile) {
                                                      "Kvitto " + paid_fnr_ + " " + berg + ".pdf"}));
 }
 
+// kvx itself killed at moments spread over its run (while Qt writes a PDF
+// among them): no invoice's name ever holds a part of a file.
+TEST_F(KvxPdfTest, KvxKilledWhileWritingLeavesNoPartOfAFile) {
+  MakeFixture();
+  Stop();
+  const QStringList args = {"pdf",       "invoices", QString::fromStdString(dir_),
+                            "--company", "1",        "--year",
+                            "1",         "--out",    QString::fromStdString(out_)};
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  int killed = 0;
+  for (int delay_ms = 0; delay_ms <= 400; delay_ms += 8) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(KVX_PATH, args);
+    ASSERT_TRUE(p.waitForStarted(10000));
+    if (!p.waitForFinished(delay_ms)) {
+      p.kill();
+      p.waitForFinished(10000);
+      ++killed;
+    }
+    for (const std::string& name : FilesIn(out_)) {
+      if (name.starts_with(".")) continue;  // a temporary file, removed by the next run
+      std::ifstream in(out_ + "/" + name, std::ios::binary);
+      std::string bytes((std::istreambuf_iterator<char>(in)), {});
+      EXPECT_TRUE(bytes.starts_with("%PDF") && bytes.find("%%EOF") != std::string::npos)
+          << "killed after " << delay_ms << " ms: " << name << " holds " << bytes.size()
+          << " bytes";
+    }
+  }
+  EXPECT_GT(killed, 0);
+  std::string out, err;
+  ASSERT_EQ(Kvx({"invoices", dir_, "--company", "1", "--year", "1", "--out", out_}, &out, &err), 0)
+      << err;
+  EXPECT_EQ(FilesIn(out_).size(), 2u);
+}
+
 TEST_F(KvxPdfTest, TheCustomerList) {
   MakeFixture();
   Stop();
