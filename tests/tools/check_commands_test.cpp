@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "core/data/index_rebuild.h"
+#include "core/data/operation_log.h"
 #include "kvx_data_fixture.h"
 #include "support/dying_env.h"
 
@@ -326,6 +327,45 @@ TEST_F(KvxRebuildTest, CheckNamesTwoInvoicesWithOneNumber) {
       check_output_.find("Fakt0101: fakturanumret \"F-7\" finns två gånger: post 1 och post 2."),
       std::string::npos)
       << check_output_;
+}
+
+// An invoice's add killed in the middle (its record and key written, its
+// customer's booking and the operation's end not): kvx check reports the
+// operation left to undo instead of mending half of it, and --repair undoes
+// it as the next open of the company would: the invoice is gone, the
+// customer's sums are as before, and the check then finds nothing.
+TEST_F(KvxRebuildTest, CheckUndoesAnInterruptedRegisterOperationFirst) {
+  StartWithCompany("Firma AB", 1);
+  const int32_t berg = AddCustomer("Berg AB");
+  AddInvoice(berg, 100.0);
+  Stop();
+  session_.reset();
+  const std::string before = Contents();
+  std::string customers_before, err;
+  ASSERT_EQ(Export({"customers", dir_, "--company", "1"}, &customers_before, &err), kExitOk);
+  pid_t pid = fork();
+  if (pid == 0) {
+    settings_.saved = 1;
+    NewSession();
+    Start();
+    data::OperationBatch batch(s());
+    AddInvoice(berg, 250.0);
+    ::_exit(0);  // as killed before the operation ended
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(fs::exists(dir_ + "/" + data::kOperationLogName));
+  EXPECT_EQ(Check(dir_), 1) << check_output_;
+  EXPECT_NE(check_output_.find("avbrutet registerarbete"), std::string::npos) << check_output_;
+  EXPECT_EQ(Check("--repair " + dir_), 0) << check_output_;
+  EXPECT_NE(check_output_.find("registerarbete \xc3\xa5ngrades"), std::string::npos)
+      << check_output_;
+  EXPECT_FALSE(fs::exists(dir_ + "/" + data::kOperationLogName));
+  EXPECT_EQ(Contents(), before);
+  std::string customers;
+  ASSERT_EQ(Export({"customers", dir_, "--company", "1"}, &customers, &err), kExitOk) << err;
+  EXPECT_EQ(customers, customers_before);
+  EXPECT_EQ(Check(dir_), 0) << check_output_;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/data/company_files.h"
 #include "core/data/engine_calls.h"
 #include "core/data/index_rebuild.h"
+#include "core/data/operation_log.h"
 #include "core/data/record_keys.h"
 #include "core/data/restore.h"
 #include "core/engine/engine.h"
@@ -241,6 +242,20 @@ void MendByRebuild(const std::string& name, Totals* totals) {
   engine::ExitIsam();
 }
 
+// Undoes the register operation that the log in `dir` (Windows-1252)
+// describes, through the data directory's start as the program's. True when
+// no log is left.
+bool UndoInterruptedOperationIn(const std::string& dir) {
+  data::PlainCompanySettings settings;
+  settings.dir = settings.saved_dir = dir;
+  data::DataSession s(settings);
+  s.DataInit();
+  bool ok = s.engine_started() && data::RecoverOperation(dir);
+  s.DataExit();
+  engine::IsamClearStatus();
+  return ok && !platform::CurrentEnv()->FileExists(platform::PathIn(dir, data::kOperationLogName));
+}
+
 }  // namespace
 
 int RunCheck(const std::vector<std::string>& args) {
@@ -280,6 +295,26 @@ int RunCheck(const std::vector<std::string>& args) {
           "starta programmet\n",
           shown.c_str(), data::kRestorePlanName);
       ++totals.problems;
+    }
+    // A register operation that a kill broke off is undone first, as the
+    // next open of the company undoes it: until then its records and keys
+    // are half done, and mending them by a rebuild would keep half of it.
+    if (platform::CurrentEnv()->FileExists(platform::PathIn(dir, data::kOperationLogName))) {
+      if (!repair) {
+        std::printf(
+            "%s: ett avbrutet registerarbete finns kvar (%s) och ångras när företaget öppnas "
+            "nästa gång: kör kvx check --repair eller starta programmet\n",
+            shown.c_str(), data::kOperationLogName);
+        ++totals.problems;
+      } else if (!UndoInterruptedOperationIn(dir)) {
+        std::printf("%s: ett avbrutet registerarbete kunde inte ångras; mappen lämnas orörd\n",
+                    shown.c_str());
+        ++totals.unopened;
+        left.push_back(dir);
+        continue;
+      } else {
+        std::printf("%s: ett avbrutet registerarbete ångrades\n", shown.c_str());
+      }
     }
     RebuildLeftovers found = RestoreInterruptedRebuildIn(shown, repair, std::cout);
     if (found != RebuildLeftovers::kLeft) continue;

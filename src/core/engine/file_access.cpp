@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/engine/status.h"
+#include "core/platform/atomic_file.h"
 
 namespace kv::engine {
 namespace {
@@ -164,6 +165,14 @@ void FileCloseQuietly(FileSlot& slot) {
 bool FileDelete(const std::string& name) {
   uint32_t code = platform::CurrentEnv()->DeleteFile(name);
   if (code) return Fail(Call::kDelete, code);
+  return true;
+}
+
+bool FileReplace(const std::string& from, const std::string& to) {
+  platform::Env* env = platform::CurrentEnv();
+  uint32_t code = env->ReplaceFile(from, to);
+  if (!code) code = env->FlushDirectory(platform::FolderOfPath(to));
+  if (code) return Fail(Call::kOther, code);
   return true;
 }
 

@@ -15,6 +15,7 @@
 //   truncate, length, flush, close
 //              6: kInvalidHandle, else kSystemCall
 //   delete     2: kFileNotFound, 3: kPathNotFound, else kSystemCall
+//   replace    kSystemCall
 //
 // A flush that fails with code 4 (too many open files) closes the file and
 // opens it again, then flushes the new handle once; that counts as the flush.
@@ -51,6 +52,10 @@ constexpr int64_t kMaxFileSize = 2147483647;
 // The slot's handle is released even when the close fails.
 [[nodiscard]] bool FileClose(FileSlot& slot);
 [[nodiscard]] bool FileDelete(const std::string& name);
+// Puts the complete and closed file `from` in the place of `to` in one step
+// (replacing what is there) and flushes their folder, so that after a kill
+// or a power loss `to` is either what it was or all of `from`.
+[[nodiscard]] bool FileReplace(const std::string& from, const std::string& to);
 
 // Closes the slot without touching the engine status (for cleaning up after
 // an earlier failure).

@@ -11,6 +11,7 @@
 #include "core/engine/journal.h"
 #include "core/engine/page_pool.h"
 #include "core/engine/status.h"
+#include "core/platform/atomic_file.h"
 #include "core/platform/byte_order.h"
 
 namespace kv::engine {
@@ -33,11 +34,22 @@ void Abandon(FileBlock& fb, bool registered, bool journal_made) {
   if (registered) (void)UnregisterFileBlock(&fb);  // it was registered: it is there
 }
 
-// Makes a missing journal: one filler byte, flushed, then opened again.
+// Makes a missing journal: one filler byte, written under a temporary name
+// and put in place whole, then opened. (A journal made in place would, for a
+// kill between its creation and its byte, be left 0 bytes long, which no
+// open reads.)
 bool MakeJournal(FileSlot& journal, const std::string& name) {
   const uint8_t filler = 0;
-  return FileCreate(journal, name) && FileWrite(journal, 0, &filler, 1) && FileFlush(journal) &&
-         FileClose(journal) && FileOpen(journal, name);
+  const std::string temp = platform::TemporaryPathFor(name);
+  FileSlot made;
+  if (!FileCreate(made, temp)) return false;
+  if (!FileWrite(made, 0, &filler, 1) || !FileFlush(made) || !FileClose(made) ||
+      !FileReplace(temp, name)) {
+    FileCloseQuietly(made);
+    DeleteQuietly(temp);
+    return false;
+  }
+  return FileOpen(journal, name);
 }
 
 // The data and index files must hold every record and page row their headers
@@ -187,33 +199,40 @@ void MakeFileBlock(const std::string& name, int32_t record_length, int16_t key_c
     }
   }
 
+  // The data file names the fileblock: it goes first and comes last, whole
+  // (under a temporary name, then put in place), so that a kill at any
+  // point leaves either no data file, which the next make begins again, or
+  // a complete fileblock (whose missing journal the next open makes).
   FileBlockNames names = NamesOf(name);
+  DeleteQuietly(names.data);
   DeleteQuietly(names.index);
   DeleteQuietly(names.journal);
-  DeleteQuietly(names.data);
   IsamClearStatus();
 
+  if (key_count > 0) {
+    FileSlot index;
+    if (!FileCreate(index, names.index)) return;
+    if (!WriteNewIndexFile(index, key_specs, key_count) || !FileFlush(index) || !FileClose(index)) {
+      FileCloseQuietly(index);
+      DeleteQuietly(names.index);
+      return;
+    }
+  }
+
+  const std::string temp = platform::TemporaryPathFor(names.data);
   FileSlot data;
-  if (!FileCreate(data, names.data)) return;
   DataHeader header;
   header.record_length = record_length;
   header.key_count = key_count;
   uint8_t bytes[kDataHeaderSize];
   EncodeDataHeader(header, bytes);
-  if (!FileWriteZeros(data, 0, record_length) || !FileWrite(data, 0, bytes, sizeof bytes) ||
-      !FileFlush(data) || !FileClose(data)) {
+  const bool created = FileCreate(data, temp);
+  if (!created || !FileWriteZeros(data, 0, record_length) ||
+      !FileWrite(data, 0, bytes, sizeof bytes) || !FileFlush(data) || !FileClose(data) ||
+      !FileReplace(temp, names.data)) {
     FileCloseQuietly(data);
-    DeleteQuietly(names.data);
-    return;
-  }
-  if (key_count == 0) return;
-
-  FileSlot index;
-  if (!FileCreate(index, names.index) || !WriteNewIndexFile(index, key_specs, key_count) ||
-      !FileFlush(index) || !FileClose(index)) {
-    FileCloseQuietly(index);
-    DeleteQuietly(names.index);
-    DeleteQuietly(names.data);
+    if (created) DeleteQuietly(temp);
+    if (key_count > 0) DeleteQuietly(names.index);
   }
 }
 

@@ -506,6 +506,67 @@ TEST_F(CrashTest, PowerLossLosesNoFinishedOperation) {
               model.size());
 }
 
+// Making a fileblock and opening it the first time (which makes its
+// journal), killed at every call that changes the disk in turn: what is left
+// is no data file, which the next make begins again, or a whole fileblock
+// that opens and passes the check; never files that no open reads (a data
+// file cut short, an index missing beside it, a journal of 0 bytes).
+TEST_F(CrashTest, KilledWhileMakingLeavesNothingOrAWholeFileBlock) {
+  const std::string made = dir_ + "/M";
+  KeySpecTable specs{};
+  specs[0] = {30, 0};
+  auto make_and_open = [&] {
+    MakeFileBlock(made, kRecordLength, 1, specs);
+    if (!IsamSucceeded()) return false;
+    FileBlock* fb = nullptr;
+    OpenFileBlock(fb, made);
+    if (!IsamSucceeded()) return false;
+    CloseFileBlock(fb);
+    return IsamSucceeded();
+  };
+  testing::NoSyncEnv no_sync;
+  test::DyingEnv counting(&no_sync);
+  platform::SetCurrentEnv(&counting);
+  ASSERT_GT(InitIsam(0, 200), 0);
+  ASSERT_TRUE(make_and_open());
+  ExitIsam();
+  platform::SetCurrentEnv(nullptr);
+  const int calls = counting.calls;
+  ASSERT_GT(calls, 4);
+  int whole = 0;
+  for (int die_at = 1; die_at <= calls && !HasFailure(); ++die_at) {
+    SCOPED_TRACE("dying at call " + std::to_string(die_at));
+    for (const char* ext : {".DAT", ".IX", ".DIA"}) std::filesystem::remove(made + ext);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      testing::NoSyncEnv child_sync;
+      test::DyingEnv dying(&child_sync);
+      dying.die_at = die_at;
+      platform::SetCurrentEnv(&dying);
+      if (InitIsam(0, 200) == 0) ::_exit(2);
+      ::_exit(make_and_open() ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended before its call " << die_at;
+    ASSERT_GT(InitIsam(0, 200), 0);
+    if (std::filesystem::exists(made + ".DAT")) {
+      ++whole;
+      FileBlock* fb = nullptr;
+      OpenFileBlock(fb, made);
+      ASSERT_TRUE(IsamSucceeded()) << "error " << IsamError();
+      const std::vector<std::string> problems = CheckFileBlock(*fb);
+      EXPECT_TRUE(problems.empty()) << problems.front();
+      CloseFileBlock(fb);
+    } else {
+      EXPECT_TRUE(make_and_open()) << "error " << IsamError();
+    }
+    ExitIsam();
+  }
+  EXPECT_GT(whole, 0);
+}
+
 }  // namespace
 }  // namespace kv::engine
 
