@@ -9,12 +9,12 @@
 // its heading.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <memory>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -119,9 +119,24 @@ class MeasuringCanvas : public PrintCanvas {
   int page_ = 1;
 };
 
+// Blanks, an optional minus, digits, optionally a point and digits, blanks.
 bool IsNumber(const std::string& text) {
-  static const std::regex number(R"( *-?[0-9]+(\.[0-9]+)? *)");
-  return std::regex_match(text, number);
+  size_t i = text.find_first_not_of(' ');
+  size_t end = text.find_last_not_of(' ');
+  if (i == std::string::npos) return false;
+  ++end;
+  if (text[i] == '-') ++i;
+  auto digits = [&] {
+    const size_t from = i;
+    while (i < end && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+    return i > from;
+  };
+  if (!digits()) return false;
+  if (i < end && text[i] == '.') {
+    ++i;
+    if (!digits()) return false;
+  }
+  return i == end;
 }
 
 bool SameLine(const Box& a, const Box& b) {
