@@ -157,6 +157,10 @@ TInfoDlgForm::TInfoDlgForm(QWidget* owner, bool add, DataSession& data)
   edklubb->setFocus();
 }
 
+TInfoDlgForm::~TInfoDlgForm() {
+  for (QLineEdit* f : findChildren<QLineEdit*>()) disconnect(f, nullptr, this, nullptr);
+}
+
 void TInfoDlgForm::FillControls() {
   const data::InfoRec& info = data_.info();
   edklubb->setText(FromCp1252(info.Company()));

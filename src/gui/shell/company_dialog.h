@@ -29,6 +29,9 @@ class TInfoDlgForm : public QDialog {
   // `Init`: stores `add`, saves a copy of the working record, creates the
   // form (closing an open company when adding) and scales it.
   TInfoDlgForm(QWidget* owner, bool add, DataSession& data);
+  // The fields' signals are cut first: QDialog's destructor hides the window,
+  // and the focus leaving a field would reach a form already half destroyed.
+  ~TInfoDlgForm() override;
 
   void okButtonClick();
   void cancelButtonClick();

@@ -67,6 +67,10 @@ TAterstallDlg::TAterstallDlg(QWidget* owner, const std::string& folder, int32_t 
   ScaleWindow(this);
 }
 
+TAterstallDlg::~TAterstallDlg() {
+  disconnect(folderEdit, nullptr, this, nullptr);
+}
+
 std::string TAterstallDlg::folder() const {
   return ToCp1252(folderEdit->text().trimmed());
 }

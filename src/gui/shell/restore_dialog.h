@@ -24,6 +24,10 @@ class TAterstallDlg : public QDialog {
   // `folder`: the folder proposed (Windows-1252); `current`: the current
   // company (0 for none), preferred when the backup holds several.
   TAterstallDlg(QWidget* owner, const std::string& folder, int32_t current);
+  // The folder field's signal is cut first: QDialog's destructor hides the
+  // window, and the focus leaving the field would reach a dialog already half
+  // destroyed.
+  ~TAterstallDlg() override;
 
   // The folder and company shown, Windows-1252; company 0 when the folder
   // holds no backup that can be restored.
