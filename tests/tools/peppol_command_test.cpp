@@ -1,11 +1,14 @@
 // kvx export peppol, run as kvx itself on a company of three invoices: the
-// files written (an invoice and a credit invoice) and the one refused, named
-// on standard error with no file; the numbered invoices alone; and the
+// files written (an invoice and a credit invoice, with the customer's Peppol
+// id and the credit's link from the program's own store) and the one
+// refused, named on standard error with no file; the numbered invoices alone; and the
 // errors that write nothing.
 #include "kvx/peppol_command.h"
 
 #include <filesystem>
 
+#include "core/common/date_text.h"
+#include "core/data/own_store.h"
 #include "core/invoicing/invoice_arithmetic.h"
 #include "core/platform/codepage.h"
 #include "kvx_data_fixture.h"
@@ -27,6 +30,12 @@ class KvxPeppolTest : public KvxDataTest {
     invoice_ = AddLines(berg_, {{"Arbete", 2, 450.0}, {"Material", 3, 19.9}});
     credit_ = AddLines(berg_, {{"Kreditering", -1, 450.0}});
     refused_ = AddLines(agren_, {{"Arbete", 1, 100.0}});
+    // The program's own data: Berg AB's Peppol id, and the invoice the
+    // credit invoice credits.
+    data::CustomerContact contact;
+    contact.peppol = "0088:7300010000001";
+    EXPECT_TRUE(data::PutCustomerContact(s().own_store(), berg_, contact));
+    EXPECT_TRUE(data::PutCreditLink(s().own_store(), 1, credit_, {invoice_, true}));
     Stop();
     out_ = dir_ + "-peppol";
     fs::create_directories(out_);
@@ -96,6 +105,12 @@ TEST_F(KvxPeppolTest, WritesTheInvoicesAndNamesTheRefusedOnes) {
   const std::string credit((std::istreambuf_iterator<char>(in)), {});
   EXPECT_NE(credit.find("<CreditNote "), std::string::npos);
   EXPECT_NE(credit.find("<cbc:PayableAmount currencyID=\"SEK\">562.00<"), std::string::npos)
+      << credit;
+  EXPECT_NE(credit.find("<cbc:EndpointID schemeID=\"0088\">7300010000001<"), std::string::npos)
+      << credit;
+  EXPECT_NE(credit.find("<cac:InvoiceDocumentReference>\n      <cbc:ID>" + invoice_ +
+                        "</cbc:ID>\n      <cbc:IssueDate>" + common::NowText(common::kNowDate)),
+            std::string::npos)
       << credit;
 }
 

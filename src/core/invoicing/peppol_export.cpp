@@ -3,9 +3,11 @@
 #include <set>
 
 #include "core/common/messages.h"
+#include "core/data/own_store.h"
 #include "core/data/payment_options.h"
 #include "core/data/program_ini.h"
 #include "core/data/register_ops.h"
+#include "core/engine/status.h"
 #include "core/platform/file_env.h"
 
 namespace kv::invoicing {
@@ -21,6 +23,27 @@ size_t PeppolBatch::refused() const {
   size_t n = 0;
   for (const PeppolFile& f : files) n += f.doc.refused() ? 1 : 0;
   return n;
+}
+
+PeppolLinks StoredPeppolLinks(data::DataSession& s, const data::FakturaRec& faktura) {
+  PeppolLinks links;
+  data::OwnStore& store = s.own_store();
+  if (faktura.kundrec() > 0) {
+    const data::CustomerContact contact = data::GetCustomerContact(store, faktura.kundrec());
+    links.buyer_peppol_id = contact.peppol;
+    links.buyer_org_number = contact.orgnr;
+  }
+  data::CreditLink credit;
+  if (data::GetCreditLink(store, s.info().bokfval(), faktura.fnr(), credit)) {
+    links.credited_number = credit.credited;
+    // The credited invoice's date, when it is in the same year's file.
+    int32_t rc = 0;
+    bool exists = false, file_end = false;
+    data::FaktSelect(s, data::FindRtn, credit.credited, rc, exists, file_end);
+    if (exists) links.credited_date = s.faktura().tDatum();
+  }
+  engine::IsamClearStatus();
+  return links;
 }
 
 PeppolBatch BuildPeppolDocuments(data::DataSession& s, const std::vector<int32_t>& recs,
@@ -41,12 +64,13 @@ PeppolBatch BuildPeppolDocuments(data::DataSession& s, const std::vector<int32_t
       batch.failure = "fakturan i post " + std::to_string(rc) + " kunde inte l\xE4sas";
       break;
     }
-    const data::FakturaRec& f = s.faktura();
+    const data::FakturaRec faktura = s.faktura();
+    const data::KundRec kund = s.kund();
     PeppolFile file;
-    file.fnr = f.fnr();
-    file.name = PeppolFileName(f, s.kund());
-    PeppolInput input{f, s.kund(), s.info(), payment, settings, {}};
-    if (links) input.links = links(f, f.kundrec());
+    file.fnr = faktura.fnr();
+    file.name = PeppolFileName(faktura, kund);
+    PeppolInput input{faktura, kund, s.info(), payment, settings, {}};
+    input.links = links ? links(faktura, faktura.kundrec()) : StoredPeppolLinks(s, faktura);
     file.doc = WritePeppolDocument(input);
     batch.files.push_back(std::move(file));
   }

@@ -33,14 +33,20 @@ struct PeppolBatch {
 };
 
 // What the files of the register do not hold about an invoice (its
-// customer's Peppol id and organisation number, the invoice it credits);
-// unset, nothing is known.
+// customer's Peppol id and organisation number, the invoice it credits).
 using PeppolLinksFn = std::function<PeppolLinks(const data::FakturaRec&, int32_t kundrec)>;
+
+// The same from the company's own store (core/data/own_store.h): the
+// customer's contact fields, and the credit link with the credited
+// invoice's date when that invoice is in the open year's file (the working
+// invoice record is then that invoice).
+PeppolLinks StoredPeppolLinks(data::DataSession& s, const data::FakturaRec& faktura);
 
 // Reads the invoices at `recs` (record numbers in the open invoice file) with
 // their customers and makes their documents, with the company's payment
-// options and e-invoice settings from its KundVX64.ini. The working records
-// are as they were afterwards.
+// options and e-invoice settings from its KundVX64.ini and the links from
+// `links` (unset: StoredPeppolLinks). The working records are as they were
+// afterwards.
 PeppolBatch BuildPeppolDocuments(data::DataSession& s, const std::vector<int32_t>& recs,
                                  const PeppolLinksFn& links = {});
 
