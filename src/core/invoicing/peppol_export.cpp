@@ -8,6 +8,7 @@
 #include "core/data/program_ini.h"
 #include "core/data/register_ops.h"
 #include "core/engine/status.h"
+#include "core/platform/atomic_file.h"
 #include "core/platform/file_env.h"
 
 namespace kv::invoicing {
@@ -82,6 +83,7 @@ PeppolBatch BuildPeppolDocuments(data::DataSession& s, const std::vector<int32_t
 std::string WritePeppolFiles(const std::string& folder, const PeppolBatch& batch,
                              std::vector<std::string>* written) {
   platform::Env* env = platform::CurrentEnv();
+  platform::RemoveLeftoverTemporaries(env, folder);
   std::set<std::string> taken;
   for (const PeppolFile& f : batch.files) {
     if (f.doc.refused()) continue;
@@ -91,7 +93,7 @@ std::string WritePeppolFiles(const std::string& folder, const PeppolBatch& batch
       name = stem + " (" + std::to_string(n) + ").xml";
     const std::string path = platform::PathIn(folder, name);
     if (uint32_t code = platform::WriteFileReplacing(env, path, f.doc.xml))
-      return "\"" + path + "\" kunde inte skrivas (fel " + std::to_string(code) + ")";
+      return "\"" + path + "\" kan inte skrivas (systemfel " + std::to_string(code) + ")";
     if (written) written->push_back(path);
   }
   return "";

@@ -51,10 +51,10 @@ PeppolBatch BuildPeppolDocuments(data::DataSession& s, const std::vector<int32_t
                                  const PeppolLinksFn& links = {});
 
 // Writes every document not refused into `folder` (Windows-1252) under its
-// name; a name already taken by another document of the batch gets " (2)",
-// " (3)" ... before ".xml". The paths written go to `written`. "" or the
-// reason (Windows-1252) why a file could not be written; the files of the
-// batch written before it stay.
+// name, each whole or not at all (core/platform/atomic_file.h; what a killed
+// write left in the folder is removed first); a name already taken by another document of the batch
+// gets " (2)", " (3)" ... before ".xml". The paths written go to `written`. "" or the reason
+// (Windows-1252) why a file could not be written; the files of the batch written before it stay.
 std::string WritePeppolFiles(const std::string& folder, const PeppolBatch& batch,
                              std::vector<std::string>* written);
 
