@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench_support/bench_company.h"
+#include "bench_support/bench_figures.h"
 #include "core/data/company_files.h"
 #include "core/invoicing/invoice_arithmetic.h"
 #include "core/platform/atomic_file.h"
@@ -116,21 +117,6 @@ double RunFloor(const Files& files, const fs::path& out, bool atomic) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-std::string Rounds(const std::vector<double>& v) {
-  std::string text;
-  char buf[32];
-  for (double x : v) {
-    std::snprintf(buf, sizeof buf, "%s%.3f", text.empty() ? "" : " ", x);
-    text += buf;
-  }
-  return text;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,10 +144,12 @@ int main(int argc, char** argv) {
     floor.push_back(RunFloor(files, floor_out, true));
     plain.push_back(RunFloor(files, floor_out, false));
   }
-  const double k = Median(kvx), f = Median(floor), p = Median(plain);
+  const double k = kv::bench::Median(kvx), f = kv::bench::Median(floor),
+               p = kv::bench::Median(plain);
   std::printf("invoices: %zu files, %.1f MB\n", files.size(), bytes / 1e6);
   std::printf("rounds: %d; kvx %s; atomic writes %s; plain writes %s (s)\n", rounds,
-              Rounds(kvx).c_str(), Rounds(floor).c_str(), Rounds(plain).c_str());
+              kv::bench::Rounds(kvx, 3).c_str(), kv::bench::Rounds(floor, 3).c_str(),
+              kv::bench::Rounds(plain, 3).c_str());
   std::printf("kvx export peppol: %.3f s, %.0f invoices/s\n", k, files.size() / k);
   std::printf("the same bytes, atomic writes: %.3f s; plain writes: %.3f s\n", f, p);
   std::printf("ratio to the atomic writes: %.2f (target <= 3)\n", k / f);

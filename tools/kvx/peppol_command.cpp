@@ -5,11 +5,9 @@
 
 #include "core/data/company_files.h"
 #include "core/data/payment_options.h"
-#include "core/data/register_ops.h"
 #include "core/invoicing/peppol_export.h"
 #include "core/platform/codepage.h"
 #include "core/platform/file_env.h"
-#include "core/printing/invoice_printout.h"
 #include "kvx/arguments.h"
 #include "kvx/company_opening.h"
 
@@ -36,29 +34,8 @@ int ExportPeppol(const std::string& dir, int company, int year,
   if (!files.Open(dir, company, err) || !files.OpenYear(year, err)) return kExitFailed;
   data::DataSession& s = files.s();
 
-  std::vector<std::pair<std::string, int32_t>> invoices;
-  if (!WalkInKeyOrder(
-          s, &data::FaktSelect, data::FaktFileName(year, company),
-          [&](int32_t rc) { invoices.emplace_back(printing::Unpadded(s.faktura().fnr()), rc); },
-          err))
-    return kExitFailed;
   std::vector<int32_t> recs;
-  bool unknown = false;
-  for (const std::string& number : numbers) {
-    const std::string wanted = printing::Unpadded(platform::Utf8ToCp1252(number));
-    int32_t found = 0;
-    for (const auto& [fnr, rc] : invoices)
-      if (fnr == wanted) found = rc;
-    if (found == 0) {
-      err << "kvx " << kCommand << ": faktura \"" << number << "\" finns inte bland företag "
-          << company << "s fakturor för år " << year << "\n";
-      unknown = true;
-    }
-    recs.push_back(found);
-  }
-  if (unknown) return kExitFailed;
-  if (numbers.empty())
-    for (const auto& invoice : invoices) recs.push_back(invoice.second);
+  if (!NumberedInvoices(s, company, year, numbers, kCommand, &recs, err)) return kExitFailed;
 
   const invoicing::PeppolBatch batch = invoicing::BuildPeppolDocuments(s, recs);
   if (!files.Close(&err)) return kExitFailed;

@@ -7,13 +7,14 @@
 
 #include "core/common/date_text.h"
 #include "core/common/messages.h"
+#include "core/common/number_text.h"
 #include "core/common/xml_writer.h"
-#include "core/data/ocr_reference.h"
 #include "core/data/real6.h"
 #include "core/invoicing/invoice_arithmetic.h"
 #include "core/platform/codepage.h"
 #include "core/platform/file_env.h"
 #include "core/printing/invoice_printout.h"
+#include "core/printing/payment_qr.h"
 
 namespace kv::invoicing {
 
@@ -41,13 +42,6 @@ std::string Trimmed(std::string_view s) {
 // UTF-8 of a record's text, without the blanks around it.
 std::string T(std::string_view cp1252) {
   return Cp1252ToUtf8(Trimmed(cp1252));
-}
-
-std::string DigitsOf(std::string_view s) {
-  std::string d;
-  for (char c : s)
-    if (c >= '0' && c <= '9') d += c;
-  return d;
 }
 
 // Upper case, without blanks, dashes and dots.
@@ -232,6 +226,25 @@ void WriteAddress(XmlWriter& w, const Address& a) {
   w.Close();
 }
 
+// A party's tax registration: `company_id` (UTF-8) under `scheme`.
+void WritePartyTaxScheme(XmlWriter& w, std::string_view company_id, const char* scheme) {
+  w.Open("cac:PartyTaxScheme");
+  w.Element("cbc:CompanyID", company_id);
+  w.Open("cac:TaxScheme");
+  w.Element("cbc:ID", scheme);
+  w.Close();
+  w.Close();
+}
+
+// A party's registered name (UTF-8) and organisation number (scheme 0007;
+// none when empty).
+void WriteLegalEntity(XmlWriter& w, std::string_view name, std::string_view org) {
+  w.Open("cac:PartyLegalEntity");
+  w.Element("cbc:RegistrationName", name);
+  w.Element("cbc:CompanyID", org, {{"schemeID", "0007"}});
+  w.Close();
+}
+
 // A Peppol id "scheme:identifier", split; false when it is not one.
 bool SplitPeppolId(std::string_view id, std::string& scheme, std::string& value) {
   const std::string s = Trimmed(id);
@@ -293,14 +306,8 @@ PeppolSettings ReadPeppolSettings(const data::ProgramIni& ini, int company) {
 }
 
 std::string OrgNumberOf(std::string_view text) {
-  std::string v = Compact(text);
-  std::string org;
-  if (v.size() == 14 && v.rfind("SE", 0) == 0 && AllDigits(v.substr(2)) && v.substr(12) == "01")
-    org = v.substr(2, 10);
-  else if (v.size() == 10 && AllDigits(v))
-    org = v;
-  if (org.empty() || !common::LuhnValid(org)) return "";
-  return org;
+  const std::string org = common::DigitsOf(printing::OrganisationNumber(text));
+  return org.size() == 10 && common::LuhnValid(org) ? org : std::string();
 }
 
 std::string PeppolFileName(const data::FakturaRec& faktura, const data::KundRec& kund) {
@@ -538,26 +545,9 @@ PeppolDocument WritePeppolDocument(const PeppolInput& in) {
   w.Close();
   const Address seller_address = ParseAddress(info.adress());
   WriteAddress(w, seller_address);
-  if (vat_ids) {
-    w.Open("cac:PartyTaxScheme");
-    w.Element("cbc:CompanyID", "SE" + seller_org + "01");
-    w.Open("cac:TaxScheme");
-    w.Element("cbc:ID", "VAT");
-    w.Close();
-    w.Close();
-  }
-  if (info.fskatt()) {
-    w.Open("cac:PartyTaxScheme");
-    w.Element("cbc:CompanyID", Cp1252ToUtf8(kFTaxText));
-    w.Open("cac:TaxScheme");
-    w.Element("cbc:ID", "TAX");
-    w.Close();
-    w.Close();
-  }
-  w.Open("cac:PartyLegalEntity");
-  w.Element("cbc:RegistrationName", T(info.Company()));
-  w.Element("cbc:CompanyID", seller_org, {{"schemeID", "0007"}});
-  w.Close();
+  if (vat_ids) WritePartyTaxScheme(w, "SE" + seller_org + "01", "VAT");
+  if (info.fskatt()) WritePartyTaxScheme(w, Cp1252ToUtf8(kFTaxText), "TAX");
+  WriteLegalEntity(w, T(info.Company()), seller_org);
   w.Close();
   w.Close();
 
@@ -570,30 +560,19 @@ PeppolDocument WritePeppolDocument(const PeppolInput& in) {
   w.Close();
   WriteAddress(w, ParseAddress(k.adress()));
   const std::string buyer_vat = vat_ids ? VatNumberOf(k.momsreg()) : std::string();
-  if (!buyer_vat.empty()) {
-    w.Open("cac:PartyTaxScheme");
-    w.Element("cbc:CompanyID", buyer_vat);
-    w.Open("cac:TaxScheme");
-    w.Element("cbc:ID", "VAT");
-    w.Close();
-    w.Close();
-  }
-  w.Open("cac:PartyLegalEntity");
-  w.Element("cbc:RegistrationName", T(k.Company()));
-  w.Element("cbc:CompanyID", buyer_org, {{"schemeID", "0007"}});
-  w.Close();
+  if (!buyer_vat.empty()) WritePartyTaxScheme(w, buyer_vat, "VAT");
+  WriteLegalEntity(w, T(k.Company()), buyer_org);
   w.Close();
   w.Close();
 
   // Payment: bankgiro or plusgiro with the OCR reference.
-  const std::string bg = DigitsOf(info.EgetBG()), pg = DigitsOf(info.EgetPG());
+  const std::string bg = common::DigitsOf(info.EgetBG()), pg = common::DigitsOf(info.EgetPG());
   const bool use_bg =
       bg.size() >= 7 && bg.size() <= 8 &&
       !(in.payment.account == data::QrAccount::kPlusgiro && pg.size() >= 2 && pg.size() <= 8);
   const bool use_pg = !use_bg && pg.size() >= 2 && pg.size() <= 8;
   if (use_bg || use_pg) {
-    std::string reference = data::OcrReference(f.fnr(), in.payment.ocr);
-    if (reference.empty()) reference = Cp1252ToUtf8(number);
+    const std::string reference = T(printing::PaymentReference(f, in.payment.ocr));
     w.Open("cac:PaymentMeans");
     w.Element("cbc:PaymentMeansCode", "30", {{"name", "Credit transfer"}});
     w.Element("cbc:PaymentID", reference);
