@@ -1,9 +1,24 @@
 #include "bench_support/bench_figures.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 namespace kv::bench {
+
+double TimeKvx(const std::string& kvx_command, const std::string& out, const char* bench) {
+  std::filesystem::remove_all(out);
+  std::filesystem::create_directories(out);
+  const std::string command = kvx_command + " >/dev/null";
+  const auto start = std::chrono::steady_clock::now();
+  if (std::system(command.c_str()) != 0) {
+    std::fprintf(stderr, "%s: \"%s\" failed\n", bench, kvx_command.c_str());
+    std::exit(1);
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 double Median(std::vector<double> seconds) {
   if (seconds.empty()) return 0;

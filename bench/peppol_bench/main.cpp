@@ -3,8 +3,9 @@
 // of writing the same bytes (read back from kvx's files before the clock
 // runs) to the same number of files, each whole through the same atomic
 // write (temporary file, flush, rename, folder flush). A plain write of the
-// bytes without flushes is printed beside it. Rounds alternate; medians are
-// printed.
+// bytes without flushes is printed beside it, and the time of making the
+// documents alone in this process (reading the invoices and writing the
+// XML in memory). Rounds alternate; medians are printed.
 //
 //   peppol_bench [ROUNDS] [DIR]
 //
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -29,7 +31,9 @@
 #include "bench_support/bench_figures.h"
 #include "core/data/company_files.h"
 #include "core/invoicing/invoice_arithmetic.h"
+#include "core/invoicing/peppol_export.h"
 #include "core/platform/atomic_file.h"
+#include "kvx/company_opening.h"
 
 namespace {
 
@@ -86,20 +90,29 @@ bool FillCompany(const fs::path& dir) {
   return ok;
 }
 
+// A refused invoice fails the run too (exit status 1).
 double RunKvx(const fs::path& data_dir, const fs::path& out) {
-  fs::remove_all(out);
-  fs::create_directories(out);
-  const std::string command = std::string(KVX_PATH) + " export peppol '" + data_dir.string() +
-                              "' --company 1 --year 1 --out '" + out.string() + "' >/dev/null";
-  const auto start = Clock::now();
-  if (std::system(command.c_str()) != 0) {
-    std::fprintf(stderr, "peppol_bench: kvx export peppol failed or refused invoices\n");
-    std::exit(1);
-  }
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  return kv::bench::TimeKvx(std::string(KVX_PATH) + " export peppol '" + data_dir.string() +
+                                "' --company 1 --year 1 --out '" + out.string() + "'",
+                            out.string(), "peppol_bench");
 }
 
 using Files = std::vector<std::pair<std::string, std::string>>;  // name, bytes
+
+// The documents alone, made in this process from the open files (what kvx
+// does between opening and writing), without writing them.
+double RunMaking(const fs::path& data_dir) {
+  kv::kvx::CompanyFiles files;
+  std::vector<int32_t> recs;
+  if (!files.Open(data_dir.string(), 1, std::cerr) || !files.OpenYear(1, std::cerr) ||
+      !kv::kvx::NumberedInvoices(files.s(), 1, 1, {}, "peppol_bench", &recs, std::cerr))
+    std::exit(1);
+  const auto start = Clock::now();
+  const kv::invoicing::PeppolBatch batch = kv::invoicing::BuildPeppolDocuments(files.s(), recs);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (batch.refused() != 0 || !files.Close(&std::cerr)) std::exit(1);
+  return seconds;
+}
 
 double RunFloor(const Files& files, const fs::path& out, bool atomic) {
   fs::remove_all(out);
@@ -138,11 +151,12 @@ int main(int argc, char** argv) {
                        std::string(std::istreambuf_iterator<char>(in), {}));
     bytes += files.back().second.size();
   }
-  std::vector<double> kvx, floor, plain;
+  std::vector<double> kvx, floor, plain, making;
   for (int r = 0; r < rounds; ++r) {
     kvx.push_back(RunKvx(data_dir, kvx_out));
     floor.push_back(RunFloor(files, floor_out, true));
     plain.push_back(RunFloor(files, floor_out, false));
+    making.push_back(RunMaking(data_dir));
   }
   const double k = kv::bench::Median(kvx), f = kv::bench::Median(floor),
                p = kv::bench::Median(plain);
@@ -152,7 +166,10 @@ int main(int argc, char** argv) {
               kv::bench::Rounds(plain, 3).c_str());
   std::printf("kvx export peppol: %.3f s, %.0f invoices/s\n", k, files.size() / k);
   std::printf("the same bytes, atomic writes: %.3f s; plain writes: %.3f s\n", f, p);
+  const double m = kv::bench::Median(making);
+  std::printf("the documents alone, made in one process without writing: %.3f s\n", m);
   std::printf("ratio to the atomic writes: %.2f (target <= 3)\n", k / f);
+  std::printf("ratio of making and plain writing to plain writes: %.2f\n", (m + p) / p);
   if (std::getenv("KV_BENCH_KEEP"))
     std::printf("files kept in %s\n", dir.c_str());
   else

@@ -88,16 +88,9 @@ int CountPages(const fs::path& dir) {
 }
 
 double RunKvx(const fs::path& data_dir, const fs::path& out) {
-  fs::remove_all(out);
-  fs::create_directories(out);
-  const std::string command = std::string(KVX_PATH) + " pdf invoices '" + data_dir.string() +
-                              "' --company 1 --year 1 --out '" + out.string() + "' >/dev/null";
-  const auto start = Clock::now();
-  if (std::system(command.c_str()) != 0) {
-    std::fprintf(stderr, "print_bench: kvx pdf invoices failed\n");
-    std::exit(1);
-  }
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  return kv::bench::TimeKvx(std::string(KVX_PATH) + " pdf invoices '" + data_dir.string() +
+                                "' --company 1 --year 1 --out '" + out.string() + "'",
+                            out.string(), "print_bench");
 }
 
 double RunFloor(const std::vector<std::vector<QString>>& documents, const fs::path& out) {
