@@ -23,6 +23,7 @@ bool FillBenchCompany(data::DataSession& s, const BenchCompany& company) {
   s.info().set_bokfval(1);
   if (company.invoice_copies > 0) s.info().set_fcopies(company.invoice_copies);
   s.OpenFaktFile(true);
+  if (company.info) company.info(s.info());
   for (int i = 1; i <= company.customers; ++i) {
     data::PrepareNewKund(s);
     if (company.customer) company.customer(s.kund(), i);
@@ -33,6 +34,7 @@ bool FillBenchCompany(data::DataSession& s, const BenchCompany& company) {
     data::PrepareNewFaktura(s);
     s.faktura().set_kundrec(1 + (i * 31) % company.customers);
     s.faktura().set_totals(100 + i);
+    if (company.invoice) company.invoice(s.faktura(), s.info(), i);
     int32_t rec = 0;
     data::FaktAdd(s, data::RecordEdit::kNew, rec);
   }

@@ -17,6 +17,11 @@ struct BenchCompany {
   int invoice_copies = 0;  // the company's invoice copies; 0 keeps the default
   // Gives customer i (1..customers) its fields before it is added.
   std::function<void(data::KundRec&, int i)> customer;
+  // Gives the company its fields before its first customer is added.
+  std::function<void(data::InfoRec&)> info;
+  // Gives invoice i its fields (after its customer and total) before it is
+  // added.
+  std::function<void(data::FakturaRec&, const data::InfoRec&, int i)> invoice;
 };
 
 // Starts the engine of `s` and fills a new information file and company 1 in

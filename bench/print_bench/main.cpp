@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bench_support/bench_company.h"
+#include "bench_support/bench_figures.h"
 #include "core/data/company_files.h"
 #include "kvx/pdf_commands.h"
 
@@ -87,16 +88,9 @@ int CountPages(const fs::path& dir) {
 }
 
 double RunKvx(const fs::path& data_dir, const fs::path& out) {
-  fs::remove_all(out);
-  fs::create_directories(out);
-  const std::string command = std::string(KVX_PATH) + " pdf invoices '" + data_dir.string() +
-                              "' --company 1 --year 1 --out '" + out.string() + "' >/dev/null";
-  const auto start = Clock::now();
-  if (std::system(command.c_str()) != 0) {
-    std::fprintf(stderr, "print_bench: kvx pdf invoices failed\n");
-    std::exit(1);
-  }
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  return kv::bench::TimeKvx(std::string(KVX_PATH) + " pdf invoices '" + data_dir.string() +
+                                "' --company 1 --year 1 --out '" + out.string() + "'",
+                            out.string(), "print_bench");
 }
 
 double RunFloor(const std::vector<std::vector<QString>>& documents, const fs::path& out) {
@@ -120,22 +114,6 @@ double RunFloor(const std::vector<std::vector<QString>>& documents, const fs::pa
     }
   }
   return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-// Every round's time, as "a b c".
-std::string Rounds(const std::vector<double>& v) {
-  std::string text;
-  char buf[32];
-  for (double x : v) {
-    std::snprintf(buf, sizeof buf, "%s%.2f", text.empty() ? "" : " ", x);
-    text += buf;
-  }
-  return text;
 }
 
 }  // namespace
@@ -171,11 +149,11 @@ int main(int argc, char** argv) {
     kvx.push_back(RunKvx(data_dir, kvx_out));
     floor.push_back(RunFloor(documents, floor_out));
   }
-  const double k = Median(kvx), f = Median(floor);
+  const double k = kv::bench::Median(kvx), f = kv::bench::Median(floor);
   const int cores = kv::kvx::PdfWorkers(documents.size());
   std::printf("invoices: %zu files, %d pages\n", documents.size(), pages);
-  std::printf("rounds: %d; kvx %s; bare loop %s (s)\n", rounds, Rounds(kvx).c_str(),
-              Rounds(floor).c_str());
+  std::printf("rounds: %d; kvx %s; bare loop %s (s)\n", rounds, kv::bench::Rounds(kvx).c_str(),
+              kv::bench::Rounds(floor).c_str());
   std::printf("kvx pdf invoices: %.2f s, %.0f pages/s, %d cores\n", k, pages / k, cores);
   std::printf("bare QPdfWriter:  %.2f s, %.0f pages/s, 1 core\n", f, pages / f);
   std::printf("ratio to the bare loop: %.2f\n", k / f);

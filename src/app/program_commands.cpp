@@ -18,6 +18,7 @@
 #include "gui/print/print_preview.h"
 #include "gui/print/program_canvas.h"
 #include "gui/registers/customer_invoice_registers.h"
+#include "gui/registers/peppol_export_command.h"
 #include "gui/registers/progress_window.h"
 #include "gui/registers/sie_export_command.h"
 #include "gui/settings/konfig_dialog.h"
@@ -150,6 +151,10 @@ ShellCommands ProgramCommands(CompanySession& data) {
   c.email_invoices = [&files](QWidget* owner) {
     std::vector<int32_t> recs = PickInvoices(files, owner);
     if (!recs.empty()) printing::EmailInvoices(files, recs, owner);
+  };
+  c.peppol_invoices = [&files](QWidget* owner) {
+    std::vector<int32_t> recs = PickInvoices(files, owner);
+    if (!recs.empty()) registers::RunPeppolExport(owner, files, recs);
   };
   c.preview_invoices = [&files](QWidget* owner) {
     std::vector<int32_t> recs = PickInvoices(files, owner);

@@ -65,6 +65,7 @@ class ProgramCommandsTest : public QObject {
     if (name == "forfallna") return form_->overdueListAction;
     if (name == "paminnelser") return form_->remindersAction;
     if (name == "epostaFaktura") return form_->emailInvoices;
+    if (name == "peppolFaktura") return form_->peppolInvoices;
     if (name == "forhandsFakturor") return form_->previewInvoices;
     if (name == "forhandsKundlista") return form_->previewCustomers;
     if (name == "senastePdf") return form_->openLastPdf;
@@ -118,10 +119,11 @@ class ProgramCommandsTest : public QObject {
 
   void everyCommandIsEnabledWithACompanyOpen() {
     QVERIFY(form_->buttonKonfig->isEnabled());
-    for (const char* name : {"plusgiroMenu", "postgiroMenu", "bankgiroMenu", "etikettMenu",
-                             "mnuRegKunder", "mnuRegFakturor", "etiketter1", "lista", "fakturor1",
-                             "fakturor", "sieExport", "epostaFaktura", "forhandsFakturor",
-                             "forhandsKundlista", "senastePdf", "forfallna", "paminnelser"})
+    for (const char* name :
+         {"plusgiroMenu", "postgiroMenu", "bankgiroMenu", "etikettMenu", "mnuRegKunder",
+          "mnuRegFakturor", "etiketter1", "lista", "fakturor1", "fakturor", "sieExport",
+          "epostaFaktura", "peppolFaktura", "forhandsFakturor", "forhandsKundlista", "senastePdf",
+          "forfallna", "paminnelser"})
       QVERIFY2(Action(name)->isEnabled(), name);
     QVERIFY(form_->reportsMenu->menuAction()->isEnabled());
     QVERIFY(form_->tbKund->isEnabled());

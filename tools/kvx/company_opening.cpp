@@ -4,15 +4,18 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <utility>
 
 #include "core/common/messages.h"
 #include "core/data/engine_calls.h"
 #include "core/data/index_rebuild.h"
+#include "core/data/register_ops.h"
 #include "core/data/restore.h"
 #include "core/engine/fileblock.h"
 #include "core/engine/status.h"
 #include "core/platform/codepage.h"
 #include "core/platform/file_env.h"
+#include "core/printing/invoice_printout.h"
 
 namespace kv::kvx {
 namespace {
@@ -205,6 +208,33 @@ int StderrInteraction::ShowMessageBox(const common::MessageBox& box) {
       break;
   }
   return common::IDOK;
+}
+
+bool NumberedInvoices(data::DataSession& s, int company, int year,
+                      const std::vector<std::string>& numbers, const char* command,
+                      std::vector<int32_t>* recs, std::ostream& err) {
+  std::vector<std::pair<std::string, int32_t>> invoices;
+  if (!WalkInKeyOrder(
+          s, &data::FaktSelect, data::FaktFileName(year, company),
+          [&](int32_t rc) { invoices.emplace_back(printing::Unpadded(s.faktura().fnr()), rc); },
+          err))
+    return false;
+  bool unknown = false;
+  for (const std::string& number : numbers) {
+    const std::string wanted = printing::Unpadded(platform::Utf8ToCp1252(number));
+    int32_t found = 0;
+    for (const auto& [fnr, rc] : invoices)
+      if (fnr == wanted) found = rc;
+    if (found == 0) {
+      err << "kvx " << command << ": faktura \"" << number << "\" finns inte bland företag "
+          << company << "s fakturor för år " << year << "\n";
+      unknown = true;
+    }
+    recs->push_back(found);
+  }
+  if (numbers.empty())
+    for (const auto& invoice : invoices) recs->push_back(invoice.second);
+  return !unknown;
 }
 
 }  // namespace kv::kvx

@@ -21,6 +21,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/common/user_interaction.h"
 #include "core/data/company_files.h"
@@ -95,6 +96,15 @@ using SelectFn = void (*)(data::DataSession&, data::FixtRtnTypes, std::string_vi
 // taken for the end of the file.
 bool WalkInKeyOrder(data::DataSession& s, SelectFn select, const std::string& name,
                     const std::function<void(int32_t)>& row, std::ostream& err);
+
+// The record numbers of the invoices of the open invoice file (company
+// `company`, year `year`) named in `numbers` (UTF-8, compared without the
+// blanks around them), in that order, or of every invoice in key order when
+// `numbers` is empty. False after a message ("kvx COMMAND: ...") when the
+// file cannot be walked or a number is not there.
+bool NumberedInvoices(data::DataSession& s, int company, int year,
+                      const std::vector<std::string>& numbers, const char* command,
+                      std::vector<int32_t>* recs, std::ostream& err);
 
 // The user interaction of the commands: boxes are written to standard error
 // and answered with the button that changes nothing (No to a question).

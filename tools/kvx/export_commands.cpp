@@ -17,6 +17,7 @@
 #include "core/settings/settings_store.h"
 #include "kvx/arguments.h"
 #include "kvx/csv.h"
+#include "kvx/peppol_command.h"
 
 namespace kv::kvx {
 namespace {
@@ -197,8 +198,9 @@ int ExportSie(const std::string& dir, int company, int year, const std::string& 
 int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   const char* command = "export";
   if (!args.empty() && args[0] == "sie") return RunExportSie(args, out, err);
+  if (!args.empty() && args[0] == "peppol") return RunExportPeppol(args, out, err);
   if (args.empty() || (args[0] != "customers" && args[0] != "invoices" && args[0] != "overdue")) {
-    err << "kvx export: ange customers, invoices, overdue eller sie (se kvx --help)\n";
+    err << "kvx export: ange customers, invoices, overdue, sie eller peppol (se kvx --help)\n";
     return kExitFailed;
   }
   const bool overdue = args[0] == "overdue";

@@ -5,7 +5,8 @@
 //
 //   kvx backup ...         maintenance_commands.h
 //   kvx check ...          check_commands.h
-//   kvx export ...         export_commands.h (customers, invoices, overdue, sie)
+//   kvx export ...         export_commands.h (customers, invoices, overdue, sie),
+//                          peppol_command.h (peppol)
 //   kvx import ...         import_commands.h
 //   kvx pdf ...            pdf_commands.h
 //   kvx restore ...        maintenance_commands.h
@@ -55,6 +56,11 @@ void PrintHelp() {
       "  kvx export sie DATAMAPP --company N --year ÅR UTFIL\n"
       "                           skriv företagets fakturor för året som SIE-fil (typ 4)\n"
       "                           till bokföringen; kontona tas ur KundVX64.ini\n"
+      "  kvx export peppol DATAMAPP --company N --year ÅR [--number NR]... --out MAPP\n"
+      "                           skriv fakturorna (alla, eller de numrerade) som e-fakturor\n"
+      "                           (Peppol BIS Billing 3.0) i MAPP, en fil per faktura;\n"
+      "                           en faktura som saknar något avvisas med vad som ska\n"
+      "                           fyllas i var\n"
       "  kvx import customers FIL DATAMAPP --company N [--partial]\n"
       "                           lägg till kunderna i en CSV-fil med exportens kolumner\n"
       "                           (FIL - läser standard in); avvisas någon rad läggs\n"
@@ -86,6 +92,8 @@ void PrintHelp() {
       "argument, filer som programmet har öppna eller som inte kan öppnas, läsas eller stängas).\n"
       "Slutstatus för export sie: 0 filen skriven, 1 avvisad (meddelande på standard fel,\n"
       "ingen fil skriven).\n"
+      "Slutstatus för export peppol: 0 alla skrivna, 1 några avvisades (var och en på\n"
+      "standard fel, de andra skrivna), 2 fel.\n"
       "Slutstatus för backup och restore: 0 klart, 2 fel (meddelande på standard fel).\n"
       "Slutstatus för pdf: 0 filerna skrivna (sökvägarna på standard ut), 1 avvisad\n"
       "(meddelande på standard fel, ingen PDF-fil kvar).");

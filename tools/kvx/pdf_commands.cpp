@@ -483,30 +483,9 @@ int PdfInvoices(const std::string& dir, int company, int year,
   if (!files.Open(dir, company, err) || !files.OpenYear(year, err)) return kExitPdfRefused;
   data::DataSession& s = files.s();
 
-  // Every invoice's number (without its blanks) and record.
-  std::vector<std::pair<std::string, int32_t>> invoices;
-  if (!WalkInKeyOrder(
-          s, &data::FaktSelect, data::FaktFileName(year, company),
-          [&](int32_t rc) { invoices.emplace_back(printing::Unpadded(s.faktura().fnr()), rc); },
-          err))
-    return kExitPdfRefused;
   std::vector<int32_t> recs;
-  bool unknown = false;
-  for (const std::string& number : numbers) {
-    const std::string wanted = printing::Unpadded(Utf8ToCp1252(number));
-    int32_t found = 0;
-    for (const auto& [fnr, rc] : invoices)
-      if (fnr == wanted) found = rc;
-    if (found == 0) {
-      err << "kvx pdf invoices: faktura \"" << number << "\" finns inte bland företag " << company
-          << "s fakturor för år " << year << "\n";
-      unknown = true;
-    }
-    recs.push_back(found);
-  }
-  if (unknown) return kExitPdfRefused;
-  if (numbers.empty())
-    for (const auto& invoice : invoices) recs.push_back(invoice.second);
+  if (!NumberedInvoices(s, company, year, numbers, "pdf invoices", &recs, err))
+    return kExitPdfRefused;
 
   const std::vector<std::string> written = WriteInvoices(s, setting, folder, recs, err);
   if (written.size() != recs.size()) return kExitPdfRefused;

@@ -104,4 +104,11 @@ std::string KronorText(int64_t ore) {
   return (negative ? "-" : "") + grouped + "," + char('0' + cents / 10) + char('0' + cents % 10);
 }
 
+std::string DigitsOf(std::string_view text) {
+  std::string digits;
+  for (char c : text)
+    if (c >= '0' && c <= '9') digits += c;
+  return digits;
+}
+
 }  // namespace kv::common

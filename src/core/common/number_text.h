@@ -39,4 +39,7 @@ std::string KronorText(int64_t ore);
 // spaces.
 std::string NumberTextFromUtf8(std::string_view utf8);
 
+// The digits 0-9 of `text` alone, in their order ("5050-1055" -> "50501055").
+std::string DigitsOf(std::string_view text);
+
 }  // namespace kv::common

@@ -106,6 +106,7 @@ void DoRemoval(const DataSession& s, int32_t a, std::string* deleted, std::strin
     DeleteBlock(s, KundFileName(c), deleted, failed);
     for (int year = 1; year <= kYears; ++year)
       DeleteBlock(s, FaktFileName(year, c), deleted, failed);
+    DeleteBlock(s, OwnStoreFileName(c), deleted, failed);
   }
   platform::Env* env = platform::CurrentEnv();
   if (a == 0) {

@@ -1,14 +1,13 @@
 #include "core/data/ocr_reference.h"
 
 #include "core/common/messages.h"
+#include "core/common/number_text.h"
 
 namespace kv::data {
 
 std::string OcrReference(std::string_view fnr, OcrMode mode) {
   if (mode != OcrMode::kCheckDigit && mode != OcrMode::kCheckAndLengthDigit) return {};
-  std::string digits;
-  for (char c : fnr)
-    if (c >= '0' && c <= '9') digits += c;
+  std::string digits = common::DigitsOf(fnr);
   if (digits.empty()) return {};
   if (mode == OcrMode::kCheckAndLengthDigit) digits += char('0' + (digits.size() + 2) % 10);
   if (digits.size() + 1 < kOcrMinDigits || digits.size() + 1 > kOcrMaxDigits) return {};

@@ -5,22 +5,16 @@
 #include <cstdio>
 
 #include "core/common/date_text.h"
+#include "core/common/number_text.h"
 #include "core/platform/codepage.h"
 
 namespace kv::printing {
 
 namespace {
 
-std::string Digits(std::string_view text) {
-  std::string out;
-  for (char c : text)
-    if (c >= '0' && c <= '9') out += c;
-  return out;
-}
-
 // A date yyyy-mm-dd as yyyymmdd; "" when it holds no such date.
 std::string CompactDate(std::string_view date) {
-  const std::string d = Digits(date.substr(0, 10));
+  const std::string d = common::DigitsOf(date.substr(0, 10));
   return d.size() == 8 ? d : std::string();
 }
 
@@ -76,7 +70,7 @@ std::string PaymentReference(const data::FakturaRec& faktura, data::OcrMode mode
 }
 
 std::string OrganisationNumber(std::string_view momsreg) {
-  std::string d = Digits(momsreg);
+  std::string d = common::DigitsOf(momsreg);
   if (d.size() == 12 && d.ends_with("01")) d.resize(10);
   if (d.size() != 10) return {};
   return d.substr(0, 6) + "-" + d.substr(6);
@@ -87,7 +81,8 @@ std::string BankQrText(const data::InfoRec& info, const data::FakturaRec& faktur
   const std::string amount = AmountToPay(faktura);
   const bool plusgiro = options.account == data::QrAccount::kPlusgiro;
   const std::string account = plusgiro ? info.EgetPG() : info.EgetBG();
-  if (options.qr != data::QrMode::kBank || amount.empty() || Digits(account).empty()) return {};
+  if (options.qr != data::QrMode::kBank || amount.empty() || common::DigitsOf(account).empty())
+    return {};
   auto text = [](const std::string& cp1252) { return JsonString(platform::Cp1252ToUtf8(cp1252)); };
   std::string json = "{\"uqr\":1,\"tp\":1,\"nme\":" + text(info.Company()) + ",\"cc\":\"SE\"";
   const std::string org = OrganisationNumber(info.momsreg());
@@ -104,7 +99,7 @@ std::string BankQrText(const data::InfoRec& info, const data::FakturaRec& faktur
 std::string SwishQrText(const data::InfoRec& info, const data::FakturaRec& faktura,
                         const data::PaymentOptions& options) {
   std::string amount = AmountToPay(faktura);
-  const std::string payee = Digits(info.swish());
+  const std::string payee = common::DigitsOf(info.swish());
   if (options.qr != data::QrMode::kSwish || amount.empty() || payee.empty()) return {};
   amount[amount.find('.')] = ',';
   const std::string message =

@@ -11,6 +11,7 @@
 #include "gui/invoicing/customer_dialog.h"
 #include "gui/invoicing/invoice_dialog.h"
 #include "gui/print/invoice_email.h"
+#include "gui/registers/peppol_export_command.h"
 
 namespace kv::registers {
 
@@ -130,6 +131,11 @@ TFakturaRegForm::TFakturaRegForm(QWidget* owner, data::DataSession& session)
     const std::vector<int32_t> recs = SelectedRecords();
     if (!recs.empty()) printing::EmailInvoices(s_, recs, this);
   });
+  peppol_action_ = new QAction("e-faktura (Peppol)...", this);
+  peppol_action_->setObjectName("peppolFakturaReg");
+  ERegListBox()->addAction(peppol_action_);
+  connect(peppol_action_, &QAction::triggered, this,
+          [this] { RunPeppolExport(this, s_, SelectedRecords()); });
 }
 
 std::vector<int32_t> TFakturaRegForm::SelectedRecords() const {

@@ -103,12 +103,16 @@ class TFakturaRegForm : public TERegFormDlg {
   // epostaFakturaReg): the selected invoices written as PDF files and handed
   // to the desktop's mail composer, as the main window's command does.
   QAction* emailAction() const { return email_action_; }
+  // "e-faktura (Peppol)..." beside it (peppolFakturaReg): the selected
+  // invoices as e-invoices in the text folder (peppol_export_command.h).
+  QAction* peppolAction() const { return peppol_action_; }
   // The records of the selected lines, in the list's order.
   std::vector<int32_t> SelectedRecords() const;
 
  private:
   data::DataSession& s_;
   QAction* email_action_;
+  QAction* peppol_action_;
 };
 
 // The main window's commands: when a company is open (for invoices: and a

@@ -161,6 +161,7 @@ void TMainForm::BuildMenus() {
   overdueListAction = NamedAction(reportsMenu, "forfallna", "förfallna fakturor");
   remindersAction = NamedAction(reportsMenu, "paminnelser", "påminnelser...");
   emailInvoices = NamedAction(reportsMenu, "epostaFaktura", "e-posta faktura...");
+  peppolInvoices = NamedAction(reportsMenu, "peppolFaktura", "e-faktura (Peppol)...");
   previewMenu = NamedMenu(this, "forhandsgranska", "förhandsgranska");
   previewInvoices = NamedAction(previewMenu, "forhandsFakturor", "fakturor");
   previewCustomers = NamedAction(previewMenu, "forhandsKundlista", "kundlista");
@@ -204,6 +205,8 @@ void TMainForm::BuildMenus() {
           [this] { RunWindow(commands_.reminders, false); });
   connect(emailInvoices, &QAction::triggered, this,
           [this] { RunWindow(commands_.email_invoices, false); });
+  connect(peppolInvoices, &QAction::triggered, this,
+          [this] { RunWindow(commands_.peppol_invoices, false); });
   connect(previewInvoices, &QAction::triggered, this,
           [this] { RunWindow(commands_.preview_invoices, false); });
   connect(previewCustomers, &QAction::triggered, this,
@@ -327,6 +330,7 @@ void TMainForm::RefreshState() {
   overdueListAction->setEnabled(Y && bool(commands_.overdue_list));
   remindersAction->setEnabled(Y && bool(commands_.reminders));
   emailInvoices->setEnabled(Y && bool(commands_.email_invoices));
+  peppolInvoices->setEnabled(Y && bool(commands_.peppol_invoices));
   previewInvoices->setEnabled(Y && bool(commands_.preview_invoices));
   previewCustomers->setEnabled(bool(commands_.preview_customers));
   openLastPdf->setEnabled(bool(commands_.open_last_pdf));

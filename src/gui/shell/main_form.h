@@ -80,6 +80,7 @@ class TMainForm : public TUlvoMainForm {
   QAction* overdueListAction;       // object name forfallna, "förfallna fakturor"
   QAction* remindersAction;         // object name paminnelser, "påminnelser..."
   QAction* emailInvoices;           // "e-posta faktura..."
+  QAction* peppolInvoices;          // "e-faktura (Peppol)..."
   QMenu* previewMenu;               // "förhandsgranska"
   QAction* previewInvoices;         // "fakturor"
   QAction* previewCustomers;        // "kundlista"

@@ -261,6 +261,9 @@ class CustomerInvoiceRegistersTest : public QObject {
       QVERIFY(form.ERegListBox()->actions().contains(form.emailAction()));
       QCOMPARE(form.emailAction()->objectName(), QString("epostaFakturaReg"));
       QCOMPARE(form.emailAction()->text(), QString("e-posta faktura..."));
+      QVERIFY(form.ERegListBox()->actions().contains(form.peppolAction()));
+      QCOMPARE(form.peppolAction()->objectName(), QString("peppolFakturaReg"));
+      QCOMPARE(form.peppolAction()->text(), QString("e-faktura (Peppol)..."));
       form.ERegListBox()->clearSelection();
       form.ERegListBox()->item(1)->setSelected(true);
       QCOMPARE(form.SelectedRecords(), std::vector<int32_t>{form.Line(1).therec.rec});
