@@ -152,6 +152,10 @@ struct CreditLink {
   bool whole = false;    // the whole invoice, not chosen lines
 };
 std::string InvoiceOwnerKey(int year, std::string_view fnr);
+// The line of a credit invoice that names the invoice it credits, its
+// first item line and on its printout: "Kreditering av faktura <number>"
+// (the number without the blanks around it).
+std::string CreditedInvoiceText(std::string_view credited);
 // The link of invoice `fnr` of year `year`, when it is a credit invoice.
 bool GetCreditLink(OwnStore& store, int year, std::string_view fnr, CreditLink& link);
 [[nodiscard]] bool PutCreditLink(OwnStore& store, int year, std::string_view fnr,
