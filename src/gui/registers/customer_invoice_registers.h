@@ -20,6 +20,7 @@
 #include <QDialog>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,8 @@ class TKundRegForm : public TERegFormDlg {
 
  private:
   data::DataSession& s_;
+  // The contact fields that the dialog's "mer..." changed, for AddRecSelect.
+  std::optional<data::CustomerContact> pending_contact_;
 };
 
 class TFakturaRegForm : public TERegFormDlg {
