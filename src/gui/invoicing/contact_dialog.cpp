@@ -64,10 +64,16 @@ bool TKontaktDlg::CheckField(int i) {
   const std::string problems[] = {EpostProblem(typed.epost), TelefonProblem(typed.telefon),
                                   OrgnrProblem(typed.orgnr), PeppolProblem(typed.peppol)};
   if (problems[i].empty()) {
-    statusBar->clearMessage();
+    // Only this field's own message goes; leaving a sound field keeps
+    // another field's.
+    if (shown_field_ == i) {
+      statusBar->clearMessage();
+      shown_field_ = -1;
+    }
     return true;
   }
   statusBar->showMessage(FromCp1252(problems[i]));
+  shown_field_ = i;
   return false;
 }
 
@@ -78,6 +84,7 @@ void TKontaktDlg::okButtonClick() {
   if (!problem.empty()) {
     QLineEdit* fields[] = {edEpost, edTelefon, edOrgnr, edPeppol};
     statusBar->showMessage(FromCp1252(problem));
+    shown_field_ = field;
     fields[field]->selectAll();
     fields[field]->setFocus();
     common::CurrentUserInteraction().Beep(440, 100);

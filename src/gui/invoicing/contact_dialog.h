@@ -39,6 +39,7 @@ class TKontaktDlg : public QDialog {
   bool CheckField(int i);
 
   data::CustomerContact contact_;
+  int shown_field_ = -1;  // the field whose problem the status line shows
 };
 
 }  // namespace kv::invoicing

@@ -15,6 +15,7 @@
 #include "gui/invoicing/customer_dialog.h"
 #include "gui/invoicing/invoice_dialog.h"
 #include "gui/print/invoice_email.h"
+#include "gui/registers/credit_dialog.h"
 
 namespace kv::registers {
 
@@ -144,6 +145,22 @@ TFakturaRegForm::TFakturaRegForm(QWidget* owner, data::DataSession& session)
   connect(email_action_, &QAction::triggered, this, [this] {
     const std::vector<int32_t> recs = SelectedRecords();
     if (!recs.empty()) printing::EmailInvoices(s_, recs, this);
+  });
+  credit_action_ = new QAction("kreditera...", this);
+  credit_action_->setObjectName("krediteraFakturaReg");
+  ERegListBox()->addAction(credit_action_);
+  connect(credit_action_, &QAction::triggered, this, [this] {
+    const std::vector<int32_t> recs = SelectedRecords();
+    if (recs.size() != 1) {
+      common::MsgBox(common::kCodeInfoBox,
+                     platform::Utf8ToCp1252("Välj en faktura att kreditera."));
+      return;
+    }
+    if (!CreditInvoiceCommand(this, s_, recs.front())) return;
+    ClearLines();
+    LoadList();
+    Repaint();
+    ShowCounts();
   });
 }
 

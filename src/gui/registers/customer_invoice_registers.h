@@ -106,12 +106,16 @@ class TFakturaRegForm : public TERegFormDlg {
   // epostaFakturaReg): the selected invoices written as PDF files and handed
   // to the desktop's mail composer, as the main window's command does.
   QAction* emailAction() const { return email_action_; }
+  // "kreditera..." in the same menu (krediteraFakturaReg): a credit invoice
+  // of the one selected invoice, whole or chosen lines (credit_dialog.h).
+  QAction* creditAction() const { return credit_action_; }
   // The records of the selected lines, in the list's order.
   std::vector<int32_t> SelectedRecords() const;
 
  private:
   data::DataSession& s_;
   QAction* email_action_;
+  QAction* credit_action_;
 };
 
 // The main window's commands: when a company is open (for invoices: and a
