@@ -50,6 +50,8 @@ TKontaktDlg::TKontaktDlg(QWidget* owner, const data::CustomerContact& contact)
   }
   connect(okButton, &QPushButton::clicked, this, [this] { okButtonClick(); });
   connect(cancelButton, &QPushButton::clicked, this, [this] { reject(); });
+  // Room for the longest message on the status line.
+  setMinimumWidth(440);
   shell::ScaleWindow(this);
   edEpost->setFocus();
 }
