@@ -289,8 +289,8 @@ void RegisterShots(TMainForm& main_form, data::DataSession& files, const QDir& o
     invoicing::TKundDlgForm dlg(&main_form, false, files);
     Save(&dlg, out, "TKundDlgForm");
     // Its "mer..." page, with a refused organisation number.
-    invoicing::TKontaktDlg contact(&dlg, {"info@berg.se", "08-123 45 67", "556732-1708",
-                                          "0007:5567321707"});
+    invoicing::TKontaktDlg contact(
+        &dlg, {"info@berg.se", "08-123 45 67", "556732-1708", "0007:5567321707"});
     contact.okButtonClick();
     Save(&contact, out, "TKontaktDlg");
   }
