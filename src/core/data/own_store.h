@@ -32,7 +32,9 @@
 //   'K' a customer's contact fields; owner: the customer's record number in
 //       the customer file, 8 decimal digits ("00000012"). Tags: 1 e-mail
 //       address, 2 telephone number, 3 organisation number, 4 Peppol id
-//       ("scheme:id", "0007:5567321707").
+//       ("scheme:id", "0007:5567321707"). The index rebuild of the customer
+//       file, which renumbers the customers, moves these entries to the
+//       new numbers (one operation, once the customer file stands rebuilt).
 //   'C' a credit invoice's link; owner: the credit invoice's year (2 digits)
 //       and its number (fnr): "01" + "1043". Tags: 1 the number of the
 //       invoice it credits, 2 "1" when it credits the whole invoice, "0"
