@@ -61,6 +61,18 @@ TEST_F(OwnStoreTest, EntriesStandThroughAReopeningAndWalkInKeyOrder) {
   EXPECT_EQ(engine::UsedRecs(s().own_store().file()), 2);
 }
 
+// A deleted customer's contact fields go with it: a new customer given its
+// freed slot starts without them.
+TEST_F(OwnStoreTest, DeletedCustomersContactGoesWithIt) {
+  StartWithCompany();
+  const int32_t rec = AddCustomer("Borta AB");
+  ASSERT_TRUE(PutCustomerContact(s().own_store(), rec, {"borta@firma.se", "", "", ""}));
+  KundDelete(s(), RcRtn, "", rec, Removal::kKeysAndRecord);
+  ASSERT_TRUE(engine::IsamSucceeded());
+  EXPECT_EQ(AddCustomer("Ny AB"), rec);
+  EXPECT_EQ(GetCustomerContact(s().own_store(), rec), CustomerContact{});
+}
+
 TEST_F(OwnStoreTest, UnsoundRecordsReadAsAbsent) {
   OwnEntry e;
   e.kind = 'K';
