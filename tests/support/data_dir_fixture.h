@@ -9,8 +9,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,6 +31,7 @@
 #include "core/engine/status.h"
 #include "core/platform/codepage.h"
 #include "core/platform/file_env.h"
+#include "support/dying_env.h"
 #include "support/no_flush_env.h"
 #include "support/scripted_user_interaction.h"
 
@@ -92,6 +98,28 @@ class DataDirTest : public ::testing::Test {
     s().OpenInfoBase();
     s().SelectSavedCompany();
   }
+  // Runs `op` in a child process on a session started there, under an Env
+  // that kills the child at its changing file call `n` counted from the
+  // start of `op` (0: never). 0 when the child was killed, else its exit
+  // status: 3 when `op` returned true, 5 when false.
+  int RunDyingAt(int n, const std::function<bool(data::DataSession&)>& op) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      kv::test::DyingEnv dying(&no_flush_);
+      platform::SetCurrentEnv(&dying);
+      NewSession();
+      Start();
+      dying.calls = 0;
+      dying.die_at = n;
+      _exit(op(s()) ? 3 : 5);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
   void Stop() {
     s().CloseCompany();
     s().CloseInfoBase();

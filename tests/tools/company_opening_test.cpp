@@ -95,7 +95,7 @@ TEST_F(KvxDataTest, BadArgumentsAndMissingFilesChangeNothing) {
     const char* err;
   } imports[] = {
       {"", "filen är tom"},
-      {"Company,Telefon\nA,1\n", "okänd kolumn \"Telefon\""},
+      {"Company,Fax\nA,1\n", "okänd kolumn \"Fax\""},
       {"KundNr,referens\n1,A\n", "saknar kolumnen \"Company\""},
       {"Company,company\nA,B\n", "finns två gånger"},
   };

@@ -15,12 +15,12 @@ TEST_F(KvxDataTest, ExportsCustomersInKeyOrderWithEveryField) {
   std::string csv = ExportCustomersOf(1);
   EXPECT_EQ(csv,
             "post,KundNr,Company,adress1,adress2,adress3,adress4,adress5,egetPg,egetBG,momsreg,"
-            "kredit,debet,nfakturorb,nfakturoro,referens\n"
+            "kredit,debet,nfakturorb,nfakturoro,referens,epost,telefon,orgnr,peppol\n"
             "1,K-17,Berg AB,Storgatan 1,123 45 Ödeshög,,,SVERIGE,12345-6,5050-1055,"
-            "SE556036079301,443.75,1250.00,1,1,Åsa Öberg\n"
-            "4,00000004,Föreningen,,,,,,,,,0.00,0.00,0,0,\n"
-            "2,00000002,\"Ågren, \"\"Kalle\"\"\",,,,,,,,,0.00,123.45,0,1,\n"
-            "3,00000003,ÖSTRA IF,,,,,,,,,0.00,0.00,0,0,\n");
+            "SE556036079301,443.75,1250.00,1,1,Åsa Öberg,,,,\n"
+            "4,00000004,Föreningen,,,,,,,,,0.00,0.00,0,0,,,,,\n"
+            "2,00000002,\"Ågren, \"\"Kalle\"\"\",,,,,,,,,0.00,123.45,0,1,,,,,\n"
+            "3,00000003,ÖSTRA IF,,,,,,,,,0.00,0.00,0,0,,,,,\n");
 
   // --out writes the same text to a file and nothing to standard output.
   std::string out, err;

@@ -46,6 +46,45 @@ TEST_F(KvxDataTest, RoundTripIntoAnEmptyCompanyGivesTheSameCustomers) {
   EXPECT_TRUE(CustomerFound(W("Ågren, \"Kalle\"")));
 }
 
+// The contact columns: optional, checked, kept in the own store (made only
+// when a row has one) and exported again.
+TEST_F(KvxDataTest, ContactColumnsAreCheckedStoredAndExported) {
+  MakeFixture();
+  std::string report, err;
+  ASSERT_EQ(Import("Company\nUtan Kontakt\n", 2, &report, &err), kExitOk) << report << err;
+  EXPECT_FALSE(data::test::fs::exists(data::test::fs::path(dir_) / "Egna02.DAT") ||
+               data::test::fs::exists(data::test::fs::path(dir_) / "Egna02.Dat"));
+
+  const struct {
+    const char* row;
+    const char* why;
+  } refused[] = {
+      {"X1,inte-en-adress,,,", "E-postadressen"}, {"X2,a@b.se,12ab,,", "Telefonnumret"},
+      {"X3,,,556732-1708,", "kontrollsiffra"},    {"X4,,,55673217,", "tio siffror"},
+      {"X5,,,,5567321707", "Peppol-id"},          {"X6,\"a@b.se,c@d.se\",,,", "E-postadressen"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.row);
+    EXPECT_EQ(Import(std::string("Company,epost,telefon,orgnr,peppol\n") + r.row + "\n", 2, &report,
+                     &err),
+              kExitRowsRefused);
+    EXPECT_NE(report.find(r.why), std::string::npos) << report;
+  }
+  ASSERT_EQ(Import("Company,epost,telefon,orgnr,peppol\n"
+                   "Med Kontakt,info@kontakt.se,+46 8-123 45 67,556732-1707,0007:5567321707\n",
+                   2, &report, &err),
+            kExitOk)
+      << report << err;
+  const Table t = Parse(ExportCustomersOf(2));
+  ASSERT_EQ(t.rows.size(), 2u);
+  EXPECT_EQ(t.rows[0].at("Company"), "Med Kontakt");
+  EXPECT_EQ(t.rows[0].at("epost"), "info@kontakt.se");
+  EXPECT_EQ(t.rows[0].at("telefon"), "+46 8-123 45 67");
+  EXPECT_EQ(t.rows[0].at("orgnr"), "556732-1707");
+  EXPECT_EQ(t.rows[0].at("peppol"), "0007:5567321707");
+  EXPECT_EQ(t.rows[1].at("epost"), "");
+}
+
 // With --partial the rows accepted are added and the others refused.
 TEST_F(KvxDataTest, ImportRefusesDuplicatesAndMalformedRowsWhole) {
   MakeFixture();

@@ -6,6 +6,7 @@
 
 #include "core/common/date_text.h"
 #include "core/data/company_files.h"
+#include "core/data/own_store.h"
 #include "core/data/payment_options.h"
 #include "core/data/program_ini.h"
 #include "core/data/records.h"
@@ -37,13 +38,15 @@ std::string Amount(double v) {
   return text == "-0.00" ? "0.00" : text;
 }
 
-std::vector<std::string> CustomerRow(int32_t rec, const KundRec& k) {
+std::vector<std::string> CustomerRow(int32_t rec, const KundRec& k,
+                                     const data::CustomerContact& c) {
   data::TAdress a = k.adress();
   std::vector<std::string> row = {Int(rec), U(k.KundNr()), U(k.Company())};
   for (int line = 1; line <= data::TAdress::kLines; ++line) row.push_back(U(a.line(line)));
   for (const std::string& t :
        {U(k.egetPg()), U(k.egetBG()), U(k.momsreg()), Amount(k.kredit()), Amount(k.debet()),
-        Int(k.nfakturorb()), Int(k.nfakturoro()), U(k.referens())}) {
+        Int(k.nfakturorb()), Int(k.nfakturoro()), U(k.referens()), U(c.epost), U(c.telefon),
+        U(c.orgnr), U(c.peppol)}) {
     row.push_back(t);
   }
   return row;
@@ -89,9 +92,9 @@ int RunExportSie(const std::vector<std::string>& args, std::ostream& out, std::o
 }  // namespace
 
 std::vector<std::string> CustomerColumns() {
-  return {"post",    "KundNr",     "Company",    "adress1", "adress2", "adress3",
-          "adress4", "adress5",    "egetPg",     "egetBG",  "momsreg", "kredit",
-          "debet",   "nfakturorb", "nfakturoro", "referens"};
+  return {"post",       "KundNr",   "Company", "adress1", "adress2", "adress3", "adress4",
+          "adress5",    "egetPg",   "egetBG",  "momsreg", "kredit",  "debet",   "nfakturorb",
+          "nfakturoro", "referens", "epost",   "telefon", "orgnr",   "peppol"};
 }
 
 std::vector<std::string> InvoiceColumns() {
@@ -115,7 +118,10 @@ int ExportCustomers(const std::string& dir, int company, std::string* csv, std::
   std::string text = CsvLine(CustomerColumns());
   bool ok = WalkInKeyOrder(
       s, &data::KundSelect, data::KundFileName(company),
-      [&](int32_t rc) { text += CsvLine(CustomerRow(rc, s.kund())); }, err);
+      [&](int32_t rc) {
+        text += CsvLine(CustomerRow(rc, s.kund(), data::GetCustomerContact(s.own_store(), rc)));
+      },
+      err);
   if (!files.Close(&err) || !ok) return kExitFailed;
   *csv = std::move(text);
   return kExitOk;

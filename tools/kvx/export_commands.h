@@ -16,7 +16,9 @@
 // `post` is the record number, which an invoice's `kundrec` refers to.
 //
 //   customers: post, KundNr, Company, adress1..adress5, egetPg, egetBG,
-//              momsreg, kredit, debet, nfakturorb, nfakturoro, referens
+//              momsreg, kredit, debet, nfakturorb, nfakturoro, referens,
+//              epost, telefon, orgnr, peppol (the contact fields of the
+//              company's own store, core/data/own_store.h; empty when none)
 //   invoices:  post, fnr, tDatum, fDatum, then for each item line k = 1..13
 //              txtk, nnk, apricek, totpricek, then frakt, faktavg, cents,
 //              insurance, momsk, totalx, totals, kundrec, betald, ocr

@@ -17,11 +17,13 @@
 #include "core/data/engine_calls.h"
 #include "core/data/ocr_reference.h"
 #include "core/data/operation_log.h"
+#include "core/data/own_store.h"
 #include "core/data/payment_options.h"
 #include "core/data/program_ini.h"
 #include "core/data/records.h"
 #include "core/data/register_ops.h"
 #include "core/engine/status.h"
+#include "core/invoicing/contact_check.h"
 #include "core/invoicing/customer_editing.h"
 #include "core/invoicing/invoice_arithmetic.h"
 #include "core/invoicing/invoice_editing.h"
@@ -59,6 +61,9 @@ struct TextColumn {
   // holds one of the OEM letters (address line 5 is left alone).
   bool converted_on_read;
   void (*set)(KundRec&, std::string_view);
+  // The contact columns, kept in the company's own store, with their check.
+  void (*set_contact)(data::CustomerContact&, std::string_view) = nullptr;
+  std::string (*check)(std::string_view) = nullptr;
 };
 
 const TextColumn kTextColumns[] = {
@@ -73,6 +78,18 @@ const TextColumn kTextColumns[] = {
     {"egetBG", 14, true, [](KundRec& k, std::string_view t) { k.set_egetBG(t); }},
     {"momsreg", 18, true, [](KundRec& k, std::string_view t) { k.set_momsreg(t); }},
     {"referens", 22, true, [](KundRec& k, std::string_view t) { k.set_referens(t); }},
+    {"epost", 80, false, nullptr,
+     [](data::CustomerContact& c, std::string_view t) { c.epost = std::string(t); },
+     invoicing::EpostProblem},
+    {"telefon", 30, false, nullptr,
+     [](data::CustomerContact& c, std::string_view t) { c.telefon = std::string(t); },
+     invoicing::TelefonProblem},
+    {"orgnr", 11, false, nullptr,
+     [](data::CustomerContact& c, std::string_view t) { c.orgnr = std::string(t); },
+     invoicing::OrgnrProblem},
+    {"peppol", 60, false, nullptr,
+     [](data::CustomerContact& c, std::string_view t) { c.peppol = std::string(t); },
+     invoicing::PeppolProblem},
 };
 constexpr int kCompanyColumn = 1;
 
@@ -241,6 +258,13 @@ CheckedRow CheckRow(const ImportLayout& layout, const CsvRecord& header, const C
         return checked;
       }
     }
+    if (col.check) {
+      const std::string problem = col.check(text);
+      if (!problem.empty()) {
+        why = "kolumnen " + std::string(col.name) + ": " + U(problem);
+        return checked;
+      }
+    }
     if (j == kCompanyColumn) name = text;
     texts.emplace_back(j, std::move(text));
   }
@@ -261,11 +285,20 @@ CheckedRow CheckRow(const ImportLayout& layout, const CsvRecord& header, const C
 std::string AddRow(DataSession& s, const CheckedRow& row, int32_t* rec) {
   // As the customer register adds a customer.
   data::PrepareNewKund(s);
-  for (const auto& [j, text] : row.texts) kTextColumns[j].set(s.kund(), text);
+  data::CustomerContact contact;
+  for (const auto& [j, text] : row.texts) {
+    if (kTextColumns[j].set) kTextColumns[j].set(s.kund(), text);
+    if (kTextColumns[j].set_contact) kTextColumns[j].set_contact(contact, text);
+  }
   common::MyMsg().Assign("");
   *rec = 0;
+  // The customer and its contact fields are one operation.
+  data::OperationBatch op(s);
   data::KundAdd(s, data::RecordEdit::kNew, *rec);
-  if (engine::IsamSucceeded()) return {};
+  if (engine::IsamSucceeded() && data::PutCustomerContact(s.own_store(), *rec, contact) &&
+      op.Commit()) {
+    return {};
+  }
   // A customer whose key could not be added was taken back whole.
   return common::MyMsg().size() > 0 ? U(common::MyMsg().str()) : EngineFailureText();
 }

@@ -5,6 +5,7 @@
 //
 //   kvx backup ...         maintenance_commands.h
 //   kvx check ...          check_commands.h
+//   kvx credit ...         credit_commands.h
 //   kvx export ...         export_commands.h (customers, invoices, overdue, sie),
 //                          peppol_command.h (peppol)
 //   kvx import ...         import_commands.h
@@ -22,6 +23,7 @@
 #include "core/common/version.h"
 #include "kvx/check_commands.h"
 #include "kvx/company_opening.h"
+#include "kvx/credit_commands.h"
 #include "kvx/export_commands.h"
 #include "kvx/import_commands.h"
 #include "kvx/maintenance_commands.h"
@@ -46,6 +48,11 @@ void PrintHelp() {
       "                           spelar upp en journal som behöver det och bygger om\n"
       "                           kund- och fakturafiler vars index inte stämmer eller\n"
       "                           är skadat, avkortat, tomt eller saknas\n"
+      "  kvx credit DATAMAPP --company N --year ÅR --number NR [--line K]...\n"
+      "                           gör en kreditfaktura av fakturan NR: hela, eller raderna\n"
+      "                           K (1-13), med beloppen negativa och första raden\n"
+      "                           \"Kreditering av faktura NR\"; en helt krediterad faktura\n"
+      "                           och dess kreditfaktura markeras betalda\n"
       "  kvx export customers DATAMAPP --company N [--out FIL]\n"
       "                           skriv företagets kunder som CSV (UTF-8), i namnordning\n"
       "  kvx export invoices DATAMAPP --company N --year ÅR [--out FIL]\n"
@@ -94,6 +101,8 @@ void PrintHelp() {
       "ingen fil skriven).\n"
       "Slutstatus för export peppol: 0 alla skrivna, 1 några avvisades (var och en på\n"
       "standard fel, de andra skrivna), 2 fel.\n"
+      "Slutstatus för credit: 0 kreditfakturan gjord (numret på standard ut), 2 avvisad\n"
+      "(meddelande på standard fel, inget ändrat).\n"
       "Slutstatus för backup och restore: 0 klart, 2 fel (meddelande på standard fel).\n"
       "Slutstatus för pdf: 0 filerna skrivna (sökvägarna på standard ut), 1 avvisad\n"
       "(meddelande på standard fel, ingen PDF-fil kvar).");
@@ -122,11 +131,9 @@ int main(int argc, char** argv) {
   const struct {
     const char* name;
     Command run;
-  } commands[] = {{"export", kv::kvx::RunExport},
-                  {"import", kv::kvx::RunImport},
-                  {"backup", kv::kvx::RunBackup},
-                  {"restore", kv::kvx::RunRestore},
-                  {"pdf", kv::kvx::RunPdf}};
+  } commands[] = {{"export", kv::kvx::RunExport},   {"import", kv::kvx::RunImport},
+                  {"credit", kv::kvx::RunCredit},   {"backup", kv::kvx::RunBackup},
+                  {"restore", kv::kvx::RunRestore}, {"pdf", kv::kvx::RunPdf}};
   for (const auto& command : commands) {
     if (std::strcmp(argv[1], command.name) != 0) continue;
     int status = command.run(std::vector<std::string>(argv + 2, argv + argc), std::cout, std::cerr);

@@ -40,6 +40,7 @@
 #include "core/settings/settings_store.h"
 #include "gui/giro/giro_dialogs.h"
 #include "gui/giro/giro_register_form.h"
+#include "gui/invoicing/contact_dialog.h"
 #include "gui/invoicing/customer_dialog.h"
 #include "gui/invoicing/invoice_dialog.h"
 #include "gui/labels/label_dialog.h"
@@ -287,6 +288,11 @@ void RegisterShots(TMainForm& main_form, data::DataSession& files, const QDir& o
     data::KundSelect(files, data::RcRtn, "", customer, exists, file_end);
     invoicing::TKundDlgForm dlg(&main_form, false, files);
     Save(&dlg, out, "TKundDlgForm");
+    // Its "mer..." page, with a refused organisation number.
+    invoicing::TKontaktDlg contact(
+        &dlg, {"info@berg.se", "08-123 45 67", "556732-1708", "0007:5567321707"});
+    contact.okButtonClick();
+    Save(&contact, out, "TKontaktDlg");
   }
   PickShot pick(out);
   registers::SetProgramPickWindow(&pick);

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -13,6 +14,8 @@
 #include "core/common/messages.h"
 #include "core/data/build_files.h"
 #include "core/data/engine_calls.h"
+#include "core/data/operation_log.h"
+#include "core/data/own_store.h"
 #include "core/data/records.h"
 #include "core/data/register_ops.h"
 #include "core/engine/status.h"
@@ -399,6 +402,39 @@ bool RelinkInvoices(DataSession& s, int c, const std::vector<int32_t>& map) {
   }
   return true;
 }
+// Gives the contact fields of company c's own store (own_store.h) the new
+// numbers of their customers (map), dropping those of numbers that named no
+// customer in use; one operation of the operation log, run once the
+// customer file stands rebuilt.
+bool RelinkContacts(DataSession& s, int c, const std::vector<int32_t>& map) {
+  OwnStore store;
+  if (!store.Open(s.settings().data_dir(), c)) return false;
+  if (!store.is_open()) return true;
+  std::vector<OwnEntry> moved;
+  std::vector<std::string> gone;
+  const bool walked = store.Walk(char(OwnKind::kCustomerContact), [&](const OwnEntry& e) {
+    const int32_t k = std::atoi(e.owner.c_str());
+    const int32_t now = k >= 1 && size_t(k) < map.size() ? map[size_t(k)] : 0;
+    if (now == k) return true;
+    gone.push_back(e.owner);
+    if (now != 0) {
+      moved.push_back(e);
+      moved.back().owner = CustomerOwnerKey(now);
+    }
+    return true;
+  });
+  if (!walked) return false;
+  if (gone.empty()) return true;
+  OperationBatch op(s.settings().data_dir());
+  for (const std::string& owner : gone) {
+    if (!store.Delete(char(OwnKind::kCustomerContact), owner)) return false;
+  }
+  for (const OwnEntry& e : moved) {
+    if (!store.Put(e)) return false;
+  }
+  return op.Commit();
+}
+
 }  // namespace
 
 void DuplicateNumbers::Note(const char* what, const std::string& value, int32_t rec) {
@@ -482,6 +518,9 @@ void RebuildIndexes(DataSession& s, MaintenanceUi& ui) {
       if (BuildFromTemp<KundRec>(s, ui, kund, &map, &duplicates) && RelinkInvoices(s, c, map)) {
         DeleteTemp(s, kund);
         rebuilt = kund;
+        // A failure leaves the contact fields under the old numbers, told
+        // with the rebuild's outcome.
+        if (!RelinkContacts(s, c, map)) all_rebuilt = false;
       } else {
         AbandonRebuild(s, kund, EngineFailureText());
         all_rebuilt = false;

@@ -283,6 +283,13 @@ std::string InvoiceOwnerKey(int year, std::string_view fnr) {
   return common::ZeroPadInt(year, 2) + std::string(fnr);
 }
 
+std::string CreditedInvoiceText(std::string_view credited) {
+  const size_t b = credited.find_first_not_of(' ');
+  const size_t e = credited.find_last_not_of(' ');
+  const std::string_view number = b == std::string_view::npos ? "" : credited.substr(b, e - b + 1);
+  return "Kreditering av faktura " + std::string(number);
+}
+
 bool GetCreditLink(OwnStore& store, int year, std::string_view fnr, CreditLink& link) {
   OwnEntry e;
   if (!store.Get(char(OwnKind::kCreditLink), InvoiceOwnerKey(year, fnr), e)) return false;

@@ -32,7 +32,9 @@
 //   'K' a customer's contact fields; owner: the customer's record number in
 //       the customer file, 8 decimal digits ("00000012"). Tags: 1 e-mail
 //       address, 2 telephone number, 3 organisation number, 4 Peppol id
-//       ("scheme:id", "0007:5567321707").
+//       ("scheme:id", "0007:5567321707"). The index rebuild of the customer
+//       file, which renumbers the customers, moves these entries to the
+//       new numbers (one operation, once the customer file stands rebuilt).
 //   'C' a credit invoice's link; owner: the credit invoice's year (2 digits)
 //       and its number (fnr): "01" + "1043". Tags: 1 the number of the
 //       invoice it credits, 2 "1" when it credits the whole invoice, "0"
@@ -152,6 +154,10 @@ struct CreditLink {
   bool whole = false;    // the whole invoice, not chosen lines
 };
 std::string InvoiceOwnerKey(int year, std::string_view fnr);
+// The line of a credit invoice that names the invoice it credits, its
+// first item line and on its printout: "Kreditering av faktura <number>"
+// (the number without the blanks around it).
+std::string CreditedInvoiceText(std::string_view credited);
 // The link of invoice `fnr` of year `year`, when it is a credit invoice.
 bool GetCreditLink(OwnStore& store, int year, std::string_view fnr, CreditLink& link);
 [[nodiscard]] bool PutCreditLink(OwnStore& store, int year, std::string_view fnr,

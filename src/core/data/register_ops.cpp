@@ -7,6 +7,7 @@
 #include "core/data/customer_invoices.h"
 #include "core/data/engine_calls.h"
 #include "core/data/operation_log.h"
+#include "core/data/own_store.h"
 #include "core/data/record_add.h"
 #include "core/engine/status.h"
 #include "core/platform/codepage.h"
@@ -390,7 +391,11 @@ void KundDelete(DataSession& s, FixtRtnTypes verb, std::string_view key, int32_t
     return;
   }
   OperationBatch op(s);
-  if (!LoggedDeleteKey(fb, rec, on_disk.Company()) || !LoggedDeleteRec(fb, rec) || !op.Commit()) {
+  // Its contact fields go with it, so that a customer given the freed slot
+  // does not inherit them.
+  if (!LoggedDeleteKey(fb, rec, on_disk.Company()) || !LoggedDeleteRec(fb, rec) ||
+      !s.own_store().Delete(char(OwnKind::kCustomerContact), CustomerOwnerKey(rec)) ||
+      !op.Commit()) {
     return;
   }
   s.state().curKund = 0;

@@ -79,14 +79,26 @@ class FormWriter {
 // One job: the title, a rule, the form and its QR code. True when the user
 // cancelled it.
 bool PrintInvoiceJob(PrintEngine& e, const data::InfoRec& info, data::FakturaRec& faktura,
-                     const data::KundRec& kund, int copy, const data::PaymentOptions& payment) {
+                     const data::KundRec& kund, int copy, const data::PaymentOptions& payment,
+                     std::string_view credited) {
   e.printtitle(InvoiceTitle(faktura));
   e.printrule();
-  PrintInvoiceForm(e, info, faktura, kund, copy, payment);
+  PrintInvoiceForm(e, info, faktura, kund, copy, payment, credited);
   PrintPaymentQr(e, info, faktura, payment);
   const bool aborted = e.praborted();
   e.printpictures();
   return aborted;
+}
+
+// The number of the invoice that the working invoice credits, from the
+// company's own store; empty for any other invoice.
+std::string CreditedByWorkingInvoice(data::DataSession& s) {
+  data::CreditLink link;
+  if (!IsCreditInvoice(s.faktura()) ||
+      !data::GetCreditLink(s.own_store(), s.info().bokfval(), s.faktura().fnr(), link)) {
+    return {};
+  }
+  return link.credited;
 }
 
 // The company's payment options, from the data directory's KundVX64.ini.
@@ -216,7 +228,7 @@ void PrintInvoiceForm(PrintEngine& e, const data::InfoRec& info, data::FakturaRe
   faktura.set_fDatum(due);
   w.Room();
   if (credit) {
-    if (!credited.empty()) w.AtCol(3, CreditedInvoiceText(credited));
+    if (!credited.empty()) w.AtCol(3, data::CreditedInvoiceText(credited));
   } else if (!paid) {
     w.AtCol(3, "F\xF6rfallodag: " + due);
   }
@@ -380,10 +392,6 @@ std::string InvoiceTitle(const data::FakturaRec& faktura) {
   return faktura.betald() ? "kvitto." : "faktura.";
 }
 
-std::string CreditedInvoiceText(std::string_view credited) {
-  return "Kreditering av faktura " + Unpadded(credited);
-}
-
 std::string InvoiceDocumentName(const data::FakturaRec& faktura, const data::KundRec& kund) {
   std::string name = IsCreditInvoice(faktura) ? "Kreditfaktura"
                      : faktura.betald()       ? "Kvitto"
@@ -430,7 +438,8 @@ int32_t PrintInvoices(data::DataSession& s, PrintEngine& e, const framework::Skr
       e.showprogress(i, n);
       e.showstatus2("cpy:" + RightInt(k, 3) + " [" + RightInt(copies, 3) + "]");
       e.showstatus3(Quoted(s.kund().Company()));
-      aborted = PrintInvoiceJob(e, s.info(), s.faktura(), s.kund(), k, payment);
+      aborted = PrintInvoiceJob(e, s.info(), s.faktura(), s.kund(), k, payment,
+                                CreditedByWorkingInvoice(s));
       e.printerexit(0);
       ++jobs;
     } while (k < copies && !aborted);
@@ -475,7 +484,8 @@ int32_t PrintCustomerInvoices(data::DataSession& s, PrintEngine& e,
         if (e.printerinit(kInvoiceJobTitle, profile, owner)) {
           e.showstatus1("fakturor");
           e.showstatus2(Quoted(s.kund().Company()));
-          aborted = PrintInvoiceJob(e, s.info(), s.faktura(), s.kund(), 1, payment);
+          aborted = PrintInvoiceJob(e, s.info(), s.faktura(), s.kund(), 1, payment,
+                                    CreditedByWorkingInvoice(s));
           e.printerexit(0);
           ++jobs;
         }

@@ -91,9 +91,6 @@ inline constexpr const char* kCreditedLabel = " KREDITERAT ";
 // The centred title of an invoice's job: "faktura.", "kvitto." for a paid
 // invoice, kCreditInvoiceTitle for a credit invoice.
 std::string InvoiceTitle(const data::FakturaRec& faktura);
-// The line of a credit invoice that names the invoice it credits:
-// "Kreditering av faktura <number>".
-std::string CreditedInvoiceText(std::string_view credited);
 
 // The name of an invoice's document when it is written to a file: "Faktura
 // <invoice number> <customer name>", "Kvitto ..." for a paid invoice,

@@ -8,6 +8,7 @@
 
 #include "core/common/messages.h"
 #include "core/common/user_interaction.h"
+#include "gui/invoicing/contact_dialog.h"
 #include "gui/widgets/address_dialog.h"
 #include "gui/widgets/dialog_parts.h"
 #include "gui/widgets/form_scale.h"
@@ -56,6 +57,11 @@ TKundDlgForm::TKundDlgForm(QWidget* owner, bool add, data::DataSession& data)
   okButton = buttons.ok;
   cancelButton = buttons.cancel;
   statusBar = shell::AddStatusBar(this);
+  merButton = new QPushButton("mer...", this);
+  merButton->setObjectName("merButton");
+  merButton->setToolTip("e-post, telefon, organisationsnummer och Peppol-id");
+  merButton->setStatusTip(merButton->toolTip());
+  if (!add) contact_ = data::GetCustomerContact(data.own_store(), data.state().curKund);
 
   auto* top = new QFormLayout;
   top->addRow("kundnummer", edNummer);
@@ -85,13 +91,16 @@ TKundDlgForm::TKundDlgForm(QWidget* owner, bool add, data::DataSession& data)
   main->addWidget(address);
   main->addWidget(giro);
   main->addWidget(inv);
-  main->addLayout(shell::OkCancelRow(buttons));
+  QHBoxLayout* row = shell::OkCancelRow(buttons);
+  row->insertWidget(0, merButton);
+  main->addLayout(row);
   main->addWidget(statusBar);
 
   FillControls();
   connect(okButton, &QPushButton::clicked, this, [this] { okButtonClick(); });
   connect(cancelButton, &QPushButton::clicked, this, [this] { reject(); });
   connect(adressButton, &QPushButton::clicked, this, [this] { adressButtonClick(); });
+  connect(merButton, &QPushButton::clicked, this, [this] { merButtonClick(); });
   shell::ScaleWindow(this);
   edklubb->setFocus();
 }
@@ -133,6 +142,13 @@ void TKundDlgForm::okButtonClick() {
     return;
   }
   accept();
+}
+
+void TKundDlgForm::merButtonClick() {
+  TKontaktDlg dlg(this, contact_);
+  if (dlg.exec() != QDialog::Accepted || dlg.contact() == contact_) return;
+  contact_ = dlg.contact();
+  contact_changed_ = true;
 }
 
 void TKundDlgForm::adressButtonClick() {

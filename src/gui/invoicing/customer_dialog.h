@@ -25,7 +25,14 @@ class TKundDlgForm : public QDialog {
 
   void okButtonClick();
   void adressButtonClick();
+  // "mer...": the contact fields' page (contact_dialog.h).
+  void merButtonClick();
   bool adding() const { return editor_.adding(); }
+  // The contact fields as shown (the stored ones, or as changed through
+  // "mer..."), and whether "mer..." changed them; the register stores them
+  // with the customer.
+  const data::CustomerContact& contact() const { return contact_; }
+  bool contact_changed() const { return contact_changed_; }
 
   QLineEdit* edNummer;
   QLineEdit* edklubb;
@@ -34,6 +41,7 @@ class TKundDlgForm : public QDialog {
   QLineEdit* edAdress2;
   QLineEdit* edAdress3;
   QPushButton* adressButton;
+  QPushButton* merButton;  // "mer..."
   QLineEdit* edPostgiro;
   QLineEdit* edBankgiro;
   QLineEdit* edMomsreg;
@@ -57,6 +65,8 @@ class TKundDlgForm : public QDialog {
   CustomerFields Typed() const;
 
   CustomerEditor editor_;
+  data::CustomerContact contact_;
+  bool contact_changed_ = false;
 };
 
 // The customer register's `DoTheDialog`: shows the dialog modally on the

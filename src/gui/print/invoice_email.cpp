@@ -13,6 +13,7 @@
 #include "core/common/messages.h"
 #include "core/common/user_interaction.h"
 #include "core/data/ocr_reference.h"
+#include "core/data/own_store.h"
 #include "core/platform/codepage.h"
 #include "core/printing/invoice_printout.h"
 #include "core/printing/print_engine.h"
@@ -131,7 +132,10 @@ bool PrepareHandOff(InvoiceMail& mail, std::string* why, const std::string& fold
   return true;
 }
 
-std::string CustomerEmailAddress(const data::KundRec& kund) {
+std::string CustomerEmailAddress(const data::KundRec& kund, std::string_view contact_email) {
+  // The contact field first, when it holds an address the hand-off takes.
+  const std::string contact = Unpadded(contact_email);
+  if (IsEmailAddress(contact)) return contact;
   const data::TAdress address = kund.adress();
   for (int line = 1; line <= 5; ++line) {
     const std::string a = Unpadded(address.line(line));
@@ -142,11 +146,11 @@ std::string CustomerEmailAddress(const data::KundRec& kund) {
 
 InvoiceMail MakeInvoiceMail(const data::InfoRec& info, const data::FakturaRec& faktura,
                             const data::KundRec& kund, const data::PaymentOptions& payment,
-                            const std::string& pdf_path) {
+                            const std::string& pdf_path, std::string_view contact_email) {
   const std::string number = Unpadded(faktura.fnr());
   const std::string company = Unpadded(info.Company());
   InvoiceMail m;
-  m.recipient = faktura.kundrec() > 0 ? CustomerEmailAddress(kund) : std::string();
+  m.recipient = faktura.kundrec() > 0 ? CustomerEmailAddress(kund, contact_email) : std::string();
   m.subject = Cp1252ToUtf8("Faktura " + number + " fr\xE5n " + company);
   std::string body =
       "Hej!\n\nH\xE4r kommer faktura " + number + " fr\xE5n " + company + " (bifogad som PDF).\n\n";
@@ -226,7 +230,9 @@ int32_t EmailInvoices(data::DataSession& s, const std::vector<int32_t>& picked, 
     if (Printer().praborted()) break;
     if (pdf.empty()) continue;
     std::string why;
-    InvoiceMail mail = MakeInvoiceMail(s.info(), s.faktura(), s.kund(), payment, pdf);
+    InvoiceMail mail =
+        MakeInvoiceMail(s.info(), s.faktura(), s.kund(), payment, pdf,
+                        data::GetCustomerContact(s.own_store(), s.faktura().kundrec()).epost);
     if (!PrepareHandOff(mail, &why) || !StartMailComposer(mail, &why)) {
       Say(common::Cut(why + "; PDF: " + pdf, MyMsgStrng::kCapacity));
       common::CurrentUserInteraction().Beep(440, 100);

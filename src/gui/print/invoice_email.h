@@ -46,17 +46,19 @@ struct InvoiceMail {
   std::string attachment;  // the PDF file's path
 };
 
-// The first address line of the customer that is an e-mail address
+// The customer's e-mail contact field (`contact_email`, from the company's
+// own store) when it is an e-mail address as below, else the first address
+// line of the customer that is an e-mail address
 // (letters, digits and . _ % + - before one "@", a domain of letters,
 // digits, . and - with a dot after the "@"; blanks around it ignored, and
 // never starting with "-"); "" when none is. Windows-1252 in, UTF-8 out.
-std::string CustomerEmailAddress(const data::KundRec& kund);
+std::string CustomerEmailAddress(const data::KundRec& kund, std::string_view contact_email = {});
 
 // The message for an invoice printed (its due date written) to `pdf_path`
-// (Windows-1252).
+// (Windows-1252), to CustomerEmailAddress(kund, contact_email).
 InvoiceMail MakeInvoiceMail(const data::InfoRec& info, const data::FakturaRec& faktura,
                             const data::KundRec& kund, const data::PaymentOptions& payment,
-                            const std::string& pdf_path);
+                            const std::string& pdf_path, std::string_view contact_email = {});
 
 // `text` (UTF-8) as a field of the compose string: ' becomes ’, \ becomes
 // /, and control characters become blanks (line feeds stay in a

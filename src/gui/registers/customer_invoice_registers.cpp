@@ -7,10 +7,15 @@
 
 #include "core/common/messages.h"
 #include "core/data/customer_invoices.h"
+#include "core/data/engine_calls.h"
+#include "core/data/own_store.h"
 #include "core/data/register_ops.h"
+#include "core/engine/status.h"
+#include "core/platform/codepage.h"
 #include "gui/invoicing/customer_dialog.h"
 #include "gui/invoicing/invoice_dialog.h"
 #include "gui/print/invoice_email.h"
+#include "gui/registers/credit_dialog.h"
 #include "gui/registers/peppol_export_command.h"
 
 namespace kv::registers {
@@ -97,7 +102,9 @@ void TKundRegForm::DoTheDialog(data::RecordEdit edit, int ix, int32_t rec) {
   invoicing::TKundDlgForm dlg(this, edit == data::RecordEdit::kNew, s_);
   DoTheDialogJob1(edit, rec);
   int ret = RunDialog(dlg);
+  if (dlg.contact_changed()) pending_contact_ = dlg.contact();
   DoTheDialogJob2(edit, ix, ret, rec);
+  pending_contact_.reset();
 }
 
 void TKundRegForm::FixtSelect(FixtRtnTypes FixtRtn, const IsamKeyStr& sStri, int32_t& Rc,
@@ -111,6 +118,15 @@ void TKundRegForm::PutRecSelect(int32_t dRec) {
 
 void TKundRegForm::AddRecSelect(data::RecordEdit edit, int32_t& dRec) {
   data::KundAdd(s_, edit, dRec);
+  // The contact fields changed through "mer..." follow the customer into
+  // the company's own store; a failure there is told, the customer stands.
+  if (!pending_contact_ || !engine::IsamSucceeded() || dRec <= 0) return;
+  if (!data::PutCustomerContact(s_.own_store(), dRec, *pending_contact_)) {
+    common::MsgBox(common::kCodeInfoBox,
+                   platform::Utf8ToCp1252("Kontaktuppgifterna kunde inte sparas: ") +
+                       data::EngineFailureText());
+  }
+  engine::IsamClearStatus();
 }
 
 void TKundRegForm::DelRecSelect(FixtRtnTypes delRtn, const IsamKeyStr& sStri, int32_t dRec,
@@ -136,6 +152,22 @@ TFakturaRegForm::TFakturaRegForm(QWidget* owner, data::DataSession& session)
   ERegListBox()->addAction(peppol_action_);
   connect(peppol_action_, &QAction::triggered, this,
           [this] { RunPeppolExport(this, s_, SelectedRecords()); });
+  credit_action_ = new QAction("kreditera...", this);
+  credit_action_->setObjectName("krediteraFakturaReg");
+  ERegListBox()->addAction(credit_action_);
+  connect(credit_action_, &QAction::triggered, this, [this] {
+    const std::vector<int32_t> recs = SelectedRecords();
+    if (recs.size() != 1) {
+      common::MsgBox(common::kCodeInfoBox,
+                     platform::Utf8ToCp1252("Välj en faktura att kreditera."));
+      return;
+    }
+    if (!CreditInvoiceCommand(this, s_, recs.front())) return;
+    ClearLines();
+    LoadList();
+    Repaint();
+    ShowCounts();
+  });
 }
 
 std::vector<int32_t> TFakturaRegForm::SelectedRecords() const {

@@ -20,6 +20,7 @@
 #include <QDialog>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,8 @@ class TKundRegForm : public TERegFormDlg {
 
  private:
   data::DataSession& s_;
+  // The contact fields that the dialog's "mer..." changed, for AddRecSelect.
+  std::optional<data::CustomerContact> pending_contact_;
 };
 
 class TFakturaRegForm : public TERegFormDlg {
@@ -106,6 +109,9 @@ class TFakturaRegForm : public TERegFormDlg {
   // "e-faktura (Peppol)..." beside it (peppolFakturaReg): the selected
   // invoices as e-invoices in the text folder (peppol_export_command.h).
   QAction* peppolAction() const { return peppol_action_; }
+  // "kreditera..." in the same menu (krediteraFakturaReg): a credit invoice
+  // of the one selected invoice, whole or chosen lines (credit_dialog.h).
+  QAction* creditAction() const { return credit_action_; }
   // The records of the selected lines, in the list's order.
   std::vector<int32_t> SelectedRecords() const;
 
@@ -113,6 +119,7 @@ class TFakturaRegForm : public TERegFormDlg {
   data::DataSession& s_;
   QAction* email_action_;
   QAction* peppol_action_;
+  QAction* credit_action_;
 };
 
 // The main window's commands: when a company is open (for invoices: and a

@@ -2,6 +2,7 @@
 // every failure leaving the previous copy as it was. After every test the
 // fixture checks the files and the customers' sums.
 #include "core/data/backup.h"
+#include "core/data/own_store.h"
 
 #include <gtest/gtest.h>
 #include <strings.h>
@@ -21,6 +22,7 @@ class BackupTest : public MaintenanceTest {};
 
 TEST_F(BackupTest, BackupCopiesTheCompanysFilesAndKeepsTheTarget) {
   FillCompany(5, 4);
+  ASSERT_TRUE(data::PutCustomerContact(s().own_store(), 1, {"a@firma.se", "", "", ""}));
   mui_.answer = MakeTarget() + "/";
   BackupFiles(s(), mui_);
   TakeSameDiskWarning();
@@ -32,7 +34,8 @@ TEST_F(BackupTest, BackupCopiesTheCompanysFilesAndKeepsTheTarget) {
   EXPECT_EQ(ui_.boxes[0].icon, common::BoxIcon::kInformation);
   EXPECT_EQ(ui_.boxes[0].text,
             "UxDataBas nr.01 kopierad till " + target_ + " ..lyckad kopiering!!");
-  for (const char* f : {"DidaZezo.Dat", "Kund01.Dat", "Kund01.Ix", "Fakt0101.Dat", "Fakt0101.Ix"}) {
+  for (const char* f : {"DidaZezo.Dat", "Kund01.Dat", "Kund01.Ix", "Fakt0101.Dat", "Fakt0101.Ix",
+                        "Egna01.Dat", "Egna01.Ix"}) {
     std::string copy = target_ + "/" + f;
     EXPECT_TRUE(fs::exists(copy)) << f;
     std::string original;

@@ -3,6 +3,7 @@
 // point, a power loss included. After every test the fixture checks the files
 // and the customers' sums.
 #include "core/data/index_rebuild.h"
+#include "core/data/own_store.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -138,10 +139,20 @@ TEST_F(IndexRebuildTest, RebuildLeavesNoGapsAndKeepsEveryCustomerLink) {
   PutRec(s().fakt_file(), 5, old);
   SelectYear(1);
   FaktDelete(s(), RcRtn, "", 2, data::Removal::kKeysAndRecord);
+  // Contact fields follow their customers' new numbers; those left under a
+  // deleted customer's number go.
+  ASSERT_TRUE(PutCustomerContact(s().own_store(), 3, {"c3@firma.se", "", "", ""}));
+  ASSERT_TRUE(PutCustomerContact(s().own_store(), 12, {"", "08-1212", "", ""}));
+  ASSERT_TRUE(PutCustomerContact(s().own_store(), 5, {"borta@firma.se", "", "", ""}));
   Snapshot before = Take();
   ASSERT_EQ(before.invoices["3 FKT93-0005"], "?9");
 
   RebuildIndexes(s(), mui_);
+  EXPECT_EQ(GetCustomerContact(s().own_store(), 2).epost, "c3@firma.se");
+  EXPECT_EQ(GetCustomerContact(s().own_store(), 9).telefon, "08-1212");
+  int contacts = 0;
+  EXPECT_TRUE(s().own_store().Walk('K', [&](const OwnEntry&) { return ++contacts > 0; }));
+  EXPECT_EQ(contacts, 2);
   EXPECT_EQ(mui_.counters, (std::vector<std::string>{"indexering"}));
   EXPECT_EQ(mui_.level, 0);
   EXPECT_TRUE(s().state().kundOpen);

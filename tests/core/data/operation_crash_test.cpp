@@ -10,9 +10,6 @@
 // N kill points and N flush points per operation, spread over all of them
 // (6 by default; 0 for every one).
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -72,22 +69,10 @@ TEST_F(OperationTest, KillAtAnyWriteLeavesBeforeOrAfter) {
     BeforeAndAfter(op, before, after);
     // The operation in a child that dies at changing call n (0: never).
     auto run_in_child = [&](int n) {
-      std::fflush(nullptr);
-      pid_t pid = fork();
-      if (pid == 0) {
-        DyingEnv dying(&no_flush_);
-        platform::SetCurrentEnv(&dying);
-        NewSession();
-        Start();
-        dying.calls = 0;
-        dying.die_at = n;
-        op.run(s());
-        _exit(engine::IsamSucceeded() ? 3 : 5);
-      }
-      int status = 0;
-      waitpid(pid, &status, 0);
-      if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return 0;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      return RunDyingAt(n, [&](DataSession& session) {
+        op.run(session);
+        return engine::IsamSucceeded();
+      });
     };
     DyingEnv counting(&no_flush_);
     const int total = CountCalls(

@@ -5,14 +5,11 @@
 #include "core/data/own_store.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "core/data/operation_log.h"
 #include "core/data/register_ops.h"
 #include "core/platform/byte_order.h"
 #include "support/data_dir_fixture.h"
-#include "support/dying_env.h"
 
 namespace kv::data::test {
 namespace {
@@ -64,6 +61,18 @@ TEST_F(OwnStoreTest, EntriesStandThroughAReopeningAndWalkInKeyOrder) {
   EXPECT_EQ(engine::UsedRecs(s().own_store().file()), 2);
 }
 
+// A deleted customer's contact fields go with it: a new customer given its
+// freed slot starts without them.
+TEST_F(OwnStoreTest, DeletedCustomersContactGoesWithIt) {
+  StartWithCompany();
+  const int32_t rec = AddCustomer("Borta AB");
+  ASSERT_TRUE(PutCustomerContact(s().own_store(), rec, {"borta@firma.se", "", "", ""}));
+  KundDelete(s(), RcRtn, "", rec, Removal::kKeysAndRecord);
+  ASSERT_TRUE(engine::IsamSucceeded());
+  EXPECT_EQ(AddCustomer("Ny AB"), rec);
+  EXPECT_EQ(GetCustomerContact(s().own_store(), rec), CustomerContact{});
+}
+
 TEST_F(OwnStoreTest, UnsoundRecordsReadAsAbsent) {
   OwnEntry e;
   e.kind = 'K';
@@ -111,29 +120,16 @@ TEST_F(OwnStoreTest, KillWhileTheStoreIsMadeLeavesNoneOrAWholeOne) {
   fs::remove_all(saved);
   fs::copy(dir_, saved);
   const CustomerContact c{"a@b.se", "", "", ""};
-  using kv::test::DyingEnv;
   for (int n = 1;; ++n) {
     SCOPED_TRACE("killed at call " + std::to_string(n));
     session_.reset();
     fs::remove_all(dir_);
     fs::copy(saved, dir_);
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-      DyingEnv dying(&no_flush_);
-      platform::SetCurrentEnv(&dying);
-      NewSession();
-      Start();
-      dying.calls = 0;
-      dying.die_at = n;
-      const bool ok = PutCustomerContact(s().own_store(), 1, c);
-      _exit(ok ? 3 : 5);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const bool finished = WIFEXITED(status);
+    const int status = RunDyingAt(
+        n, [&](DataSession& session) { return PutCustomerContact(session.own_store(), 1, c); });
+    const bool finished = status != 0;
     if (finished) {
-      EXPECT_EQ(WEXITSTATUS(status), 3);
+      EXPECT_EQ(status, 3);
     }
     NewSession();
     Start();

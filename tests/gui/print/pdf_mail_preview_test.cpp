@@ -277,6 +277,13 @@ TEST(CustomerEmailAddressTest, FirstAddressLineThatIsOne) {
     k.set_adress(a);
     EXPECT_EQ(CustomerEmailAddress(k), c.address) << (c.lines.empty() ? "" : c.lines[0]);
   }
+  // The contact field comes first; one that is no address leaves the lines.
+  data::KundRec k;
+  data::TAdress a;
+  a.set_line(2, "info@firma.se");
+  k.set_adress(a);
+  EXPECT_EQ(CustomerEmailAddress(k, " kalle@firma.se "), "kalle@firma.se");
+  EXPECT_EQ(CustomerEmailAddress(k, "x',to='evil@example'"), "info@firma.se");
 }
 
 TEST_F(PdfMailTest, PreviewShowsATwoPageCustomerList) {

@@ -19,16 +19,20 @@
 #include "core/common/messages.h"
 #include "core/data/company_files.h"
 #include "core/data/engine_calls.h"
+#include "core/data/own_store.h"
 #include "core/data/register_ops.h"
 #include "core/engine/engine.h"
 #include "core/engine/integrity.h"
 #include "core/engine/status.h"
 #include "core/platform/file_env.h"
+#include "gui/invoicing/contact_dialog.h"
 #include "gui/invoicing/customer_dialog.h"
 #include "gui/invoicing/invoice_dialog.h"
+#include "gui/registers/credit_dialog.h"
 #include "gui/registers/customer_invoice_registers.h"
 #include "gui/widgets/form_scale.h"
 #include "support/invoice_dialog_parts.h"
+#include "support/modal_window.h"
 #include "support/no_flush_env.h"
 #include "support/offscreen_main.h"
 #include "support/one_company.h"
@@ -274,6 +278,78 @@ class CustomerInvoiceRegistersTest : public QObject {
     AddInvoice("G-1", berg, 5);
     TFakturaRegForm form(nullptr, s());
     QCOMPARE(Lines(form), QStringList{"G-1.............. 2024-04-16. Berg AB"});
+  }
+
+  // "mer...": the contact fields are checked on OK (a bad organisation
+  // number keeps the page open with its message), stored with the customer
+  // and shown again when it is changed; a customer without them makes no
+  // store.
+  void contactFieldsThroughMer() {
+    TKundRegForm form(nullptr, s());
+    Answer<TKundDlgForm>([&](TKundDlgForm& d) {
+      d.edklubb->setText("Utan AB");
+      d.okButtonClick();
+    });
+    form.EditEntry(data::RecordEdit::kNew);
+    QVERIFY(!s().own_store().is_open());
+
+    QString refused;
+    Answer<TKundDlgForm>([&](TKundDlgForm& d) {
+      d.edklubb->setText("Berg AB");
+      kv::testing::WhenModal<invoicing::TKontaktDlg>([&](invoicing::TKontaktDlg* k) {
+        k->edEpost->setText("info@berg.se");
+        k->edTelefon->setText("08-123 456");
+        k->edOrgnr->setText("556732-1708");
+        k->okButtonClick();
+        refused = k->statusBar->currentMessage();
+        QVERIFY(k->isVisible());
+        k->edOrgnr->setText("556732-1707");
+        k->okButtonClick();
+      });
+      d.merButton->click();
+      QVERIFY(d.contact_changed());
+      d.okButtonClick();
+    });
+    form.EditEntry(data::RecordEdit::kNew);
+    QVERIFY2(refused.contains("kontrollsiffra"), qPrintable("[" + refused + "]"));
+    const int32_t berg = form.Line(IndexOf(form, "00000002")).therec.rec;
+    const data::CustomerContact stored = data::GetCustomerContact(s().own_store(), berg);
+    QCOMPARE(stored.epost, std::string("info@berg.se"));
+    QCOMPARE(stored.orgnr, std::string("556732-1707"));
+
+    QString shown;
+    Answer<TKundDlgForm>([&](TKundDlgForm& d) {
+      shown = QString::fromStdString(d.contact().telefon);
+      d.okButtonClick();
+    });
+    form.SetSelected(IndexOf(form, "00000002"), true);
+    form.EditEntry(data::RecordEdit::kExisting);
+    QCOMPARE(shown, QString("08-123 456"));
+  }
+
+  // "kreditera..." credits the one selected invoice whole: a new invoice of
+  // the negated amount, both paid, the link in the own store.
+  void creditThroughTheRegister() {
+    const int32_t berg = AddCustomer("Berg AB");
+    const int32_t f1 = AddInvoice("F-1", berg, 100);
+    TFakturaRegForm form(nullptr, s());
+    QCOMPARE(form.creditAction()->objectName(), QString("krediteraFakturaReg"));
+    QVERIFY(form.ERegListBox()->actions().contains(form.creditAction()));
+    form.ERegListBox()->clearSelection();
+    form.ERegListBox()->item(0)->setSelected(true);
+    kv::testing::WhenModal<TKrediteraDlg>([](TKrediteraDlg* d) {
+      QVERIFY(d->cbHela->isChecked());
+      d->okButton->click();
+    });
+    form.creditAction()->trigger();
+    QCOMPARE(form.LineCount(), 2);
+    const int32_t credit = data::FileLen(s().fakt_file()) - 1;
+    QCOMPARE(InvoiceOnDisk(credit).totals(), -100.0);
+    QVERIFY(InvoiceOnDisk(credit).betald());
+    QVERIFY(InvoiceOnDisk(f1).betald());
+    data::CreditLink link;
+    QVERIFY(data::GetCreditLink(s().own_store(), 1, InvoiceOnDisk(credit).fnr(), link));
+    QCOMPARE(link.credited, std::string("F-1"));
   }
 
   // New, change, cancelled change and delete of customers through the
