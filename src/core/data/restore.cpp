@@ -158,12 +158,14 @@ struct Plan {
   std::string folder;
   int32_t info_company = 0;
   std::vector<std::string> files;
+  std::vector<std::string> removed;  // moved aside, nothing in their place
 };
 
 std::string PlanText(const Plan& plan) {
   std::string text = "ersatta " + plan.folder + "\n";
   if (plan.info_company) text += "info " + std::to_string(plan.info_company) + "\n";
   for (const std::string& f : plan.files) text += "fil " + f + "\n";
+  for (const std::string& f : plan.removed) text += "bort " + f + "\n";
   return text;
 }
 
@@ -186,13 +188,17 @@ bool ReadPlan(const std::string& path, Plan& plan) {
       plan.info_company = std::atoi(line.c_str() + 5);
     } else if (line.rfind("fil ", 0) == 0) {
       plan.files.push_back(line.substr(4));
+    } else if (line.rfind("bort ", 0) == 0) {
+      plan.removed.push_back(line.substr(5));
     } else if (!line.empty()) {
       return false;
     }
   }
   // The names are plain file names, never paths.
-  for (const std::string& name : plan.files) {
-    if (name.empty() || name.find('/') != std::string::npos) return false;
+  for (const std::vector<std::string>* names : {&plan.files, &plan.removed}) {
+    for (const std::string& name : *names) {
+      if (name.empty() || name.find('/') != std::string::npos) return false;
+    }
   }
   return !plan.folder.empty() && plan.folder.find('/') == std::string::npos &&
          plan.info_company >= 0 && plan.info_company <= kMaxCompanies;
@@ -255,6 +261,12 @@ uint32_t CarryOut(DataSession& s, const Plan& plan, std::string* fault) {
       return code;
     }
     if ((code = env->RenameFile(staged, target)) != 0) return code;
+  }
+  for (const std::string& name : plan.removed) {
+    const std::string target = s.PathOf(name);
+    if (env->FileExists(target) && (code = MoveAside(env, target, PathIn(folder, name))) != 0) {
+      return code;
+    }
   }
   if (plan.info_company && env->FileExists(staged_info)) {
     InfoRec rec;
@@ -405,6 +417,18 @@ RestoreOutcome RestoreBackup(DataSession& s, const std::string& backup_dir, int3
     for (const BackupFile& f : contents.files) {
       if (f.name == InfoDat() && plan.info_company) continue;
       plan.files.push_back(f.name);
+    }
+    // The company's own store goes with the files it belongs to: a backup
+    // without one takes the data directory's away (its contacts and links
+    // name customers and invoices of the replaced files).
+    const std::string store = std::string(kOwnStoreBaseName) + cc;
+    bool store_in_backup = false;
+    for (const BackupFile& f : contents.files) store_in_backup |= f.name == store + ".Dat";
+    if (!store_in_backup) {
+      for (const char* ext : {".Dat", ".Ix", ".Dia"}) {
+        if (env->FileExists(engine::NamesOf(s.PathOf(store)).data))
+          plan.removed.push_back(store + ext);
+      }
     }
     // Each restored fileblock gets an empty journal of its own, in place
     // before anything opens it.

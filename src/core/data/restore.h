@@ -47,6 +47,9 @@
 //   4. for each file of the plan, in its order, while "aterstall.<name>"
 //      exists: the old file's journal (for a .Dat) and the old file are
 //      moved into the folder, then "aterstall.<name>" is renamed to <name>;
+//      then each file the plan takes away (the company's own store when the
+//      backup has none: its entries belong to the replaced files) is moved
+//      into the folder;
 //   5. the InfoRec of "aterstall.info" is written into the information file,
 //      and "aterstall.info" deleted;
 //   6. the plan is deleted, then every other "aterstall.*" left.
@@ -57,6 +60,8 @@
 //   info <company>          step 5 is to be done for that company (absent
 //                           when the information file is one of the files)
 //   fil <name>              a file of step 4 ("Kund01.Dat"), in order
+//   bort <name>             a file of step 4 moved into the folder and not
+//                           replaced ("Egna01.Dat")
 //
 // `FinishInterruptedRestore` (run at the program's start and by every kvx
 // command that opens a company, beside the index rebuild's recovery) finds

@@ -4,6 +4,7 @@
 // every flush, leaving the old files or the new ones once the next start has
 // run. After every test the fixture checks the files and the customers' sums.
 #include "core/data/restore.h"
+#include "core/data/own_store.h"
 
 #include <gtest/gtest.h>
 #include <strings.h>
@@ -283,6 +284,25 @@ TEST_F(RestoreTest, KilledRestoreLeavesTheOldFilesOrTheNew) {
     ExpectOldOrNewAfterStart(old_files);
   }
   EndRounds();
+}
+
+// A backup made before the company had its own store: the store of the data
+// directory goes with the files it belongs to (into the folder of the
+// replaced files), so that no contact attaches to a restored customer.
+TEST_F(RestoreTest, RestoreFromABackupWithoutAStoreTakesTheStoreAway) {
+  BackUpThenChange();
+  CustomerContact contact;
+  contact.epost = "berg@example.se";
+  ASSERT_TRUE(PutCustomerContact(s().own_store(), 1, contact));
+  ASSERT_TRUE(fs::exists(dir_ + "/Egna01.DAT") || fs::exists(dir_ + "/Egna01.Dat"));
+  RestoreOutcome out = RestoreBackup(s(), target_, 1, "ersatta 2024-04-16 1000");
+  ASSERT_TRUE(out.restored) << out.message;
+  EXPECT_TRUE(GetCustomerContact(s().own_store(), 1).empty());
+  Stop();
+  const auto after = Contents();
+  EXPECT_EQ(after.count("EGNA01.DAT"), 0u);
+  EXPECT_NE(InFolder(dir_ + "/ersatta 2024-04-16 1000", "EGNA01.DAT").rfind("(missing", 0), 0u);
+  Start();
 }
 
 }  // namespace
