@@ -1,0 +1,47 @@
+#include "core/payments/payment_file.h"
+
+#include <map>
+
+#include "core/common/date_text.h"
+#include "core/payments/bgmax_file.h"
+#include "core/payments/camt054_file.h"
+
+namespace kv::payments {
+
+PaymentFile Refused(std::string format, std::string reason) {
+  PaymentFile f;
+  f.format = std::move(format);
+  f.refusal = std::move(reason);
+  return f;
+}
+
+bool PlausibleDate(std::string_view text) {
+  return common::IsCalendarDate(text) && text.substr(0, 4) >= "1990";
+}
+
+void NumberPayments(PaymentFile& file) {
+  std::map<std::string, int> seen;
+  for (Payment& p : file.payments) {
+    std::string key = p.account + "|" + p.date + "|" + p.deposit + "|" + p.serial + "|" +
+                      std::to_string(p.ore) + "|" + (p.deduction ? "-" : "+") + p.reference;
+    const int n = ++seen[key];
+    p.id = key + "|" + std::to_string(n);
+  }
+}
+
+PaymentFile ReadPaymentFile(std::string_view bytes) {
+  if (bytes.size() > kMaxPaymentFileBytes) {
+    return Refused("", "Filen \xE4r st\xF6rre \xE4n 16 MB och \xE4r ingen betalningsfil");
+  }
+  size_t i = 0;
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
+  while (i < bytes.size() &&
+         (bytes[i] == ' ' || bytes[i] == '\r' || bytes[i] == '\n' || bytes[i] == '\t')) {
+    ++i;
+  }
+  if (bytes.substr(i, 2) == "01") return ReadBgMax(bytes);
+  if (bytes.substr(i, 1) == "<") return ReadCamt054(bytes);
+  return Refused("", "Filen \xE4r varken en BgMax-fil eller en camt.054-fil");
+}
+
+}  // namespace kv::payments
