@@ -204,9 +204,10 @@ bool BackupFiles(DataSession& s, MaintenanceUi& ui, const std::string& backup_ro
     // directory holds for every company, so that a restore is complete.
     for (const std::string& name :
          {std::string(kInfoFileName) + ".Dat", "Kund" + cc + ".Dat", "Kund" + cc + ".Ix",
-          "Fakt" + yy + cc + ".Dat", "Fakt" + yy + cc + ".Ix", std::string(kProgramIniName),
-          std::string("giroP.Dat"), std::string("giroP.Ix"), std::string("giroB.Dat"),
-          std::string("giroB.Ix"), std::string("Etikett.Dat"), std::string("Etikett.Ix")}) {
+          "Fakt" + yy + cc + ".Dat", "Fakt" + yy + cc + ".Ix", OwnStoreFileName(company) + ".Dat",
+          OwnStoreFileName(company) + ".Ix", std::string(kProgramIniName), std::string("giroP.Dat"),
+          std::string("giroP.Ix"), std::string("giroB.Dat"), std::string("giroB.Ix"),
+          std::string("Etikett.Dat"), std::string("Etikett.Ix")}) {
       failed_name = name;
       if ((failure = CopyOneFile(s, ui, t, onto_itself, name, buffer)) != 0) break;
     }

@@ -111,6 +111,7 @@ void DataSession::DataExit() {
   AbandonOperation();
   if (engine_started_) {
     // Files still open are closed by the engine's end.
+    own_.Close();
     kund_file_ = nullptr;
     fakt_file_ = nullptr;
     state_.kundOpen = false;
@@ -348,6 +349,7 @@ void DataSession::ReopenCompany(int32_t nr) {
 }
 
 void DataSession::CloseCompanyFiles() {
+  own_.Close();
   CloseFile(fakt_file_);
   CloseFile(kund_file_);
   state_.faktOpen = false;
@@ -363,6 +365,11 @@ void DataSession::OpenKundFile() {
   state_.kundOpen = engine::IsamSucceeded() && kund_file_ != nullptr;
   if (!state_.kundOpen) kund_file_ = nullptr;
   settings_.set_current_company(state_.kundOpen ? state_.curCompany : 0);
+  // The company's own store, when it has one; one that fails to open stays
+  // closed (and is never made anew over what is there).
+  if (state_.kundOpen && !own_.Open(settings_.data_dir(), state_.curCompany)) {
+    engine::IsamClearStatus();
+  }
   if (state_.kundOpen) OpenFaktFile(false);
   kund_.Clear();
   state_.curKund = 0;
@@ -417,6 +424,7 @@ void DataSession::CloseCompany() {
   (void)ReleaseOperation(false);
   engine::IsamClearStatus();
   InfoSave(state_.curCompany);
+  own_.Close();
   CloseFile(kund_file_);
   state_.kundOpen = false;
   CloseFaktFile();

@@ -46,6 +46,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/data/own_store.h"
 #include "core/data/records.h"
 #include "core/engine/fileblock.h"
 
@@ -231,6 +232,9 @@ class DataSession {
   // The open customer and invoice fileblocks (nullptr when closed).
   engine::FileBlock* kund_file() const { return kund_file_; }
   engine::FileBlock* fakt_file() const { return fakt_file_; }
+  // The company's own store (own_store.h), opened and closed with its
+  // customer file.
+  OwnStore& own_store() { return own_; }
   // Records in use in the open customer and invoice file (0 when closed).
   int32_t CustomerCount();
   int32_t InvoiceCount();
@@ -269,6 +273,7 @@ class DataSession {
   bool engine_started_ = false;
   engine::FileBlock* kund_file_ = nullptr;
   engine::FileBlock* fakt_file_ = nullptr;
+  OwnStore own_;
   engine::KeySpecTable kund_keys_{};
   engine::KeySpecTable fakt_keys_{};
 };

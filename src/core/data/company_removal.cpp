@@ -51,6 +51,7 @@ void CreateNewFiles(DataSession& s) {
     DeleteBlock(s, KundFileName(c), &deleted, &failed);
     for (int year = 1; year <= kYears; ++year)
       DeleteBlock(s, FaktFileName(year, c), &deleted, &failed);
+    DeleteBlock(s, OwnStoreFileName(c), &deleted, &failed);
   }
   // The program's own settings belonged to the old companies.
   const std::string ini = s.PathOf(kProgramIniName);
@@ -93,6 +94,7 @@ bool EraseCompany(DataSession& s, int32_t a) {
   DeleteBlock(s, KundFileName(a), &deleted, &failed);
   for (int year = 1; year <= kYears; ++year)
     DeleteBlock(s, FaktFileName(year, a), &deleted, &failed);
+  DeleteBlock(s, OwnStoreFileName(a), &deleted, &failed);
   std::string line = deleted;
   if (!failed.empty()) line += NotDeletedText(failed);
   MaintenanceMessage(Cut(line, kMaintenanceMessageLength));

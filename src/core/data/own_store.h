@@ -8,7 +8,10 @@
 // its record and key operations is safe through the engine's journal, and
 // its writes join the operation log's operations (operation_log.h): a
 // customer stored with its contact fields, or a credit invoice with its link,
-// is one operation, done whole or undone.
+// is one operation, done whole or undone. The store is made under the name
+// "Egna<cc>ny" and renamed into place, its index first and its data file
+// last, so that a kill while it is made leaves none or a whole empty one (a
+// leftover "Egna<cc>ny" is made anew the next time).
 //
 // Data file: records of 512 bytes, one key index (24 characters, no
 // duplicates). Record (little-endian, texts Windows-1252):
@@ -124,6 +127,10 @@ class OwnStore {
   engine::FileBlock* fb_ = nullptr;
   std::string name_;
 };
+
+// The key that a record of the store's data file has in its index, as
+// stored (an unsound key length gives the bytes up to the capacity).
+std::string OwnStoreRecordKey(const uint8_t* record, size_t size);
 
 // A customer's contact fields ('K').
 struct CustomerContact {

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include "core/data/own_store.h"
 #include "core/data/records.h"
 
 namespace kv::data {
@@ -25,6 +26,9 @@ engine::RecordKeyFn CompanyRecordKeys(const std::string& base) {
   }
   if (NamedFileBlock(base, "Fakt", 4)) {
     return KeyOfRecord<FakturaRec>([](auto& r) { return r.fnr(); });
+  }
+  if (NamedFileBlock(base, kOwnStoreBaseName, 2)) {
+    return [](int, const uint8_t* bytes, size_t size) { return OwnStoreRecordKey(bytes, size); };
   }
   return {};
 }

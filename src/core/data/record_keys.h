@@ -1,6 +1,7 @@
 // The keys of the company's own files as the program computes them when it
 // stores a record: the customer files KundNN (key 1, the name) and the
-// invoice files FaktYYNN (key 1, the invoice number), for the integrity
+// invoice files FaktYYNN (key 1, the invoice number) and the own stores
+// EgnaNN (key 1, kind and owner), for the integrity
 // check of the indexes against the records (kvx check, the restore's check
 // of a backup). The information file has no index.
 #pragma once

@@ -56,6 +56,8 @@ std::vector<std::string> CandidateNames(const std::string& cc) {
     names.push_back(base + ".Dat");
     names.push_back(base + ".Ix");
   }
+  names.push_back(std::string(kOwnStoreBaseName) + cc + ".Dat");
+  names.push_back(std::string(kOwnStoreBaseName) + cc + ".Ix");
   for (const char* base : {"giroP", "giroB", "Etikett"}) {
     names.push_back(std::string(base) + ".Dat");
     names.push_back(std::string(base) + ".Ix");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/data/operation_log.h"
+#include "core/data/own_store.h"
 #include "support/data_dir_fixture.h"
 
 namespace kv::data::test {
@@ -26,7 +27,8 @@ struct RegisterOperation {
 
 // The saved company's records: customers 1 Adam, 2 Bertil, 3 Cesar (no
 // invoices), a freed customer slot 4; invoices 1 and 2 of Adam (2 paid), 3
-// of Bertil, a freed invoice slot 4.
+// of Bertil, a freed invoice slot 4; Bertil's contact fields in the own
+// store.
 constexpr int32_t kAdam = 1, kBertil = 2, kCesar = 3;
 constexpr int32_t kAdamsInvoice = 1, kBertilsInvoice = 3;
 
@@ -81,6 +83,31 @@ inline std::vector<RegisterOperation> RegisterOperations() {
          FaktSelect(s, RcRtn, "", rc, exists, end);
          SetInvoicePaid(s, true);
        }},
+      {"new customer with contact fields, one operation",
+       [](DataSession& s) {
+         OperationBatch batch(s);
+         PrepareNewKund(s);
+         s.kund().set_Company("Kontakt AB");
+         int32_t rec = 0;
+         KundAdd(s, RecordEdit::kNew, rec);
+         if (!engine::IsamSucceeded()) return;
+         if (!PutCustomerContact(s.own_store(), rec, {"info@kontakt.se", "08-123 45", "", ""})) {
+           return;
+         }
+         (void)batch.Commit();
+       }},
+      {"contact fields changed and added in one batch",
+       [](DataSession& s) {
+         OperationBatch batch(s);
+         if (!PutCustomerContact(s.own_store(), kBertil,
+                                 {"ny@bertil.se", "", "556732-1707", "0007:5567321707"}) ||
+             !PutCustomerContact(s.own_store(), kAdam, {"", "08-1", "", ""})) {
+           return;
+         }
+         (void)batch.Commit();
+       }},
+      {"contact fields removed",
+       [](DataSession& s) { (void)PutCustomerContact(s.own_store(), kBertil, {}); }},
       {"a customer's invoices deleted", [](DataSession& s) { DeleteKundFakturor(s, kAdam); }},
       {"a batch of two customers and two invoices",
        [](DataSession& s) {
@@ -139,6 +166,7 @@ class OperationTest : public DataDirTest {
     AddInvoice(kAdam, 250, true);
     AddInvoice(kBertil, 300);
     AddInvoice(kBertil, 1);
+    ASSERT_TRUE(PutCustomerContact(s().own_store(), kBertil, {"bertil@example.se", "", "", ""}));
     FaktDelete(s(), RcRtn, "", 4, Removal::kKeysAndRecord);
     KundDelete(s(), RcRtn, "", 4, Removal::kKeysAndRecord);
     ASSERT_TRUE(engine::IsamSucceeded());
