@@ -16,6 +16,7 @@
 #include "core/settings/settings_store.h"
 #include "kvx/arguments.h"
 #include "kvx/csv.h"
+#include "kvx/payment_commands.h"
 
 namespace kv::kvx {
 namespace {
@@ -196,8 +197,9 @@ int ExportSie(const std::string& dir, int company, int year, const std::string& 
 int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   const char* command = "export";
   if (!args.empty() && args[0] == "sie") return RunExportSie(args, out, err);
-  if (args.empty() || (args[0] != "customers" && args[0] != "invoices" && args[0] != "overdue")) {
-    err << "kvx export: ange customers, invoices, overdue eller sie (se kvx --help)\n";
+  if (args.empty() || (args[0] != "customers" && args[0] != "invoices" && args[0] != "overdue" &&
+                       args[0] != "payments")) {
+    err << "kvx export: ange customers, invoices, overdue, payments eller sie (se kvx --help)\n";
     return kExitFailed;
   }
   const bool overdue = args[0] == "overdue";
@@ -219,9 +221,10 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
   std::string csv;
   const std::string& dir = parsed.positional[0];
-  int status = overdue    ? ExportOverdue(dir, *company, *year, &csv, err)
-               : invoices ? ExportInvoices(dir, *company, *year, &csv, err)
-                          : ExportCustomers(dir, *company, &csv, err);
+  int status = overdue                 ? ExportOverdue(dir, *company, *year, &csv, err)
+               : invoices              ? ExportInvoices(dir, *company, *year, &csv, err)
+               : args[0] == "payments" ? ExportPayments(dir, *company, &csv, err)
+                                       : ExportCustomers(dir, *company, &csv, err);
   if (status != kExitOk) return status;
 
   auto target = parsed.options.find("--out");

@@ -19,6 +19,7 @@
 #include "core/platform/codepage.h"
 #include "kvx/arguments.h"
 #include "kvx/csv.h"
+#include "kvx/payment_commands.h"
 
 namespace kv::kvx {
 namespace {
@@ -329,8 +330,9 @@ int ImportCustomers(std::string_view csv_text, const std::string& dir, int compa
 
 int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   const char* command = "import";
+  if (!args.empty() && args[0] == "payments") return RunImportPayments(args, out, err);
   if (args.empty() || args[0] != "customers") {
-    err << "kvx import: ange customers (se kvx --help)\n";
+    err << "kvx import: ange customers eller payments (se kvx --help)\n";
     return kExitFailed;
   }
   // --partial is the one flag without a value.

@@ -6,7 +6,8 @@
 //   kvx backup ...         maintenance_commands.h
 //   kvx check ...          check_commands.h
 //   kvx export ...         export_commands.h (customers, invoices, overdue, sie)
-//   kvx import ...         import_commands.h
+//   kvx import ...         import_commands.h (customers), payment_commands.h
+//                          (payments; its export is written by export_commands.h)
 //   kvx pdf ...            pdf_commands.h
 //   kvx restore ...        maintenance_commands.h
 //   kvx --version          the package's version
@@ -51,6 +52,9 @@ void PrintHelp() {
       "  kvx export overdue DATAMAPP --company N --year ÅR [--out FIL]\n"
       "                           skriv årets förfallna fakturor med dröjsmålsränta till\n"
       "                           i dag som CSV, i förfallodagsordning\n"
+      "  kvx export payments DATAMAPP --company N [--out FIL]\n"
+      "                           skriv företagets betalningsregister som CSV (UTF-8),\n"
+      "                           en rad per betalning och faktura, i inläsningsordning\n"
       "  kvx export sie DATAMAPP --company N --year ÅR UTFIL\n"
       "                           skriv företagets fakturor för året som SIE-fil (typ 4)\n"
       "                           till bokföringen; kontona tas ur KundVX64.ini\n"
@@ -59,6 +63,11 @@ void PrintHelp() {
       "                           (FIL - läser standard in); avvisas någon rad läggs\n"
       "                           ingen till, utom med --partial: då läggs de godkända\n"
       "                           till. Rapporten visar varje rad\n"
+      "  kvx import payments FIL DATAMAPP --company N [--dry-run]\n"
+      "                           läs in en betalningsfil från banken (BgMax eller\n"
+      "                           camt.054) och markera fakturorna den betalar som\n"
+      "                           betalda (efter OCR-referensen); --dry-run visar bara\n"
+      "                           vad som skulle göras. Rapporten visar varje betalning\n"
       "  kvx pdf invoices DATAMAPP --company N --year ÅR [--number NR]... --out MAPP\n"
       "          [--settings FIL] skriv fakturorna (alla, eller de numrerade) som PDF-filer\n"
       "                           i MAPP, en per faktura, som programmet skriver dem\n"
@@ -77,6 +86,9 @@ void PrintHelp() {
       "Slutstatus för check: 0 allt i ordning, 1 problem hittades, 2 en fil kunde inte öppnas.\n"
       "Slutstatus för export och import: 0 klart, 1 rader avvisades, 2 fel (felaktiga\n"
       "argument, filer som programmet har öppna eller som inte kan öppnas, läsas eller stängas).\n"
+      "Slutstatus för import payments: 0 alla betalningar matchade, 1 några ej matchade\n"
+      "(de matchade är bokade), 2 filen avvisad, redan inläst eller kunde inte läsas (inget\n"
+      "ändrat).\n"
       "Slutstatus för export sie: 0 filen skriven, 1 avvisad (meddelande på standard fel,\n"
       "ingen fil skriven).\n"
       "Slutstatus för backup och restore: 0 klart, 2 fel (meddelande på standard fel).\n"

@@ -24,20 +24,6 @@
 namespace kv::data::test {
 namespace {
 
-// The points 1..total to try: `points` of them spread evenly, or all.
-std::vector<int> PointsOf(int total) {
-  const char* env = std::getenv("KV_OP_CRASH_POINTS");
-  int points = env ? std::atoi(env) : 6;
-  if (points <= 0 || points > total) points = total;
-  std::vector<int> out;
-  for (int i = 0; i < points; ++i) {
-    int n = 1 + int(int64_t(i) * total / points);
-    if (out.empty() || out.back() != n) out.push_back(n);
-  }
-  if (out.back() != total) out.push_back(total);
-  return out;
-}
-
 struct Figures {
   int operations = 0, points = 0, before = 0, after = 0, lost = 0;
 };

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -130,6 +131,21 @@ inline std::vector<RegisterOperation> RegisterOperations() {
          (void)batch.Commit();  // the outcome is in the engine status
        }},
   };
+}
+
+// The points 1..total of a crash test to try (KV_OP_CRASH_POINTS): `points` of them spread evenly,
+// or all.
+inline std::vector<int> PointsOf(int total) {
+  const char* env = std::getenv("KV_OP_CRASH_POINTS");
+  int points = env ? std::atoi(env) : 6;
+  if (points <= 0 || points > total) points = total;
+  std::vector<int> out;
+  for (int i = 0; i < points; ++i) {
+    int n = 1 + int(int64_t(i) * total / points);
+    if (out.empty() || out.back() != n) out.push_back(n);
+  }
+  if (out.back() != total) out.push_back(total);
+  return out;
 }
 
 // What differs between two states, for a failure's message.
