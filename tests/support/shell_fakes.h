@@ -43,6 +43,11 @@ class FakeSettings : public shell::ShellSettings {
     window_height_ = height;
     written = true;
   }
+  void StoreChosenCompany() override {
+    log_.push_back("StoreChosenCompany(" + std::to_string(current_company_) + ")");
+    saved_company = current_company_;
+    saved_data_dir = data_dir_;
+  }
   int32_t current_company() const override { return current_company_; }
   void set_current_company(int32_t nr) override { current_company_ = nr; }
   std::string data_dir() const override { return data_dir_; }

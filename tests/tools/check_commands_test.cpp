@@ -273,5 +273,60 @@ TEST_F(KvxRebuildTest, LeftoversThatCannotBeRestoredAreRefused) {
   Start();
 }
 
+// An index that is damaged, cut short, empty or missing, beside a sound
+// data file: --repair builds it anew through the program's rebuild, and
+// every customer and invoice is found again as before.
+TEST_F(KvxRebuildTest, RepairBuildsADamagedOrMissingIndexAnew) {
+  StartWithCompany("Firma AB", 1);
+  for (const char* name : {"Alfa AB", "Beta AB", "Gamma AB", "Delta AB"}) AddCustomer(name);
+  AddInvoice(2, 100.0);
+  AddInvoice(3, 50.0, true);
+  Stop();
+  session_.reset();
+  const std::string before = Contents();
+  const struct {
+    const char* what;
+    void (*damage)(const fs::path& index);
+  } cases[] = {
+      {"damaged",
+       [](const fs::path& ix) {
+         std::fstream f(ix, std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(0);
+         for (int i = 0; i < 64; ++i) f.put(char(0xA5));
+       }},
+      {"cut short", [](const fs::path& ix) { fs::resize_file(ix, fs::file_size(ix) / 2); }},
+      {"empty", [](const fs::path& ix) { fs::resize_file(ix, 0); }},
+      {"missing", [](const fs::path& ix) { fs::remove(ix); }},
+  };
+  for (const auto& c : cases) {
+    for (const char* block : {"Kund01", "Fakt0101"}) {
+      SCOPED_TRACE(std::string(c.what) + " " + block);
+      c.damage(fs::path(Path(std::string(block) + ".IX")));
+      EXPECT_NE(Check(dir_), 0) << check_output_;
+      EXPECT_EQ(Check("--repair " + dir_), 0) << check_output_;
+      EXPECT_NE(check_output_.find(std::string(block) + ": indexen byggdes om"), std::string::npos)
+          << check_output_;
+      EXPECT_EQ(Check(dir_), 0) << check_output_;
+      EXPECT_EQ(Contents(), before);
+      EXPECT_FALSE(fs::exists(Path(std::string(block) + ".IxOld")));
+    }
+  }
+}
+
+// Two invoices with one number are named by kvx check, not indexed in
+// silence.
+TEST_F(KvxRebuildTest, CheckNamesTwoInvoicesWithOneNumber) {
+  StartWithCompany("Firma AB", 1);
+  AddDatedInvoice(0, "2024-01-02", 10.0, false, "F-7");
+  AddDatedInvoice(0, "2024-01-03", 10.0, false, "F-7");
+  Stop();
+  session_.reset();
+  EXPECT_EQ(Check(dir_), 1) << check_output_;
+  EXPECT_NE(
+      check_output_.find("Fakt0101: fakturanumret \"F-7\" finns två gånger: post 1 och post 2."),
+      std::string::npos)
+      << check_output_;
+}
+
 }  // namespace
 }  // namespace kv::kvx

@@ -3,6 +3,8 @@
 // the same file name; the customer list; and the refusals, after which no
 // PDF file is left.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -26,6 +28,7 @@
 #include "gui/print/qt_canvas.h"
 #include "kvx/pdf_commands.h"
 #include "support/data_dir_fixture.h"
+#include "support/dying_env.h"
 #include "support/run_tool.h"
 
 namespace kv::kvx {
@@ -62,6 +65,14 @@ std::vector<std::string> PdfLines(const std::string& path) {
     lines.push_back(line.substr(first, line.find_last_not_of(' ') - first + 1));
   }
   return lines;
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path().filename());
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 bool Contains(const std::vector<std::string>& lines, const std::string& part) {
@@ -153,7 +164,8 @@ TEST_F(KvxPdfTest, AnInvoiceReadsAsThePrograms) {
   fs::remove_all(program_dir);
 }
 
-TEST_F(KvxPdfTest, EveryInvoiceOnceUnderItsNameNeverOverwriting) {
+// Each invoice under its own name; printed again, it replaces its own file.
+TEST_F(KvxPdfTest, EveryInvoiceOnceUnderItsNameReplacedWhenPrintedAgain) {
   MakeFixture();
   Stop();
   std::string out, err;
@@ -165,21 +177,96 @@ TEST_F(KvxPdfTest, EveryInvoiceOnceUnderItsNameNeverOverwriting) {
       0)
       << err;
   const std::string berg = platform::Cp1252ToUtf8(W("Berg & Söner AB"));
-  EXPECT_EQ(out, out_ + "/Kvitto " + paid_fnr_ + " " + berg + " (2).pdf\n");
-  std::vector<std::string> files;
-  for (const auto& e : fs::directory_iterator(out_)) files.push_back(e.path().filename());
-  std::sort(files.begin(), files.end());
+  EXPECT_EQ(out, out_ + "/Kvitto " + paid_fnr_ + " " + berg + ".pdf\n");
   // The company prints two copies; kvx writes the original alone.
-  EXPECT_EQ(files, (std::vector<std::string>{"Faktura " + unpaid_fnr_ + " " + berg + ".pdf",
-                                             "Kvitto " + paid_fnr_ + " " + berg + " (2).pdf",
-                                             "Kvitto " + paid_fnr_ + " " + berg + ".pdf"}));
-  EXPECT_TRUE(Contains(PdfLines(out_ + "/" + files[2]), "kvitto."));
+  EXPECT_EQ(FilesIn(out_), (std::vector<std::string>{"Faktura " + unpaid_fnr_ + " " + berg + ".pdf",
+                                                     "Kvitto " + paid_fnr_ + " " + berg + ".pdf"}));
+  EXPECT_TRUE(Contains(PdfLines(out_ + "/" + FilesIn(out_)[1]), "kvitto."));
+}
+
+// kvx pdf invoices killed at every call that changes the disk: no file under
+// an invoice's name is ever a part of a PDF, and the next run leaves no
+// temporary file and writes each invoice under its own name again.
+TEST_F(KvxPdfTest, AKilledRunLeavesNoPartOfAFile) {
+  MakeFixture();
+  Stop();
+  const std::vector<std::string> args = {"invoices", dir_, "--company", "1",
+                                         "--year",   "1",  "--out",     out_};
+  int kills = 0;
+  for (int n = 1; n < 400; ++n) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      kv::test::DyingEnv dying(&no_flush_);
+      platform::SetCurrentEnv(&dying);
+      dying.die_at = n;
+      std::string out, err;
+      _exit(Kvx(args, &out, &err) == 0 ? 3 : 4);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFSIGNALED(status)) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << n;
+      break;
+    }
+    ++kills;
+    for (const std::string& name : FilesIn(out_)) {
+      if (name.starts_with(".")) continue;  // a temporary file, removed below
+      std::ifstream in(out_ + "/" + name, std::ios::binary);
+      std::string bytes((std::istreambuf_iterator<char>(in)), {});
+      EXPECT_TRUE(bytes.starts_with("%PDF") && bytes.find("%%EOF") != std::string::npos)
+          << "kill " << n << ": " << name << " holds " << bytes.size() << " bytes";
+    }
+  }
+  EXPECT_GT(kills, 3);
+  std::string out, err;
+  ASSERT_EQ(Kvx(args, &out, &err), 0) << err;
+  const std::string berg = platform::Cp1252ToUtf8(W("Berg & Söner AB"));
+  EXPECT_EQ(FilesIn(out_), (std::vector<std::string>{"Faktura " + unpaid_fnr_ + " " + berg + ".pdf",
+                                                     "Kvitto " + paid_fnr_ + " " + berg + ".pdf"}));
+}
+
+// kvx itself killed at moments spread over its run (while Qt writes a PDF
+// among them): no invoice's name ever holds a part of a file.
+TEST_F(KvxPdfTest, KvxKilledWhileWritingLeavesNoPartOfAFile) {
+  MakeFixture();
+  Stop();
+  const QStringList args = {"pdf",       "invoices", QString::fromStdString(dir_),
+                            "--company", "1",        "--year",
+                            "1",         "--out",    QString::fromStdString(out_)};
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  int killed = 0;
+  for (int delay_ms = 0; delay_ms <= 400; delay_ms += 8) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(KVX_PATH, args);
+    ASSERT_TRUE(p.waitForStarted(10000));
+    if (!p.waitForFinished(delay_ms)) {
+      p.kill();
+      p.waitForFinished(10000);
+      ++killed;
+    }
+    for (const std::string& name : FilesIn(out_)) {
+      if (name.starts_with(".")) continue;  // a temporary file, removed by the next run
+      std::ifstream in(out_ + "/" + name, std::ios::binary);
+      std::string bytes((std::istreambuf_iterator<char>(in)), {});
+      EXPECT_TRUE(bytes.starts_with("%PDF") && bytes.find("%%EOF") != std::string::npos)
+          << "killed after " << delay_ms << " ms: " << name << " holds " << bytes.size()
+          << " bytes";
+    }
+  }
+  EXPECT_GT(killed, 0);
+  std::string out, err;
+  ASSERT_EQ(Kvx({"invoices", dir_, "--company", "1", "--year", "1", "--out", out_}, &out, &err), 0)
+      << err;
+  EXPECT_EQ(FilesIn(out_).size(), 2u);
 }
 
 // kvx as its own process writes a year's invoices side by side in worker
-// processes: the same files under the same names ("(2)" beside a name taken
-// in other letter case), listed in the same order, as written one after the
-// other in one process. A document that cannot be written leaves no PDF.
+// processes: the same files under the same names (an invoice's own name
+// also where a file of that name in other letters' case stands), listed in
+// the same order, as written one after the other in one process. A document that cannot be written
+// leaves no PDF.
 TEST_F(KvxPdfTest, WorkersWriteWhatOneProcessWrites) {
   MakeFixture();
   for (int i = 0; i < 14; ++i) AddInvoice(berg_, 100.0 + i, i % 3 == 0);
@@ -213,7 +300,7 @@ TEST_F(KvxPdfTest, WorkersWriteWhatOneProcessWrites) {
   for (size_t at = 0; (at = expected.find(out_ + "/", at)) != std::string::npos; at += side.size())
     expected.replace(at, out_.size(), side);
   EXPECT_EQ(workers, expected);
-  EXPECT_NE(workers.find("/Faktura " + unpaid_fnr_ + " " + berg + " (2).pdf\n"), std::string::npos);
+  EXPECT_NE(workers.find("/Faktura " + unpaid_fnr_ + " " + berg + ".pdf\n"), std::string::npos);
   std::istringstream listed(workers);
   for (std::string path; std::getline(listed, path);) {
     const std::string name = fs::path(path).filename();

@@ -8,6 +8,7 @@
 
 #include "core/common/messages.h"
 #include "core/data/company_files.h"
+#include "core/data/engine_calls.h"
 #include "core/data/index_rebuild.h"
 #include "core/data/record_keys.h"
 #include "core/data/restore.h"
@@ -65,20 +66,68 @@ std::string BaseOf(const std::string& name) {
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
+// The invoice numbers, customer names and customer numbers that two records
+// of a customer or invoice file share, in words (UTF-8).
+std::vector<std::string> DuplicatesIn(engine::FileBlock* fb, const std::string& base) {
+  if (!data::RebuiltByTheProgram(base)) return {};
+  const bool customers = std::toupper(uint8_t(base[0])) == 'K';
+  data::DuplicateNumbers twice(base);
+  const int32_t n = engine::FileLen(fb) - 1;
+  for (int32_t k = 1; k <= n; ++k) {
+    data::KundRec kund;
+    data::FakturaRec faktura;
+    if (customers) {
+      data::GetRec(fb, k, kund);
+    } else {
+      data::GetRec(fb, k, faktura);
+    }
+    if (!engine::IsamSucceeded()) break;
+    if (customers && kund.DataStatus() == 0) twice.Add(k, kund);
+    if (!customers && faktura.DataStatus() == 0) twice.Add(k, faktura);
+  }
+  engine::IsamClearStatus();
+  std::vector<std::string> texts;
+  for (const std::string& t : twice.found()) {
+    // The file is named in front of each line already.
+    std::string u = platform::Cp1252ToUtf8(t);
+    texts.push_back(u.substr(u.find(": ") + 2));
+  }
+  return texts;
+}
+
+// What the check of one fileblock leaves to do with --repair.
+struct Outcome {
+  enum Kind { kNone, kRebuild, kIndexAnew } kind = kNone;
+  int problems = 0;  // kIndexAnew: the problems found, counted if it fails
+};
+
 // Checks one fileblock: its structure, and then that its indexes and records
 // agree. True when they disagree and --repair is to mend that by the
 // program's own index rebuild (the problems are then reported but not yet
 // counted). `again`: the check after that rebuild.
-bool CheckOne(const std::string& name, bool repair, bool again, Totals* totals) {
+Outcome CheckOne(const std::string& name, bool repair, bool again, Totals* totals) {
   std::string shown = platform::Cp1252ToUtf8(name);
   engine::OpenOptions options;
   options.read_only = !repair;
   engine::FileBlock* fb = nullptr;
   engine::OpenFileBlock(fb, name, options);
+  // With --repair, an index of a customer or invoice file that is damaged,
+  // cut short, empty or missing is tried anew from its data file.
+  const bool index_mendable = repair && !again && data::RebuiltByTheProgram(BaseOf(name)) &&
+                              platform::CurrentEnv()->FileExists(engine::NamesOf(name).data);
   if (!engine::IsamSucceeded()) {
-    std::printf("%s: kan inte öppnas: %s\n", shown.c_str(), EngineFailureText().c_str());
+    // Never a file that another program holds, or that may not be written.
+    const uint32_t code = uint32_t(engine::IsamDosError());
+    const bool anew = index_mendable && code != platform::winerr::kSharingViolation &&
+                      code != platform::winerr::kAccessDenied;
+    std::printf("%s: kan inte öppnas: %s%s\n", shown.c_str(), EngineFailureText().c_str(),
+                anew ? " (indexet byggs om från datafilen)" : "");
+    if (anew) {
+      ++totals->checked;
+      return {Outcome::kIndexAnew, 1};
+    }
     ++totals->unopened;
-    return false;
+    return {};
   }
   if (!again) ++totals->checked;
   std::vector<std::string> problems = engine::CheckFileBlock(*fb);
@@ -86,18 +135,84 @@ bool CheckOne(const std::string& name, bool repair, bool again, Totals* totals) 
     problems.push_back("journalen behöver spelas upp (kör kvx check --repair)");
   }
   std::vector<std::string> disagree;
+  int duplicates = 0;
   if (problems.empty()) {
     disagree = engine::CheckIndexesAgainstRecords(*fb, RecordKeysOf(BaseOf(name)));
+    if (!again) {
+      for (const std::string& d : DuplicatesIn(fb, BaseOf(name))) {
+        problems.push_back(d);
+        ++duplicates;
+      }
+    }
   }
   engine::CloseFileBlock(fb);
   const bool mend =
       repair && !again && !disagree.empty() && data::RebuiltByTheProgram(BaseOf(name));
-  for (const std::string& p : problems) std::printf("%s: %s\n", shown.c_str(), p.c_str());
+  const bool anew = index_mendable && !problems.empty() && duplicates == 0;
+  for (const std::string& p : problems) {
+    std::printf("%s: %s%s\n", shown.c_str(), p.c_str(),
+                anew ? " (indexet byggs om från datafilen)" : "");
+  }
   for (const std::string& p : disagree) {
     std::printf("%s: %s%s\n", shown.c_str(), p.c_str(), mend ? " (lagas av indexbygget)" : "");
   }
+  if (anew) return {Outcome::kIndexAnew, int(problems.size())};
   totals->problems += int(problems.size()) + (mend ? 0 : int(disagree.size()));
-  return mend;
+  return {mend ? Outcome::kRebuild : Outcome::kNone, 0};
+}
+
+// Puts an empty index of the program's own layout in place of the index of
+// customer or invoice file `name`, the old one kept beside it as
+// "<name>.IxOld" (the index holds nothing that its records do not, and a
+// rebuild fills the new one from them). False after a message.
+bool FreshIndex(const std::string& name, const std::string& kept) {
+  platform::Env* env = platform::CurrentEnv();
+  const bool customers = std::toupper(uint8_t(BaseOf(name)[0])) == 'K';
+  const std::string scratch = DirectoryOf(name) + "/kvxnyindex";
+  engine::KeySpecTable keys{};
+  keys[0] = {uint8_t(customers ? data::kKundKeyLength : data::kFakturaKeyLength), 1};
+  data::CreateFileBlock(scratch, customers ? data::kKundRecLength : data::kFakturaRecLength, 1,
+                        keys);
+  bool ok = engine::IsamSucceeded();
+  engine::IsamClearStatus();
+  const engine::FileBlockNames target = engine::NamesOf(name), fresh = engine::NamesOf(scratch);
+  if (ok && env->FileExists(target.index)) ok = env->ReplaceFile(target.index, kept) == 0;
+  if (ok) ok = env->ReplaceFile(fresh.index, target.index) == 0;
+  env->DeleteFile(fresh.data);
+  env->DeleteFile(fresh.journal);
+  env->DeleteFile(fresh.index);
+  if (!ok) {
+    std::printf("%s: ett nytt index kunde inte läggas dit\n", platform::Cp1252ToUtf8(name).c_str());
+  }
+  return ok;
+}
+
+// Prepares the index of a customer or invoice file to be built anew from
+// its records by the program's index rebuild: an empty index in its place.
+// False when the file still cannot be read (its data file is damaged too):
+// the old index is then put back and its `problems` count.
+bool IndexAnew(const std::string& name, int problems, Totals* totals) {
+  platform::Env* env = platform::CurrentEnv();
+  const std::string index = engine::NamesOf(name).index;
+  const std::string kept = name + ".IxOld";
+  const bool had_index = env->FileExists(index);
+  if (!FreshIndex(name, kept)) {
+    totals->problems += problems;
+    return false;
+  }
+  engine::FileBlock* fb = nullptr;
+  engine::OpenFileBlock(fb, name);
+  bool sound = engine::IsamSucceeded() && engine::CheckFileBlock(*fb).empty();
+  engine::CloseFileBlock(fb);
+  engine::IsamClearStatus();
+  if (!sound) {
+    if (had_index) (void)env->ReplaceFile(kept, index);
+    std::printf("%s: datafilen är också skadad; indexet lämnas som det var\n",
+                platform::Cp1252ToUtf8(name).c_str());
+    totals->problems += problems;
+    return false;
+  }
+  return true;
 }
 
 // Mends a customer or invoice file whose indexes disagree with its records
@@ -186,6 +301,7 @@ int RunCheck(const std::vector<std::string>& args) {
     return 2;
   }
   std::vector<std::string> mend;
+  std::vector<std::pair<std::string, int>> anew;
   for (const std::string& path : paths) {
     std::string dir = platform::CurrentEnv()->DirectoryExists(path) ? path : DirectoryOf(path);
     if (repair && std::find(left.begin(), left.end(), dir) != left.end()) continue;
@@ -195,11 +311,18 @@ int RunCheck(const std::vector<std::string>& args) {
       ++totals.unopened;
     }
     for (const std::string& b : blocks) {
-      if (CheckOne(b, repair, false, &totals)) mend.push_back(b);
+      const Outcome o = CheckOne(b, repair, false, &totals);
+      if (o.kind == Outcome::kRebuild) mend.push_back(b);
+      if (o.kind == Outcome::kIndexAnew) anew.emplace_back(b, o.problems);
     }
+  }
+  for (const auto& [b, problems] : anew) {
+    if (IndexAnew(b, problems, &totals)) mend.push_back(b);
   }
   engine::ExitIsam();
   for (const std::string& b : mend) MendByRebuild(b, &totals);
+  // The old indexes, kept until their files were rebuilt.
+  for (const auto& [b, problems] : anew) platform::CurrentEnv()->DeleteFile(b + ".IxOld");
   std::printf("%d filblock kontrollerade, %d problem, %d kunde inte öppnas\n", totals.checked,
               totals.problems, totals.unopened);
   if (totals.unopened) return 2;
@@ -246,7 +369,12 @@ bool RebuildCompanyIndexes(const std::string& dir, int company, int year, std::o
     if (!ok) out << "kvx: " << data::FaktFileName(year, company) << " kan inte öppnas\n";
   }
   if (ok) {
-    data::QuietMaintenanceUi ui;
+    // The rebuild's closing report (the numbers it found twice) is printed.
+    struct PrintedReport : data::QuietMaintenanceUi {
+      std::ostream& out;
+      explicit PrintedReport(std::ostream& o) : out(o) {}
+      void Report(const std::string& text) override { out << "kvx: " << U(text) << "\n"; }
+    } ui(out);
     common::MyMsg().Assign("");
     data::RebuildIndexes(s, ui);
     if (common::MyMsg().size() > 0) out << "kvx: " << U(common::MyMsg().str()) << "\n";

@@ -16,10 +16,15 @@
 // everything is sound, 1 when problems were found, 2 when a file could not
 // be opened. Files of an interrupted index rebuild or restore in a folder
 // are reported as a problem; with --repair they are first restored (the
-// restore finished) as the program's start does, and a folder where that cannot be done is left
-// untouched (exit 2). With --repair a customer or invoice file whose indexes disagree with its
-// records is mended by the program's own index rebuild of its company (after the journal replay),
-// and checked again.
+// restore finished) as the program's start does, and a folder where that
+// cannot be done is left untouched (exit 2). With --repair a customer or
+// invoice file whose indexes disagree with its records is mended by the
+// program's own index rebuild of its company (after the journal replay), and
+// checked again; one whose index is damaged, cut short, empty or missing
+// beside a sound data file gets an empty index (the old one kept as
+// "<name>.IxOld" until the rebuild is done) and is mended the same way. A
+// file another program holds is never touched. Two invoices with one number,
+// or two customers with one name (in any capitals), are named as problems.
 #pragma once
 
 #include <ostream>

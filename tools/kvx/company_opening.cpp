@@ -128,19 +128,20 @@ bool CompanyFiles::Open(const std::string& dir, int company, std::ostream& err) 
   return true;
 }
 
-bool CompanyFiles::OpenYear(int year, std::ostream& err) {
+bool CompanyFiles::OpenYear(int year, std::ostream& err, bool create) {
   data::DataState& st = session_.state();
   if (st.faktOpen && session_.info().bokfval() == year) return true;
   session_.CloseFaktFile();
   std::string name = data::FaktFileName(year, company_);
   // Checked first, so that no file of a year without invoices is made.
-  if (!DataFileExists(name)) {
+  const bool missing = !DataFileExists(name);
+  if (missing && !create) {
     err << "kvx: företag " << company_ << " har inga fakturor för år " << year << " (" << name
         << " finns inte)\n";
     return false;
   }
   session_.info().set_bokfval(int16_t(year));
-  session_.OpenFaktFile(false);
+  session_.OpenFaktFile(missing);
   if (!st.faktOpen) {
     if (HeldElsewhere()) return Held(err, name);
     err << "kvx: fakturafilen " << name << " kan inte öppnas: " << EngineFailureText() << "\n";

@@ -61,8 +61,10 @@ class CompanyFiles {
   // Opens company `company` of the data directory `dir` (UTF-8) with its
   // customer file; false after a message.
   bool Open(const std::string& dir, int company, std::ostream& err);
-  // Opens the company's invoice file of `year`; false after a message.
-  bool OpenYear(int year, std::ostream& err);
+  // Opens the company's invoice file of `year` (with `create`, made empty
+  // when the year has none, as the program makes it when the year is
+  // chosen); false after a message.
+  bool OpenYear(int year, std::ostream& err, bool create = false);
   // Closes everything; false (after a message, when `err` is given) when the
   // engine could not close the files.
   bool Close(std::ostream* err);

@@ -12,6 +12,7 @@
 #include "core/data/register_ops.h"
 #include "core/invoicing/overdue.h"
 #include "core/invoicing/sie_export.h"
+#include "core/platform/atomic_file.h"
 #include "core/platform/codepage.h"
 #include "core/settings/settings_store.h"
 #include "kvx/arguments.h"
@@ -237,11 +238,11 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     return kExitOk;
   }
-  std::ofstream file(target->second, std::ios::binary | std::ios::trunc);
-  file << csv;
-  file.close();
-  if (!file) {
-    std::remove(target->second.c_str());
+  // Written whole or not at all: an earlier file stays as it was on failure.
+  const std::string path = platform::Utf8ToCp1252(target->second);
+  platform::Env* env = platform::CurrentEnv();
+  platform::RemoveLeftoverTemporaries(env, platform::FolderOfPath(path));
+  if (platform::WriteFileReplacing(env, path, csv) != 0) {
     err << "kvx export: \"" << target->second << "\" kan inte skrivas\n";
     return kExitFailed;
   }

@@ -24,6 +24,7 @@
 #include "core/data/company_files.h"
 #include "core/data/records.h"
 #include "core/data/register_ops.h"
+#include "core/platform/atomic_file.h"
 #include "core/platform/codepage.h"
 #include "core/platform/file_env.h"
 #include "core/printing/customer_lists.h"
@@ -230,6 +231,9 @@ std::vector<WorkerReport> ParseReports(const std::string& bytes) {
     const std::unique_ptr<QGuiApplication> app = GuiApplicationForCommand();
     UseOutputFolderEnv output(folder);
     PdfOutput pdf(setting);
+    // The parent swept the folder; a worker's sweep would take the other
+    // workers' documents from under them.
+    pdf.FolderSwept(folder);
     for (int32_t i; failed->load() == 0 && (i = next->fetch_add(1)) < int32_t(recs.size());) {
       std::ostringstream message;
       std::string path;
@@ -345,9 +349,9 @@ std::vector<std::string> WriteInvoicesInWorkers(data::DataSession& s,
           << "\"\n";
     return {};
   }
-  // Two invoices that came out under one name (side by side, each found the
-  // name free) are written again one after the other, which numbers them as
-  // always.
+  // Two invoices that came out under one name (two invoices with one number
+  // and customer, in damaged files) are written again one after the other,
+  // so that which of them the name holds is the same as in one process.
   std::set<std::string> names;
   for (const std::string& p : paths) {
     if (!names.insert(platform::FoldedName(p)).second) {
@@ -380,9 +384,12 @@ int PdfWorkers(size_t documents) {
 
 bool FolderWritable(const std::string& folder) {
   platform::Env* env = platform::CurrentEnv();
+  // Named as a temporary file, so that one a kill leaves is removed by the
+  // next run (core/platform/atomic_file.h).
+  platform::RemoveLeftoverTemporaries(env, folder);
   std::string probe;
   for (int n = 0; probe.empty() || env->FileExists(probe); ++n)
-    probe = platform::PathIn(folder, ".kvx-probe-" + std::to_string(n));
+    probe = platform::TemporaryPathFor(platform::PathIn(folder, "kvx-probe-" + std::to_string(n)));
   std::unique_ptr<platform::File> f;
   if (env->OpenFile(probe, platform::OpenMode::kCreate, &f) != 0) return false;
   f->Close();
@@ -434,6 +441,10 @@ PdfOutput::PdfOutput(const framework::UtskriftInstRec& setting)
   engine_.set_print_setting(&setting_);
 }
 
+void PdfOutput::FolderSwept(const std::string& folder) {
+  canvas_->set_folder_swept(folder);
+}
+
 PdfOutput::~PdfOutput() = default;
 
 bool PdfOutput::WriteDocument(const std::string& folder, const std::string& file,
@@ -442,27 +453,14 @@ bool PdfOutput::WriteDocument(const std::string& folder, const std::string& file
   framework::PrinterPlatform& printers = framework::PdfOnlyPrinters();
   const std::string folder_before = printers.pdf_folder();
   printers.set_pdf_folder(folder);
-  std::string temp;
-  if (!file.empty()) {
-    for (int n = 0; temp.empty() || platform::CurrentEnv()->FileExists(temp); ++n)
-      temp = file + ".part" + std::to_string(n);
-    canvas_->set_output_file(temp);
-  }
+  // The canvas writes the file whole or not at all (an earlier one stays).
+  if (!file.empty()) canvas_->set_output_file(file);
   canvas_->forget_last_pdf_path();
   print();
   canvas_->set_output_file({});
   printers.set_pdf_folder(folder_before);
   std::string path = canvas_->last_pdf_path();
-  if (!path.empty() && !temp.empty()) {
-    if (platform::CurrentEnv()->ReplaceFile(temp, file) != 0) {
-      platform::CurrentEnv()->DeleteFile(temp);
-      path.clear();
-    } else {
-      path = file;
-    }
-  }
   if (path.empty()) {
-    if (!temp.empty()) platform::CurrentEnv()->DeleteFile(temp);
     err << "kvx pdf: PDF-filen kunde inte skrivas"
         << (file.empty() ? " i \"" + Cp1252ToUtf8(folder) : " till \"" + Cp1252ToUtf8(file))
         << "\"\n";

@@ -11,8 +11,10 @@
 // number order, or the numbered ones in the order given), the original
 // only, into FOLDER under the names the program gives them ("Faktura <nr>
 // <customer>.pdf", "Kvitto ..." for a paid one, "Kreditfaktura ..." for a
-// credit invoice; an existing file is never overwritten: " (2)" and so
-// on). `customers` writes the list of every customer to FILE (replacing
+// credit invoice; an invoice printed again replaces its own earlier file).
+// Every file is written whole under a temporary name and renamed when
+// complete (core/platform/atomic_file.h), so a killed run leaves no part of
+// a file. `customers` writes the list of every customer to FILE (replacing
 // it); `overdue` the list of the year's overdue invoices ("förfallna
 // fakturor", as the program prints it) to FILE.
 //
@@ -82,6 +84,9 @@ class PdfOutput {
   // could not be written, and nothing of it is left.
   bool WriteDocument(const std::string& folder, const std::string& file,
                      const std::function<void()>& print, std::string* written, std::ostream& err);
+  // `folder` was freed of leftover temporary files before the workers that
+  // write into it side by side began (see QtPrintCanvas::set_folder_swept).
+  void FolderSwept(const std::string& folder);
 
  private:
   framework::UtskriftInstRec setting_;

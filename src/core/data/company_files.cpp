@@ -1,5 +1,7 @@
 #include "core/data/company_files.h"
 
+#include "core/data/company_removal.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -181,7 +183,11 @@ bool DataSession::PutInfo(engine::FileBlock* fb, int32_t nr) {
 }
 
 bool DataSession::Recover() {
-  if (RecoverOperation(settings_.data_dir())) return true;
+  if (RecoverOperation(settings_.data_dir())) {
+    // A removal of companies that a kill broke off is finished.
+    (void)FinishInterruptedRemoval(*this);
+    return true;
+  }
   MessageLine(RecoveryFailureText());
   return false;
 }

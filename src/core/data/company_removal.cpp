@@ -1,5 +1,6 @@
 #include "core/data/company_removal.h"
 
+#include <memory>
 #include <string>
 
 #include "core/common/date_text.h"
@@ -10,6 +11,8 @@
 #include "core/data/program_ini.h"
 #include "core/data/records.h"
 #include "core/engine/status.h"
+#include "core/platform/atomic_file.h"
+#include "core/platform/codepage.h"
 #include "core/platform/file_env.h"
 
 namespace kv::data {
@@ -35,7 +38,114 @@ std::string NotDeletedText(const std::string& failed) {
   return "Filerna " + failed + "kunde inta raderas!";
 }
 
+constexpr const char* kMarkerKind = "KVX-REMOVE 1";
+
+// Removes the company's section of the program's own settings; a file that
+// holds none is left as it is.
+void RemoveProgramSettings(const DataSession& s, int32_t company) {
+  ProgramIni ini = ProgramIni::Load(s.PathOf(kProgramIniName), platform::CurrentEnv());
+  if (!ini.HasCompany(company)) return;
+  ini.RemoveCompany(company);
+  // The company's files are gone already; settings left in the file only
+  // name a company that no longer exists, and a new one replaces them.
+  (void)ini.Save(platform::CurrentEnv());
+}
+
+// The removal the marker names: 0 for every company, 1..8 for one, -1 for
+// none.
+int32_t MarkedRemoval(const DataSession& s) {
+  platform::Env* env = platform::CurrentEnv();
+  const std::string path = s.PathOf(kRemovalMarkerName);
+  std::unique_ptr<platform::File> f;
+  if (!env->FileExists(path) || env->OpenFile(path, platform::OpenMode::kReadOnly, &f) != 0) {
+    return -1;
+  }
+  char buf[64] = {};
+  size_t got = 0;
+  const bool read = f->Read(0, buf, sizeof buf - 1, &got) == 0;
+  f->Close();
+  const std::string text(buf, read ? got : 0);
+  const std::string head = std::string(kMarkerKind) + "\n";
+  if (text == head + "all\n") return 0;
+  if (text.size() == head.size() + 10 && text.starts_with(head + "company ") &&
+      text.back() == '\n') {
+    const char digit = text[head.size() + 8];
+    if (digit >= '1' && digit <= char('0' + kMaxCompanies)) return digit - '0';
+  }
+  return -1;
+}
+
+// Writes the marker of removal `what` (0: every company); false, after a
+// message, when it could not be written: nothing is deleted then.
+bool WriteMarker(const DataSession& s, int32_t what) {
+  const std::string text = std::string(kMarkerKind) + "\n" +
+                           (what == 0 ? std::string("all") : "company " + std::to_string(what)) +
+                           "\n";
+  const uint32_t rc =
+      platform::WriteFileReplacing(platform::CurrentEnv(), s.PathOf(kRemovalMarkerName), text);
+  if (rc == 0) return true;
+  common::MsgBox(common::kCodeInfoBox,
+                 platform::Utf8ToCp1252("Inget raderades: filen \"") + kRemovalMarkerName +
+                     platform::Utf8ToCp1252("\" kunde inte skrivas (systemfel ") +
+                     std::to_string(rc) + ").");
+  return false;
+}
+
+void DeleteMarker(const DataSession& s) {
+  platform::Env* env = platform::CurrentEnv();
+  env->DeleteFile(s.PathOf(kRemovalMarkerName));
+  (void)env->FlushDirectory(platform::FolderOfPath(s.PathOf(kRemovalMarkerName)));
+}
+
+// The removal itself, every step of which may be done again: company a's
+// files, settings and record (a >= 1), or every company's files, the
+// settings and a new, empty information file (a = 0). The files that could
+// not be deleted are named in `failed`.
+void DoRemoval(const DataSession& s, int32_t a, std::string* deleted, std::string* failed) {
+  for (int c = a == 0 ? 1 : a; c <= (a == 0 ? kMaxCompanies : a); ++c) {
+    DeleteBlock(s, KundFileName(c), deleted, failed);
+    for (int year = 1; year <= kYears; ++year)
+      DeleteBlock(s, FaktFileName(year, c), deleted, failed);
+    DeleteBlock(s, OwnStoreFileName(c), deleted, failed);
+  }
+  platform::Env* env = platform::CurrentEnv();
+  if (a == 0) {
+    // The program's own settings belonged to the old companies.
+    const std::string ini = s.PathOf(kProgramIniName);
+    if (env->FileExists(ini)) env->DeleteFile(ini);
+    CreateFileBlock(s.PathOf(kInfoFileName), kInfoRecLength, 0, engine::KeySpecTable{});
+    engine::IsamClearStatus();
+    return;
+  }
+  RemoveProgramSettings(s, a);
+  engine::FileBlock* fb = nullptr;
+  OpenFileBlock(fb, s.PathOf(kInfoFileName));
+  if (!engine::IsamSucceeded()) return;
+  InfoRec rec;
+  if (a < FileLen(fb)) {
+    GetRec(fb, a, rec);
+    if (engine::IsamSucceeded() && rec.DataStatus() == 0) DeleteRec(fb, a);
+  }
+  CloseFileBlock(fb);
+}
+
 }  // namespace
+
+bool FinishInterruptedRemoval(const DataSession& s) {
+  platform::Env* env = platform::CurrentEnv();
+  if (!env->FileExists(s.PathOf(kRemovalMarkerName))) return false;
+  const int32_t what = MarkedRemoval(s);
+  if (what >= 0) {
+    std::string deleted, failed;
+    DoRemoval(s, what, &deleted, &failed);
+    MaintenanceMessage(Cut(platform::Utf8ToCp1252("Avbruten radering avslutad: ") + deleted +
+                               (failed.empty() ? "" : NotDeletedText(failed)),
+                           kMaintenanceMessageLength));
+  }
+  DeleteMarker(s);
+  engine::IsamClearStatus();
+  return true;
+}
 
 void CreateNewFiles(DataSession& s) {
   if (s.state().infoUsedRecs != 0 &&
@@ -44,32 +154,18 @@ void CreateNewFiles(DataSession& s) {
   }
   s.CloseCompany();
   s.CloseInfoBase();
+  if (!WriteMarker(s, 0)) {
+    s.OpenInfoBase();
+    return;
+  }
   // The old companies' files go too, so that a new company that receives an
   // old number starts without the old customers and invoices.
   std::string deleted, failed;
-  for (int c = 1; c <= kMaxCompanies; ++c) {
-    DeleteBlock(s, KundFileName(c), &deleted, &failed);
-    for (int year = 1; year <= kYears; ++year)
-      DeleteBlock(s, FaktFileName(year, c), &deleted, &failed);
-    DeleteBlock(s, OwnStoreFileName(c), &deleted, &failed);
-  }
-  // The program's own settings belonged to the old companies.
-  const std::string ini = s.PathOf(kProgramIniName);
-  if (platform::CurrentEnv()->FileExists(ini)) platform::CurrentEnv()->DeleteFile(ini);
-  s.CreateInfoBase();
+  DoRemoval(s, 0, &deleted, &failed);
+  DeleteMarker(s);
+  s.OpenInfoBase();
   if (!failed.empty())
     common::MsgBox(common::kCodeInfoBox, Cut(NotDeletedText(failed), kMaintenanceMessageLength));
-}
-
-// Removes the company's section of the program's own settings; a file that
-// holds none is left as it is.
-static void RemoveProgramSettings(const DataSession& s, int32_t company) {
-  ProgramIni ini = ProgramIni::Load(s.PathOf(kProgramIniName), platform::CurrentEnv());
-  if (!ini.HasCompany(company)) return;
-  ini.RemoveCompany(company);
-  // The company's files are gone already; settings left in the file only
-  // name a company that no longer exists, and a new one replaces them.
-  (void)ini.Save(platform::CurrentEnv());
 }
 
 bool EraseCompany(DataSession& s, int32_t a) {
@@ -89,20 +185,18 @@ bool EraseCompany(DataSession& s, int32_t a) {
     return false;
   }
 
-  // DeleteCompanyFiles: the customer file and every year's invoice file.
+  if (!WriteMarker(s, a)) return false;
+  // DeleteCompanyFiles: the customer file and every year's invoice file,
+  // then the company's settings and its record.
   std::string deleted, failed;
-  DeleteBlock(s, KundFileName(a), &deleted, &failed);
-  for (int year = 1; year <= kYears; ++year)
-    DeleteBlock(s, FaktFileName(year, a), &deleted, &failed);
-  DeleteBlock(s, OwnStoreFileName(a), &deleted, &failed);
+  DoRemoval(s, a, &deleted, &failed);
+  DeleteMarker(s);
   std::string line = deleted;
   if (!failed.empty()) line += NotDeletedText(failed);
   MaintenanceMessage(Cut(line, kMaintenanceMessageLength));
-  RemoveProgramSettings(s, a);
 
   OpenFileBlock(fb, s.PathOf(kInfoFileName));
   if (engine::IsamSucceeded()) {
-    DeleteRec(fb, a);
     st.infoFileLen = FileLen(fb);
     st.infoUsedRecs = UsedRecs(fb);
     CloseFileBlock(fb);

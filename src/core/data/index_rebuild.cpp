@@ -283,7 +283,7 @@ std::string CounterText(int32_t nr, const FakturaRec& f) {
 // step failed; the new fileblock is then incomplete.
 template <class Rec>
 bool BuildFromTemp(DataSession& s, MaintenanceUi& ui, const std::string& name,
-                   std::vector<int32_t>* map) {
+                   std::vector<int32_t>* map, std::vector<std::string>* duplicates) {
   const std::string path = s.PathOf(name);
   auto sync = std::make_shared<BuildSync>();
   BuildEnv memory({s.PathOf(kTempBlock), path}, sync);
@@ -304,6 +304,7 @@ bool BuildFromTemp(DataSession& s, MaintenanceUi& ui, const std::string& name,
                        ".Dat Recs:" + common::ZeroPadInt(n, 4));
   }
   map->assign(size_t(std::max(n, 0)) + 1, 0);
+  DuplicateNumbers twice(name);
   for (int32_t k = 1; ok && k <= n; ++k) {
     Rec rec;
     GetRec(temp, k, rec);
@@ -315,6 +316,7 @@ bool BuildFromTemp(DataSession& s, MaintenanceUi& ui, const std::string& name,
     if (engine::IsamSucceeded()) AddKey(out, kKeyIndex, nr, KeyOf(rec));
     if (!(ok = engine::IsamSucceeded())) break;
     (*map)[size_t(k)] = nr;
+    twice.Add(nr, rec);
     ui.SetCounterLine(kCounterLine, CounterText(nr, rec));
   }
   EngineFailure failure = EngineFailure::Latest();
@@ -330,6 +332,7 @@ bool BuildFromTemp(DataSession& s, MaintenanceUi& ui, const std::string& name,
   CloseFileBlock(temp);
   engine::IsamClearStatus();
   if (!ok) failure.Restore();
+  if (ok) duplicates->insert(duplicates->end(), twice.found().begin(), twice.found().end());
   return ok;
 }
 
@@ -398,6 +401,24 @@ bool RelinkInvoices(DataSession& s, int c, const std::vector<int32_t>& map) {
 }
 }  // namespace
 
+void DuplicateNumbers::Note(const char* what, const std::string& value, int32_t rec) {
+  auto [at, fresh] = first_.emplace(std::make_pair(std::string(what), value), rec);
+  if (fresh) return;
+  found_.push_back(file_ + ": " + Utf8ToCp1252(what) + " " + Quoted(value) +
+                   Utf8ToCp1252(" finns två gånger: post ") + std::to_string(at->second) +
+                   " och post " + std::to_string(rec) + ".");
+}
+
+void DuplicateNumbers::Add(int32_t rec, const KundRec& k) {
+  // The key; customer numbers may repeat (a new customer's number is the
+  // file's length, and a freed slot is used again).
+  Note("kundnamnet", common::UpCaseText(k.Company()), rec);
+}
+
+void DuplicateNumbers::Add(int32_t rec, const FakturaRec& f) {
+  Note("fakturanumret", f.fnr(), rec);
+}
+
 bool RestoreInterruptedRebuild(DataSession& s) {
   const std::string name = MarkedName(s);
   const bool holds_data = Exists(s.PathOf("filetmp.dat")) || Exists(s.PathOf("filetmp.ix"));
@@ -452,12 +473,13 @@ void RebuildIndexes(DataSession& s, MaintenanceUi& ui) {
   (void)RestoreInterruptedRebuild(s);
 
   std::string rebuilt;
+  std::vector<std::string> duplicates;
   bool all_rebuilt = c != 0;
   if (c != 0) {
     const std::string kund = KundFileName(c);
     std::vector<int32_t> map;
     if (RenameToTemp(s, ui, kund)) {
-      if (BuildFromTemp<KundRec>(s, ui, kund, &map) && RelinkInvoices(s, c, map)) {
+      if (BuildFromTemp<KundRec>(s, ui, kund, &map, &duplicates) && RelinkInvoices(s, c, map)) {
         DeleteTemp(s, kund);
         rebuilt = kund;
       } else {
@@ -472,7 +494,7 @@ void RebuildIndexes(DataSession& s, MaintenanceUi& ui) {
     const std::string fakt = FaktFileName(year, c);
     if (with_invoices && RenameToTemp(s, ui, fakt)) {
       std::vector<int32_t> unused;
-      if (BuildFromTemp<FakturaRec>(s, ui, fakt, &unused)) {
+      if (BuildFromTemp<FakturaRec>(s, ui, fakt, &unused, &duplicates)) {
         DeleteTemp(s, fakt);
         rebuilt += ", " + fakt;
       } else {
@@ -489,6 +511,10 @@ void RebuildIndexes(DataSession& s, MaintenanceUi& ui) {
   // After the reopening, whose message would hide that nothing was rebuilt.
   if (c == 0) MaintenanceMessage(common::MsgText(kMsgNoCompany));
   ui.CloseCounter();
-  if (all_rebuilt && s.state().kundOpen) ui.Report("Indexbygget klart: " + rebuilt + ".");
+  if (all_rebuilt && s.state().kundOpen) {
+    std::string report = "Indexbygget klart: " + rebuilt + ".";
+    for (const std::string& d : duplicates) report += "\n" + d;
+    ui.Report(report);
+  }
 }
 }  // namespace kv::data

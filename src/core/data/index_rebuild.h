@@ -45,16 +45,48 @@
 // and the temporary files are served from a few blocks of memory each
 // (build_files.h), so a rebuild costs a few writes per 64 KiB and one flush
 // per file instead of several calls per record.
+//
+// Numbers that stand twice. The indexes allow a key twice, so two invoices
+// with one number (or two customers with one name) are both indexed; the
+// rebuild names each such pair in its closing report (the rebuild itself
+// completes), and kvx check names them too (DuplicateNumbers).
 #pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "core/data/company_files.h"
 #include "core/data/maintenance_ui.h"
+#include "core/data/records.h"
 
 namespace kv::data {
 
+// Gathers the records of one customer or invoice file (fileblock `file`,
+// "Fakt0101") in record order and names every record whose invoice number
+// or customer name (its key, in capitals) an earlier record has already:
+// "Fakt0101: fakturanummer "0001" finns två gånger: post 3 och post 7."
+class DuplicateNumbers {
+ public:
+  explicit DuplicateNumbers(std::string file) : file_(std::move(file)) {}
+  void Add(int32_t rec, const KundRec& k);
+  void Add(int32_t rec, const FakturaRec& f);
+  // The texts (Windows-1252), one per record that repeats a number.
+  const std::vector<std::string>& found() const { return found_; }
+
+ private:
+  void Note(const char* what, const std::string& value, int32_t rec);
+
+  std::string file_;
+  std::map<std::pair<std::string, std::string>, int32_t> first_;
+  std::vector<std::string> found_;
+};
+
 // "indexbygg": rebuilds the current company's customer file and the
 // selected year's invoice file (see above), and reports the files rebuilt
-// when every rebuild went well ("Indexbygget klart: Kund01, Fakt0101.").
+// when every rebuild went well ("Indexbygget klart: Kund01, Fakt0101."),
+// followed by a line for each number found twice (DuplicateNumbers).
 // Closes the current company first and selects it again afterwards.
 void RebuildIndexes(DataSession& s, MaintenanceUi& ui);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "core/platform/atomic_file.h"
+
 namespace kv::data {
 
 namespace {

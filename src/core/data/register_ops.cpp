@@ -9,6 +9,7 @@
 #include "core/data/operation_log.h"
 #include "core/data/record_add.h"
 #include "core/engine/status.h"
+#include "core/platform/codepage.h"
 #include "core/platform/file_env.h"
 
 namespace kv::data {
@@ -424,9 +425,10 @@ void FaktDelete(DataSession& s, FixtRtnTypes verb, std::string_view key, int32_t
   common::MsgBox(common::kCodeMessageLine, "Fakturan \"" + s.faktura().fnr() + "\", raderad...");
 }
 
-void NewFakturaRec(DataSession& s) {
-  const InfoRec& info = s.info();
-  const std::string mask = info.fmask();
+namespace {
+
+// The invoice number that counter value `n` gives under the company's mask.
+std::string MaskedNumber(const std::string& mask, int64_t n) {
   const std::string upper = common::UpCaseText(mask);
   const size_t p = upper.find('X');
   size_t w = kDefaultNumberDigits;
@@ -434,26 +436,67 @@ void NewFakturaRec(DataSession& s) {
     w = 0;
     while (p + w < upper.size() && upper[p + w] == 'X') ++w;
   }
-  const std::string t = common::ZeroPadInt(int64_t(info.fnr()) + 1, int(w));
+  const std::string t = common::ZeroPadInt(n, int(w));
+  if (p == std::string::npos) return t;
+  // A number longer than the run of X keeps its leading digits.
+  std::string number = mask;
+  number.replace(p, w, t.substr(0, w));
+  return number;
+}
+
+// True when an invoice of the open invoice file has the number `fnr`.
+bool NumberStands(DataSession& s, const std::string& fnr) {
+  if (!s.state().faktOpen) return false;
+  int32_t rec = 0;
+  FindKey(s.fakt_file(), kKeyIndex, rec, fnr);
+  const bool found = engine::IsamSucceeded();
+  engine::IsamClearStatus();
+  return found;
+}
+
+}  // namespace
+
+std::string NoFreeInvoiceNumberText(const std::string& mask) {
+  return "Inget ledigt fakturanummer: alla nummer som masken \"" + mask +
+         "\" ger finns redan. Ändra fakturanummermasken i företagets uppgifter.";
+}
+
+bool NewFakturaRec(DataSession& s) {
+  InfoRec& info = s.info();
+  const std::string mask = info.fmask();
+  // The counter moves on past numbers that stand already (an invoice added
+  // by hand, or one the counter never counted), so that no number is given
+  // twice. A file holds at most kMaxFakturaInUse + 1 invoices, so among that
+  // many + 1 numbers one is free unless the mask's run of X is used up.
+  int64_t n = int64_t(info.fnr()) + 1;
+  std::string number = MaskedNumber(mask, n);
+  bool free_number = true;
+  for (int tries = 0; NumberStands(s, number); ++tries) {
+    if (tries > kMaxFakturaInUse + 1 || n >= INT16_MAX) {
+      free_number = false;
+      number = MaskedNumber(mask, int64_t(info.fnr()) + 1);
+      break;
+    }
+    number = MaskedNumber(mask, ++n);
+  }
+  if (free_number && n > int64_t(info.fnr()) + 1) info.set_fnr(int16_t(n - 1));
 
   FakturaRec& f = s.faktura();
   f.Clear();
-  std::string number = mask;
-  if (p == std::string::npos) {
-    number = t;
-  } else {
-    // A number longer than the run of X keeps its leading digits.
-    number.replace(p, w, t.substr(0, w));
-  }
   f.set_fnr(number);
   f.set_tDatum(common::NowText(common::kNowDate));
   f.set_fDatum(common::AddDays(f.tDatum(), info.betvillkor()));
   f.set_frakt(info.frakt());
   s.state().curFaktura = 0;
+  return free_number;
 }
 
 bool PrepareNewFaktura(DataSession& s) {
-  NewFakturaRec(s);
+  if (!NewFakturaRec(s)) {
+    common::InfoBox(platform::Utf8ToCp1252(
+        NoFreeInvoiceNumberText(platform::Cp1252ToUtf8(std::string(s.info().fmask())))));
+    return true;
+  }
   return UsedRecs(s.fakt_file()) > kMaxFakturaInUse;
 }
 

@@ -156,9 +156,15 @@ void FaktDelete(DataSession& s, FixtRtnTypes verb, std::string_view key, int32_t
 // the company's mask and counter (the first run of X, either case, takes the
 // counter + 1 with leading zeros; a mask without X gives the number alone in
 // four digits), today's date, the due date after the company's payment days
-// and the company's default freight. No current invoice.
-void NewFakturaRec(DataSession& s);
-// NewFakturaRec; true when the invoice file is full.
+// and the company's default freight. No current invoice. A number that an
+// invoice of the open file has already is passed over, the counter moving on
+// with it; false when every number the mask gives stands (the working invoice
+// then has the counter's own number, which is not to be stored).
+bool NewFakturaRec(DataSession& s);
+// The refusal when NewFakturaRec finds no free number (UTF-8).
+std::string NoFreeInvoiceNumberText(const std::string& mask);
+// NewFakturaRec; true when the invoice file is full or no number is free
+// (which is said in a box).
 bool PrepareNewFaktura(DataSession& s);
 
 // Adds the working FakturaRec's amount to its customer's sums and count (and,

@@ -20,6 +20,7 @@
 #include "core/engine/fileblock.h"
 #include "core/engine/integrity.h"
 #include "core/engine/status.h"
+#include "core/platform/atomic_file.h"
 #include "core/platform/codepage.h"
 #include "core/platform/file_env.h"
 

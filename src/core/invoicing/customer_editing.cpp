@@ -11,14 +11,6 @@ namespace {
 
 constexpr size_t kNameLength = 30;
 
-bool NameStored(engine::FileBlock* fb, std::string_view key) {
-  int32_t rc = 0;
-  data::FindKey(fb, data::kKeyIndex, rc, key);
-  bool found = engine::IsamSucceeded();
-  engine::IsamClearStatus();
-  return found;
-}
-
 }  // namespace
 
 CustomerFields FieldsOfCustomer(const data::KundRec& rec) {
@@ -38,6 +30,22 @@ CustomerFields FieldsOfCustomer(const data::KundRec& rec) {
   f.betalda = common::RightInt(rec.nfakturorb(), 0);
   f.obetalda = common::RightInt(rec.nfakturoro(), 0);
   return f;
+}
+
+std::string NameInCapitals(std::string_view name) {
+  return common::UpCaseText(data::LegacyTextToAnsi(std::string(name.substr(0, kNameLength))));
+}
+
+bool CustomerNamesInCapitals(engine::FileBlock* fb, int32_t except, std::set<std::string>* names) {
+  const int32_t n = data::FileLen(fb) - 1;
+  for (int32_t r = 1; r <= n; ++r) {
+    if (r == except) continue;
+    data::KundRec k;
+    data::GetRec(fb, r, k);
+    if (!engine::IsamSucceeded()) return false;
+    if (k.DataStatus() == 0) names->insert(NameInCapitals(k.Company()));
+  }
+  return true;
 }
 
 std::string DuplicateCustomerText(std::string_view name) {
@@ -73,7 +81,15 @@ bool CustomerEditor::Accept(const CustomerFields& typed) {
   if (s_.state().kundOpen && fb) {
     // The name is the customer's key: a second customer of the same name
     // could never be told apart from the first when invoices look it up.
-    if (NameStored(fb, upper) || NameStored(fb, as_stored)) {
+    // The customer being changed is left out: its own name is no clash.
+    std::set<std::string> names;
+    const bool read = CustomerNamesInCapitals(fb, adding_ ? 0 : s_.state().curKund, &names);
+    engine::IsamClearStatus();
+    if (!read) {
+      refusal_ = "kundfilen kan inte l\xe4sas: kunden sparas inte";
+      return false;
+    }
+    if (names.count(NameInCapitals(as_stored))) {
       refusal_ = DuplicateCustomerText(upper);
       return false;
     }

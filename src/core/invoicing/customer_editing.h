@@ -4,6 +4,8 @@
 // Cancel. Texts are Windows-1252.
 #pragma once
 
+#include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -33,6 +35,15 @@ CustomerFields FieldsOfCustomer(const data::KundRec& rec);
 
 // "kunden finns redan registrerad. "NAME" Måste vara unik."
 std::string DuplicateCustomerText(std::string_view name);
+// The names of the customers in use in the customer file `fb`, each as the
+// program shows it (old OEM text read as the program reads it) and in
+// capitals (UpCaseText, å, ä and ö too), leaving out record `except` (0:
+// none). Read from the records, not the key, so that a name stored in other
+// capitals is found. False, with the engine status failed, when a record
+// could not be read.
+bool CustomerNamesInCapitals(engine::FileBlock* fb, int32_t except, std::set<std::string>* names);
+// The name of a customer as CustomerNamesInCapitals holds it.
+std::string NameInCapitals(std::string_view name);
 // "kunden saknar namn: skriv kundens namn"
 extern const char* const kNoNameText;
 // True for a name of nothing but blanks: no customer could be found by it.
@@ -46,9 +57,9 @@ class CustomerEditor {
   bool adding() const { return adding_; }
   CustomerFields Fields() const { return FieldsOfCustomer(s_.kund()); }
 
-  // OK: an empty name, and a name stored in the customer file's key, in
-  // capitals or as typed, are refused (the refusal text names the name in
-  // capitals); otherwise the typed fields are written into the working
+  // OK: an empty name, and the name of another customer of the file in any
+  // capitals (CustomerNamesInCapitals), are refused (the refusal text names
+  // the name in capitals); otherwise the typed fields are written into the working
   // KundRec, each cut to its stored width.
   bool Accept(const CustomerFields& typed);
   // True when the typed fields or the address differ from the customer as

@@ -13,6 +13,7 @@
 #include "core/data/register_ops.h"
 #include "core/engine/status.h"
 #include "core/invoicing/invoice_arithmetic.h"
+#include "core/platform/atomic_file.h"
 #include "core/platform/codepage.h"
 #include "core/platform/file_env.h"
 

@@ -93,6 +93,11 @@ class Env {
   virtual uint32_t CreateDirectory(const std::string& path) = 0;
   // The names (not paths) of the entries of a directory, "." and ".." left out.
   virtual uint32_t ListDirectory(const std::string& path, std::vector<std::string>* names) = 0;
+  // Makes the directory's entries (a file renamed into it) durable.
+  virtual uint32_t FlushDirectory(const std::string& path) {
+    (void)path;
+    return winerr::kNone;
+  }
 };
 
 // Forwards every call to another Env; a test overrides what it needs.
@@ -120,6 +125,9 @@ class EnvWrapper : public Env {
   uint32_t ListDirectory(const std::string& path, std::vector<std::string>* names) override {
     return target_->ListDirectory(path, names);
   }
+  uint32_t FlushDirectory(const std::string& path) override {
+    return target_->FlushDirectory(path);
+  }
 
  private:
   Env* target_;
@@ -128,13 +136,6 @@ class EnvWrapper : public Env {
 // The Env that the engine and the data layer use. nullptr restores Default().
 Env* CurrentEnv();
 void SetCurrentEnv(Env* env);
-
-// Writes `bytes` as the whole new content of the file `path`: into
-// `path` + ".tmp", flushed and closed, then renamed over `path` with
-// ReplaceFile, so that readers see the old file or the new one and never a
-// part. Returns 0 or the Windows error code of the failure; `path` is then as
-// it was and the temporary file is removed.
-uint32_t WriteFileReplacing(Env* env, const std::string& path, std::string_view bytes);
 
 // `name` as a file or folder name: characters that are unsafe in names on any
 // of the usual systems (control characters, / \ : * ? " < > |) become '_',

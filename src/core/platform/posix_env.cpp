@@ -412,6 +412,16 @@ class PosixEnv : public Env {
     std::sort(names->begin(), names->end());
     return winerr::kNone;
   }
+
+  uint32_t FlushDirectory(const std::string& path) override {
+    std::string sys = ToSystemPath(path);
+    int fd = ::open(sys.empty() ? "." : sys.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return MapErrno(errno, Op::kOther, sys);
+    int rc = ::fsync(fd);
+    int e = errno;
+    ::close(fd);
+    return rc == 0 ? winerr::kNone : MapErrno(e, Op::kOther, sys);
+  }
 };
 
 std::atomic<Env*> g_current{nullptr};
@@ -455,22 +465,6 @@ std::string SafeFileName(std::string_view name, std::string_view fallback) {
     s.erase(s.find_last_not_of(" .") + 1);
   }
   return s;
-}
-
-uint32_t WriteFileReplacing(Env* env, const std::string& path, std::string_view bytes) {
-  std::string temp = path + ".tmp";
-  std::unique_ptr<File> file;
-  uint32_t rc = env->OpenFile(temp, OpenMode::kCreate, &file);
-  if (rc != 0) return rc;
-  size_t written = 0;
-  rc = file->Write(0, bytes.data(), bytes.size(), &written);
-  if (rc == 0 && written != bytes.size()) rc = winerr::kDiskFull;
-  if (rc == 0) rc = file->Flush();
-  uint32_t closed = file->Close();
-  if (rc == 0) rc = closed;
-  if (rc == 0) rc = env->ReplaceFile(temp, path);
-  if (rc != 0) env->DeleteFile(temp);
-  return rc;
 }
 
 }  // namespace kv::platform

@@ -113,10 +113,7 @@ std::string PrinterPlatform::PdfOutputPath(std::string_view title,
 std::string PrinterPlatform::PdfDocumentPath(std::string_view name, std::string_view folder) const {
   const std::string dir = folder.empty() ? pdf_folder_ : std::string(folder);
   const std::string base = platform::SafeFileName(name, "utskrift");
-  std::string path = platform::PathIn(dir, base + ".pdf");
-  for (int n = 2; platform::CurrentEnv()->FileExists(path); ++n)
-    path = platform::PathIn(dir, base + " (" + std::to_string(n) + ").pdf");
-  return path;
+  return platform::PathIn(dir, base + ".pdf");
 }
 
 namespace {

@@ -102,9 +102,9 @@ class PrinterPlatform {
   const std::string& pdf_folder() const { return pdf_folder_; }
   std::string PdfOutputPath(std::string_view title, std::string_view time_stamp) const;
   // The file a document named `name` is written to in `folder` (the PDF
-  // folder when empty): `platform::SafeFileName(name, "utskrift")` + ".pdf", or, when that file
-  // exists, the first free "<name> (2).pdf", "<name> (3).pdf" ... An
-  // existing file is never overwritten. Windows-1252 paths.
+  // folder when empty): `platform::SafeFileName(name, "utskrift")` + ".pdf".
+  // A document printed again (the same invoice) replaces its own earlier
+  // file. Windows-1252 paths.
   std::string PdfDocumentPath(std::string_view name, std::string_view folder = {}) const;
 
   // The built-in printer's description.

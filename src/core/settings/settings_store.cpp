@@ -303,6 +303,18 @@ void SettingsStore::ProgramExit(int16_t form_scale, int32_t left, int32_t top, i
   Exit();
 }
 
+bool SettingsStore::StoreChosenCompany() {
+  if (!started()) return false;
+  KonfigRec& k = *konfig_;
+  k.set_saved_data_dir(app_, k.data_dir());
+  k.set_saved_company(app_, k.current_company());
+  const bool was_open = file_open();
+  if (!was_open && !OpenFile()) return false;
+  const bool ok = WriteKonfig();
+  if (!was_open) CloseFile();
+  return ok;
+}
+
 bool SettingsStore::OpenFile() {
   if (file_) return true;
   if (settings_path_.empty() ||

@@ -100,6 +100,11 @@ class SettingsStore {
   // and company become this application's saved ones, the form scale and the
   // window's place are stored, then Exit().
   void ProgramExit(int16_t form_scale, int32_t left, int32_t top, int32_t width, int32_t height);
+  // The current data directory and company become this application's saved
+  // ones and the general record is written to the file at once, so that the
+  // program opens where the user was even after it was killed. False when
+  // the file could not be written.
+  bool StoreChosenCompany();
 
   // The records in memory (valid between Start and Exit).
   KonfigRec& konfig() { return *konfig_; }

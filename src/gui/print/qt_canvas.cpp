@@ -1,6 +1,5 @@
 #include "gui/print/qt_canvas.h"
 
-#include <QFile>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -16,6 +15,7 @@
 
 #include "core/common/date_text.h"
 #include "core/common/messages.h"
+#include "core/platform/atomic_file.h"
 #include "core/platform/byte_order.h"
 #include "core/platform/codepage.h"
 #include "core/printing/print_engine.h"
@@ -234,7 +234,14 @@ void QtPrintCanvas::BeginDoc(std::string_view title) {
       pdf_path_ = printers().PdfDocumentPath(document_name);
     else
       pdf_path_ = printers().PdfOutputPath(title, common::NowText(common::kNowStamp));
-    job_->pdf = std::make_unique<QPdfWriter>(FromCp1252(pdf_path_));
+    // Written under its temporary name, renamed when the document is whole
+    // (core/platform/atomic_file.h); the first job in a folder removes what
+    // a killed job left there.
+    const std::string folder = platform::FolderOfPath(pdf_path_);
+    if (swept_folders_.insert(folder).second) {
+      platform::RemoveLeftoverTemporaries(platform::CurrentEnv(), folder);
+    }
+    job_->pdf = std::make_unique<QPdfWriter>(FromCp1252(platform::TemporaryPathFor(pdf_path_)));
     job_->pdf->setResolution(dpi);
     job_->pdf->setTitle(doc_name);
     job_->pdf->setCreator(QString::fromLatin1(framework::kApplicationName));
@@ -258,10 +265,21 @@ bool QtPrintCanvas::HasDevice() const {
 
 void QtPrintCanvas::EndDoc() {
   ++job_serial_;
-  const bool whole = job_ != nullptr && job_->device != nullptr;
+  bool whole = job_ != nullptr && job_->device != nullptr;
   if (job_ != nullptr && !job_->shared && job_->painter->isActive()) job_->painter->end();
-  job_.reset();
+  const bool to_pdf = job_ != nullptr && job_->pdf != nullptr;
+  job_.reset();  // closes the PDF writer's file
   printing_ = false;
+  if (to_pdf) {
+    const std::string temp = platform::TemporaryPathFor(pdf_path_);
+    platform::Env* env = platform::CurrentEnv();
+    if (!whole) {
+      env->DeleteFile(temp);
+    } else if (platform::CommitTemporary(env, temp, pdf_path_) != 0) {
+      whole = false;
+      common::MyMsg().Assign(platform::Utf8ToCp1252("PDF-filen kunde inte skrivas: ") + pdf_path_);
+    }
+  }
   if (!pdf_path_.empty() && whole) {
     last_pdf_path_ = pdf_path_;
     common::MyMsg().Assign(PdfWrittenText(pdf_path_));
@@ -285,7 +303,8 @@ void QtPrintCanvas::Abort() {
     if (!job_->shared && job_->painter->isActive()) job_->painter->end();
     job_.reset();
     // A cancelled PDF document leaves no file behind.
-    if (!pdf_path_.empty()) QFile::remove(FromCp1252(pdf_path_));
+    if (!pdf_path_.empty())
+      platform::CurrentEnv()->DeleteFile(platform::TemporaryPathFor(pdf_path_));
   }
   pdf_path_.clear();
   aborted_ = true;

@@ -2,7 +2,9 @@
 // "PDF" printer, which writes each document into the printer platform's PDF
 // folder (the program's text folder) under the name `PdfOutputPath` gives
 // the job title, or `PdfDocumentPath` the document's name when the job has
-// one; and on a system printer's document, which the program's canvas opens
+// one (a document printed again replaces its own earlier file), each file
+// written whole or not at all (core/platform/atomic_file.h); and on a system
+// printer's document, which the program's canvas opens
 // (program_canvas.h). Also draws the program's built-in closing pictures.
 //
 // Needs a QGuiApplication (fonts and pictures) and nothing of Qt Widgets:
@@ -11,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,6 +57,10 @@ class QtPrintCanvas : public PrintCanvas {
   // The last PDF file written whole (Windows-1252); "" when none was.
   const std::string& last_pdf_path() const { return last_pdf_path_; }
   void forget_last_pdf_path() { last_pdf_path_.clear(); }
+  // The caller has already freed `folder` of leftover temporary files, and
+  // others may now be writing theirs there side by side: the first job in
+  // it removes none.
+  void set_folder_swept(const std::string& folder) { swept_folders_.insert(folder); }
   // The next document goes to this PDF file (Windows-1252), overwriting it,
   // whatever printer is selected; used up by the next BeginDoc.
   void set_output_file(std::string path) { output_file_ = std::move(path); }
@@ -120,6 +127,7 @@ class QtPrintCanvas : public PrintCanvas {
   bool aborted_ = false;
   std::string pdf_path_;
   std::string last_pdf_path_;
+  std::set<std::string> swept_folders_;  // freed of leftover temporary files
   std::string output_file_;
   std::string document_name_;
   QPainter* shared_painter_ = nullptr;

@@ -79,6 +79,9 @@ class ShellSettings {
   virtual void ProgramExit(int16_t form_scale, int32_t left, int32_t top, int32_t width,
                            int32_t height) = 0;
 
+  // The current data directory and company become the saved ones in the
+  // settings file now (the user chose them), not only at the end.
+  virtual void StoreChosenCompany() = 0;
   virtual int32_t current_company() const = 0;
   virtual void set_current_company(int32_t nr) = 0;
   // Windows-1252, at most 1024 characters.

@@ -348,6 +348,7 @@ void TMainForm::SelectCompany(int n) {
   data_.CloseCompany();
   settings_.set_current_company(n);
   data_.SelectSavedCompany();
+  settings_.StoreChosenCompany();
   RefreshState();
 }
 
@@ -367,6 +368,7 @@ void TMainForm::DeleteCompany(int n) {
     }
   }
   settings_.set_current_company(data_.curCompany());
+  settings_.StoreChosenCompany();
   RefreshState();
 }
 
@@ -383,6 +385,12 @@ void TMainForm::SelectYear(int n) {
     // The year could not be opened: the year that was open stays open.
     data_.info().set_bokfval(int16_t(old));
     data_.OpenFaktFile(false);
+  }
+  // The year is the company's: its information record is written now, so
+  // that the year chosen is kept even if the program is killed.
+  if (data_.kundOpen() && data_.faktOpen() && data_.info().bokfval() == n) {
+    int32_t nr = data_.curCompany();
+    data_.InfoAddPut(false, nr);
   }
   RefreshState();
 }

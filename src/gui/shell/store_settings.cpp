@@ -11,6 +11,10 @@ void StoreSettings::ProgramExit(int16_t form_scale, int32_t left, int32_t top, i
   if (store_.started()) store_.ProgramExit(form_scale, left, top, width, height);
 }
 
+void StoreSettings::StoreChosenCompany() {
+  store_.StoreChosenCompany();
+}
+
 int32_t StoreSettings::current_company() const {
   return store_.started() ? store_.konfig().current_company() : 0;
 }

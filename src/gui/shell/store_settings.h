@@ -14,6 +14,7 @@ class StoreSettings : public ShellSettings {
   void ProgramInit(uint8_t app, int32_t left, int32_t top) override;
   void ProgramExit(int16_t form_scale, int32_t left, int32_t top, int32_t width,
                    int32_t height) override;
+  void StoreChosenCompany() override;
   int32_t current_company() const override;
   void set_current_company(int32_t nr) override;
   std::string data_dir() const override;

@@ -5,11 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 
 #include "core/data/backup.h"
 #include "core/data/maintenance_fixture.h"
 #include "core/data/program_ini.h"
+#include "support/dying_env.h"
+#include "support/power_loss_env.h"
 
 namespace kv::data::test {
 namespace {
@@ -155,6 +161,119 @@ TEST_F(CompanyRemovalTest, DeletingTheCurrentCompanyLeavesNoneUnlessRefused) {
   size_t asked = ui_.boxes.size();
   DeleteCompany(s(), 7);
   EXPECT_EQ(ui_.boxes.size(), asked);
+}
+
+// Deleting a company and "skapa nya", each killed at every call that
+// changes the disk and cut by a power loss at every flush: the next start
+// finds the files as before the removal or as after it, never between, and
+// no marker left.
+TEST_F(CompanyRemovalTest, RemovalIsWholeAcrossAKillOrAPowerLoss) {
+  const std::string saved = dir_ + "-saved";
+  StartWithCompany("Ett AB", 1);
+  AddCustomer("Berg AB");
+  AddCompany("Tva AB");
+  SelectYear(2);
+  AddCustomer("Lund AB");
+  SelectCompany(1);
+  Stop();
+  session_.reset();
+  fs::copy(dir_, saved);
+
+  // "before", "after" or what lies between, as the next start finds it.
+  auto state = [&](bool all) {
+    settings_.saved = 1;
+    NewSession();
+    Start();
+    const bool marker = fs::exists(Path(kRemovalMarkerName));
+    const bool two = DataFileExists("Kund02") && DataFileExists("Fakt0202");
+    const bool one = DataFileExists("Kund01") && DataFileExists("Fakt0101");
+    // The companies whose records are in use.
+    int32_t used = 0;
+    for (int32_t nr = 1; nr < s().state().infoFileLen; ++nr) {
+      bool exists = false, end = false;
+      int32_t rc = nr;
+      s().InfoSelect(RcRtn, "", rc, exists, end);
+      used += exists ? 1 : 0;
+    }
+    engine::IsamClearStatus();
+    Stop();
+    session_.reset();
+    if (marker) return std::string("marker left");
+    if (used == 2 && one && two) return std::string("before");
+    if (!all && used == 1 && one && !DataFileExists("Kund02") && !DataFileExists("Fakt0202"))
+      return std::string("after");
+    if (all && used == 0 && FileBlocks() == std::vector<std::string>{"DidaZezo"})
+      return std::string("after");
+    return "between: " + std::to_string(used) + " companies, " +
+           std::to_string(FileBlocks().size()) + " files";
+  };
+  auto remove = [&](bool all) {
+    settings_.saved = 1;
+    NewSession();
+    Start();
+    ui_.AnswerBoxes({common::IDYES});
+    if (all) {
+      CreateNewFiles(s());
+    } else {
+      DeleteCompany(s(), 2);
+    }
+  };
+  for (bool all : {false, true}) {
+    SCOPED_TRACE(all ? "skapa nya" : "delete company 2");
+    int kills = 0;
+    for (int n = 1; n < 500; ++n) {
+      fs::remove_all(dir_);
+      fs::copy(saved, dir_);
+      pid_t pid = fork();
+      if (pid == 0) {
+        kv::test::DyingEnv dying(&no_flush_);
+        platform::SetCurrentEnv(&dying);
+        remove(all);
+        dying.calls = 0;
+        dying.die_at = n;
+        remove(all);
+        _exit(3);
+      }
+      int status = 0;
+      waitpid(pid, &status, 0);
+      if (!WIFSIGNALED(status)) break;
+      ++kills;
+      const std::string found = state(all);
+      EXPECT_TRUE(found == "before" || found == "after") << "kill at call " << n << ": " << found;
+    }
+    EXPECT_GT(kills, 5);
+    int crashes = 0;
+    for (int n = 1; n < 200; ++n) {
+      fs::remove_all(dir_);
+      fs::copy(saved, dir_);
+      kv::test::PowerLossEnv power(platform::Env::Default());
+      platform::SetCurrentEnv(&power);
+      settings_.saved = 1;
+      NewSession();
+      Start();
+      power.ResetFlushCount();
+      power.CrashAtFlush(n, kv::test::PowerLossEnv::Tear::kDropAll);
+      ui_.AnswerBoxes({common::IDYES});
+      if (all) {
+        CreateNewFiles(s());
+      } else {
+        DeleteCompany(s(), 2);
+      }
+      const bool crashed = power.crashed();
+      session_.reset();
+      power.Reboot();
+      platform::SetCurrentEnv(&no_flush_);
+      if (!crashed) break;
+      ++crashes;
+      const std::string found = state(all);
+      EXPECT_TRUE(found == "before" || found == "after")
+          << "power loss at flush " << n << ": " << found;
+    }
+    EXPECT_GT(crashes, 0);
+  }
+  fs::remove_all(saved);
+  NewSession();
+  Start();
 }
 
 }  // namespace

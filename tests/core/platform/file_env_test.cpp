@@ -10,32 +10,20 @@
 #include <iterator>
 
 #include "core/platform/file_env.h"
+#include "temp_folder_fixture.h"
 
 namespace kv::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-class FileEnvTest : public ::testing::Test {
+class FileEnvTest : public TempFolderTest {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "kvenv-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   static void Touch(const std::string& path, const std::string& text = "") {
     std::ofstream(path, std::ios::binary) << text;
   }
-  static std::string Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
 
   Env* env_ = Env::Default();
-  std::string dir_;
 };
 
 TEST_F(FileEnvTest, ReadsAndWritesAtOffsets) {

@@ -10,6 +10,7 @@
 
 #include "support/fault_env.h"
 #include "support/power_loss_env.h"
+#include "temp_folder_fixture.h"
 
 namespace kv::test {
 namespace {
@@ -19,19 +20,8 @@ using platform::File;
 using platform::OpenMode;
 namespace winerr = platform::winerr;
 
-class DoublesTest : public ::testing::Test {
+class DoublesTest : public platform::TempFolderTest {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "kvdbl-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  static std::string Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
   static uint32_t Write(File* f, uint64_t offset, const std::string& text, size_t* n = nullptr) {
     size_t written = 0;
     uint32_t code = f->Write(offset, text.data(), text.size(), &written);
@@ -46,7 +36,6 @@ class DoublesTest : public ::testing::Test {
     f->Read(0, s.data(), s.size(), &got);
     return s.substr(0, got);
   }
-  std::string dir_;
 };
 
 TEST_F(DoublesTest, FaultEnvCountsAndFailsTheChosenCall) {

@@ -129,17 +129,17 @@ TEST(PrinterPlatformTest, SafeFileNames) {
             std::string(119, 'x'));
 }
 
-TEST(PrinterPlatformTest, PdfDocumentPathNeverOverwrites) {
+// A document printed again is written to its own name again, replacing it.
+TEST(PrinterPlatformTest, PdfDocumentPathIsTheDocumentsOwnName) {
   namespace fs = std::filesystem;
   fs::path dir = fs::temp_directory_path() / ("kv_pdfdoc_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   FakePrinters p;
   p.set_pdf_folder(dir.string());
   const std::string name = "Faktura 12/3 Bygg AB";
-  for (const char* expected : {"Faktura 12_3 Bygg AB.pdf", "Faktura 12_3 Bygg AB (2).pdf",
-                               "Faktura 12_3 Bygg AB (3).pdf"}) {
+  for (int i = 0; i < 2; ++i) {
     const std::string path = p.PdfDocumentPath(name);
-    EXPECT_EQ(path, (dir / expected).string());
+    EXPECT_EQ(path, (dir / "Faktura 12_3 Bygg AB.pdf").string());
     std::ofstream(path).put('x');
   }
   // Another folder given.

@@ -519,5 +519,20 @@ TEST_F(SettingsStoreTest, ProgramInitAndExitKeepTheApplicationsPlace) {
   again->Exit();
 }
 
+// A company chosen is in the file at once: a program killed afterwards (no
+// ProgramExit) opens it at its next start.
+TEST_F(SettingsStoreTest, ChosenCompanyIsStoredBeforeTheEnd) {
+  auto store = NewStore();
+  store->ProgramInit(kKundApp, 40, 50);
+  store->konfig().set_current_company(4);
+  EXPECT_TRUE(store->StoreChosenCompany());
+  EXPECT_FALSE(store->file_open());
+
+  auto again = NewStore();  // the first is never ended
+  again->ProgramInit(kKundApp, 99, 99);
+  EXPECT_EQ(again->konfig().current_company(), 4);
+  again->Exit();
+}
+
 }  // namespace
 }  // namespace kv::framework

@@ -856,37 +856,48 @@ class InvoicingDialogsTest : public QObject {
   }
 
   // The customer dialog: OK stores the typed fields cut to their widths; a
-  // name stored in capitals or as typed is refused.
+  // name stored in any capitals (Swedish letters too) is refused.
   void customerOkStoresAndRefusesTakenNames() {
     AddCustomer("BERG AB");
     AddCustomer("Lund AB");
+    AddCustomer(platform::Utf8ToCp1252("Åsa Öberg"));
     struct Case {
       const char* name;
       const char* refused_as;  // nullptr: accepted
-    } cases[] = {{"Berg AB", "BERG AB"}, {"Lund AB", "LUND AB"}, {"Lund ab", nullptr}};
+    } cases[] = {{"Berg AB", "BERG AB"},
+                 {"Lund AB", "LUND AB"},
+                 {"Lund ab", "LUND AB"},
+                 {"\xe5"
+                  "sa \xf6"
+                  "BERG",
+                  "\xc5"
+                  "SA \xd6"
+                  "BERG"},
+                 {"Lundby AB", nullptr}};
     for (const Case& c : cases) {
       data::PrepareNewKund(s());
       TKundDlgForm d(nullptr, true, s());
       d.show();
-      QCOMPARE(d.edNummer->text(), QString("00000003"));
+      QCOMPARE(d.edNummer->text(), QString("00000004"));
       QCOMPARE(d.focusWidget(), static_cast<QWidget*>(d.edklubb));
       ui_->beeps.clear();
-      d.edklubb->setText(c.name);
+      d.edklubb->setText(QString::fromLatin1(c.name));
       d.edKontakt->setText(QString(23, 'k'));
       d.edPostgiro->setText("12345-6");
       d.okButton->click();
       if (c.refused_as) {
         QCOMPARE(d.result(), int(QDialog::Rejected));
-        QCOMPARE(d.statusBar->currentMessage(),
-                 U("kunden finns redan registrerad. \"") + c.refused_as + U("\" Måste vara unik."));
-        QCOMPARE(d.edklubb->selectedText(), QString(c.name));
+        QCOMPARE(d.statusBar->currentMessage(), U("kunden finns redan registrerad. \"") +
+                                                    QString::fromLatin1(c.refused_as) +
+                                                    U("\" Måste vara unik."));
+        QCOMPARE(d.edklubb->selectedText(), QString::fromLatin1(c.name));
         QCOMPARE(ui_->beeps.size(), size_t(1));
       } else {
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(s().kund().Company(), std::string(c.name));
         QCOMPARE(s().kund().referens(), std::string(22, 'k'));
         QCOMPARE(s().kund().egetPg(), std::string("12345-6"));
-        QCOMPARE(s().kund().KundNr(), std::string("00000003"));
+        QCOMPARE(s().kund().KundNr(), std::string("00000004"));
       }
     }
   }

@@ -123,8 +123,9 @@ TEST_F(QtCanvasTest, FileNameCarriesTheTimeTheJobStarts) {
   EXPECT_EQ(fs::path(canvas.pdf_path()).filename(), "KundVX64_Kundlista_2026-03-04_09_43_56.pdf");
 }
 
-// A named document is written under its name, never over an existing file,
-// and the message line names the file.
+// A named document is written under its name (printed again, over its own
+// earlier file, with no temporary file left), and the message line names
+// the file.
 TEST_F(QtCanvasTest, NamedDocumentsAndTheMessageLine) {
   std::vector<std::string> names;
   for (int i = 0; i < 2; ++i) {
@@ -134,8 +135,14 @@ TEST_F(QtCanvasTest, NamedDocumentsAndTheMessageLine) {
     EXPECT_EQ(common::MyMsg().str(), "PDF skriven: " + canvas.pdf_path());
     EXPECT_EQ(canvas.last_pdf_path(), canvas.pdf_path());
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"Faktura 12 Berg_Son AB.pdf",
-                                             "Faktura 12 Berg_Son AB (2).pdf"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"Faktura 12 Berg_Son AB.pdf", "Faktura 12 Berg_Son AB.pdf"}));
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(fs::path(canvas.pdf_path()).parent_path())) {
+    EXPECT_FALSE(e.path().filename().string().ends_with(".kvx-tmp")) << e.path();
+    ++files;
+  }
+  EXPECT_EQ(files, 1);
   // The name is used up by its job: the next one is named by its title.
   PrintOneLine(engine, profile);
   EXPECT_TRUE(fs::path(canvas.pdf_path()).filename().string().starts_with("KundVX64_Kundlista_"));

@@ -269,6 +269,9 @@ class MainFormTest : public QObject {
     f.selectCompanyActions[0]->trigger();
     QCOMPARE(data_->curCompany(), 1);
     QCOMPARE(settings_->current_company(), 1);
+    // Stored as chosen, before any end of the program.
+    QCOMPARE(settings_->saved_company, 1);
+    QVERIFY(!settings_->written);
     QVERIFY(f.selectCompanyActions[0]->isChecked() && !f.selectCompanyActions[1]->isChecked());
     QCOMPARE(DataStatus(), U("Företag: Alfa År:  1"));
 
@@ -294,6 +297,7 @@ class MainFormTest : public QObject {
     f.deleteCompanyActions[0]->trigger();
     QCOMPARE(data_->curCompany(), 0);
     QCOMPARE(settings_->current_company(), 0);
+    QCOMPARE(settings_->saved_company, 0);
     QVERIFY(!data_->kundOpen());
     QCOMPARE(DataStatus(), U("<företag ej vald/inmatad>"));
   }
@@ -305,7 +309,8 @@ class MainFormTest : public QObject {
     QVERIFY(f.tbFakturaUtskrift->isEnabled() == false);  // no printout plugged in
     log_.clear();
     f.yearActions[9]->trigger();  // "0" selects year 10, whose file is created
-    QCOMPARE(log_, (CallLog{"CloseFaktFile", "OpenFaktFile(create)"}));
+    // The year is written with the company at once, not only at the end.
+    QCOMPARE(log_, (CallLog{"CloseFaktFile", "OpenFaktFile(create)", "InfoAddPut(change)"}));
     QCOMPARE(DataStatus(), U("Företag: Alfa År: 10"));
     QVERIFY(f.yearActions[9]->isChecked() && !f.yearActions[0]->isChecked());
     log_.clear();
