@@ -34,45 +34,61 @@ std::optional<int64_t> Digits(std::string_view s) {
   return v;
 }
 
-// The file's records, or a refusal.
-bool SplitRecords(std::string_view bytes, std::vector<std::string>& out, std::string& why) {
-  if (bytes.find('\n') == std::string_view::npos) {
-    for (size_t i = 0; i < bytes.size(); i += kRecordLength) {
-      std::string rec(bytes.substr(i, kRecordLength));
-      if (rec.find_first_not_of(" \r") == std::string::npos) continue;
-      out.push_back(rec);
-    }
-  } else {
-    size_t start = 0;
-    while (start <= bytes.size()) {
-      size_t end = bytes.find('\n', start);
-      if (end == std::string_view::npos) end = bytes.size();
-      std::string_view line = bytes.substr(start, end - start);
-      start = end + 1;
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      std::string rec;
-      for (char c : line) {
-        if (c == '\t') {
-          rec.append(6, ' ');
+// The file's records one by one, each filled with blanks to 80 bytes.
+class Records {
+ public:
+  explicit Records(std::string_view bytes)
+      : bytes_(bytes), lines_(bytes.find('\n') != std::string_view::npos) {
+    rec_.reserve(kRecordLength + 16);
+  }
+  // The next record into `rec()`; false at the end, or with `why` set when
+  // the record is refused.
+  bool Next(std::string& why) {
+    for (;;) {
+      if (pos_ >= bytes_.size()) return false;
+      rec_.clear();
+      if (!lines_) {
+        rec_.assign(bytes_.substr(pos_, kRecordLength));
+        pos_ += kRecordLength;
+      } else {
+        size_t end = bytes_.find('\n', pos_);
+        if (end == std::string_view::npos) end = bytes_.size();
+        std::string_view line = bytes_.substr(pos_, end - pos_);
+        pos_ = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.find('\t') == std::string_view::npos) {
+          rec_.assign(line);
         } else {
-          rec.push_back(c);
+          for (char c : line) {
+            if (c == '\t') {
+              rec_.append(6, ' ');
+            } else {
+              rec_.push_back(c);
+            }
+          }
         }
       }
-      if (rec.find_first_not_of(' ') == std::string::npos) continue;
-      out.push_back(rec);
+      if (rec_.find_first_not_of(lines_ ? " " : " \r") == std::string::npos) continue;
+      ++count_;
+      if (rec_.size() > kRecordLength) {
+        why = "Post " + std::to_string(count_) +
+              " \xE4r l\xE4ngre \xE4n 80 tecken (filen \xE4r inte Bankgirots egen)";
+        return false;
+      }
+      rec_.resize(kRecordLength, ' ');
+      return true;
     }
   }
-  for (size_t i = 0; i < out.size(); ++i) {
-    std::string& rec = out[i];
-    if (rec.size() > kRecordLength) {
-      why = "Post " + std::to_string(i + 1) +
-            " \xE4r l\xE4ngre \xE4n 80 tecken (filen \xE4r inte Bankgirots egen)";
-      return false;
-    }
-    rec.resize(kRecordLength, ' ');
-  }
-  return true;
-}
+  const std::string& rec() const { return rec_; }
+  size_t count() const { return count_; }
+
+ private:
+  std::string_view bytes_;
+  bool lines_;
+  size_t pos_ = 0;
+  size_t count_ = 0;
+  std::string rec_;
+};
 
 std::string DateOf(std::string_view yyyymmdd) {
   return std::string(yyyymmdd.substr(0, 4)) + "-" + std::string(yyyymmdd.substr(4, 2)) + "-" +
@@ -82,27 +98,30 @@ std::string DateOf(std::string_view yyyymmdd) {
 class Reader {
  public:
   PaymentFile Read(std::string_view bytes) {
-    std::vector<std::string> recs;
+    Records recs(bytes);
     std::string why;
-    if (!SplitRecords(bytes, recs, why)) return Refused(kFormat, why);
-    if (recs.empty() || Field(recs[0], 1, 2) != "01" || Trim(Field(recs[0], 3, 22)) != "BGMAX") {
+    if (!recs.Next(why)) {
+      return Refused(kFormat,
+                     why.empty() ? "Filen b\xF6rjar inte med en startpost f\xF6r BGMAX" : why);
+    }
+    const std::string& first = recs.rec();
+    if (Field(first, 1, 2) != "01" || Trim(Field(first, 3, 22)) != "BGMAX") {
       return Refused(kFormat, "Filen b\xF6rjar inte med en startpost f\xF6r BGMAX");
     }
-    if (Field(recs[0], 23, 24) != "01") {
+    if (Field(first, 23, 24) != "01") {
       return Refused(kFormat, "BgMax-filen har en annan version \xE4n 01");
     }
-    const char flag = recs[0][44];
+    const char flag = first[44];
     if (flag == 'T') return Refused(kFormat, "Filen \xE4r en testfil fr\xE5n Bankgirot (T)");
     if (flag != 'P') return Refused(kFormat, "Startposten s\xE4ger varken produktion eller test");
-    for (size_t i = 1; i < recs.size(); ++i) {
-      if (!Record(i + 1, recs[i])) return Refused(kFormat, why_);
+    while (recs.Next(why)) {
       if (ended_) {
-        if (i + 1 != recs.size()) {
-          return Refused(kFormat, "Poster efter slutposten (post " + std::to_string(i + 2) + ")");
-        }
-        break;
+        return Refused(kFormat,
+                       "Poster efter slutposten (post " + std::to_string(recs.count()) + ")");
       }
+      if (!Record(recs.count(), recs.rec())) return Refused(kFormat, why_);
     }
+    if (!why.empty()) return Refused(kFormat, why);
     if (!ended_) return Refused(kFormat, "Filen saknar slutpost (avbruten fil?)");
     file_.format = kFormat;
     file_.ok = true;

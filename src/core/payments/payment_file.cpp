@@ -1,6 +1,6 @@
 #include "core/payments/payment_file.h"
 
-#include <map>
+#include <unordered_map>
 
 #include "core/common/date_text.h"
 #include "core/payments/bgmax_file.h"
@@ -20,7 +20,8 @@ bool PlausibleDate(std::string_view text) {
 }
 
 void NumberPayments(PaymentFile& file) {
-  std::map<std::string, int> seen;
+  std::unordered_map<std::string, int> seen;
+  seen.reserve(file.payments.size());
   for (Payment& p : file.payments) {
     std::string key = p.account + "|" + p.date + "|" + p.deposit + "|" + p.serial + "|" +
                       std::to_string(p.ore) + "|" + (p.deduction ? "-" : "+") + p.reference;

@@ -1,8 +1,8 @@
 #include "core/payments/payment_matching.h"
 
 #include <cmath>
-#include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/data/engine_calls.h"
 #include "core/data/operation_log.h"
@@ -109,15 +109,18 @@ MatchPlan MatchPayments(const PaymentFile& file, const std::string& file_name,
   for (const Invoice& inv : invoices) {
     if (!inv.ocr.empty()) by_ocr[inv.ocr].push_back(&inv);
   }
-  std::set<std::string> known;
+  std::unordered_set<std::string> known;
   // What the register's part payments have paid of each invoice.
-  std::map<std::pair<int, std::string>, int64_t> paid_of;
+  std::unordered_map<std::string, int64_t> paid_of;  // by year and number
+  auto invoice_key = [](int year, const std::string& fnr) {
+    return std::to_string(year) + "|" + fnr;
+  };
   for (const PaymentEntry& e : registered) {
     const size_t slash = e.id.rfind('/');
     known.insert(slash == std::string::npos ? e.id : e.id.substr(0, slash));
-    if (e.status == Status::kPart) paid_of[{e.year, e.fnr}] += e.ore;
+    if (e.status == Status::kPart) paid_of[invoice_key(e.year, e.fnr)] += e.ore;
   }
-  std::map<const Invoice*, bool> paid_now;  // paid by an earlier payment of this file
+  std::unordered_set<const Invoice*> paid_now;  // paid by an earlier payment of this file
   const std::string own = DigitsOf(own_bankgiro);
 
   for (const Payment& p : file.payments) {
@@ -199,7 +202,7 @@ MatchPlan MatchPayments(const PaymentFile& file, const std::string& file_name,
       bool was_paid = false;
       if (it != by_ocr.end()) {
         for (const Invoice* inv : it->second) {
-          if (inv->paid || paid_now[inv]) {
+          if (inv->paid || paid_now.count(inv)) {
             was_paid = true;
           } else {
             open.push_back(inv);
@@ -218,7 +221,7 @@ MatchPlan MatchPayments(const PaymentFile& file, const std::string& file_name,
                       : "ingen faktura har referensen " + parts[k].first);
       } else {
         const Invoice& inv = *open[0];
-        int64_t& before = paid_of[{inv.year, inv.fnr}];
+        int64_t& before = paid_of[invoice_key(inv.year, inv.fnr)];
         const int64_t remaining = inv.ore - before;
         st.entry.year = inv.year;
         st.entry.fnr = inv.fnr;
@@ -234,7 +237,7 @@ MatchPlan MatchPayments(const PaymentFile& file, const std::string& file_name,
           ++plan.part;
         } else {
           st.marks_paid = true;
-          paid_now[&inv] = true;
+          paid_now.insert(&inv);
           st.excess = st.entry.ore - remaining;
           st.entry.status = st.excess > 0 ? Status::kExcess : Status::kPaid;
           ++(st.excess > 0 ? plan.excess : plan.paid);
