@@ -10,9 +10,6 @@
 // N kill points and N flush points per operation, spread over all of them
 // (6 by default; 0 for every one).
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -56,25 +53,6 @@ TEST_F(OperationTest, KillAtAnyWriteLeavesBeforeOrAfter) {
     SCOPED_TRACE(op.name);
     std::map<std::string, std::string> before, after;
     BeforeAndAfter(op, before, after);
-    // The operation in a child that dies at changing call n (0: never).
-    auto run_in_child = [&](int n) {
-      std::fflush(nullptr);
-      pid_t pid = fork();
-      if (pid == 0) {
-        DyingEnv dying(&no_flush_);
-        platform::SetCurrentEnv(&dying);
-        NewSession();
-        Start();
-        dying.calls = 0;
-        dying.die_at = n;
-        op.run(s());
-        _exit(engine::IsamSucceeded() ? 3 : 5);
-      }
-      int status = 0;
-      waitpid(pid, &status, 0);
-      if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return 0;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    };
     DyingEnv counting(&no_flush_);
     const int total = CountCalls(
         op, &counting, [&] { counting.calls = 0; }, [&] { return counting.calls; });
@@ -82,8 +60,7 @@ TEST_F(OperationTest, KillAtAnyWriteLeavesBeforeOrAfter) {
     ++figures.operations;
     for (int n : PointsOf(total)) {
       SCOPED_TRACE("killed at call " + std::to_string(n) + " of " + std::to_string(total));
-      RestoreCompany();
-      ASSERT_EQ(run_in_child(n), 0);
+      ASSERT_EQ(RunKilledAt(op, n), 0);
       ++figures.points;
       Classify(StateAtNextStart(), before, after, figures);
       if (HasFailure()) break;
@@ -113,25 +90,7 @@ TEST_F(OperationTest, PowerLossAtAnyFlushLeavesBeforeOrAfter) {
       for (Tear tear : {Tear::kDropAll, Tear::kTorn, Tear::kKeepAll}) {
         SCOPED_TRACE("power lost at flush " + std::to_string(n) + " of " + std::to_string(total) +
                      ", tear " + std::to_string(int(tear)));
-        // The Env forgets the last round's files before these are copied in.
-        power.Crash(Tear::kDropAll);
-        power.Reboot();
-        RestoreCompany();
-        platform::SetCurrentEnv(&power);
-        NewSession();
-        Start();
-        power.ResetFlushCount();
-        power.CrashAtFlush(n, tear, uint32_t(n));
-        op.run(s());
-        EXPECT_TRUE(power.crashed());
-        // The program died with the power: what it still holds goes
-        // without reaching the disk.
-        AbandonOperation();
-        Stop();
-        if (engine::IsamInitialized()) engine::ExitIsam();
-        session_.reset();
-        power.Reboot();
-        platform::SetCurrentEnv(&no_flush_);
+        EXPECT_TRUE(RunWithPowerLostAt(op, power, n, tear));
         ++figures.points;
         Classify(StateAtNextStart(), before, after, figures);
         if (HasFailure()) break;

@@ -6,17 +6,12 @@
 //
 //   KV_OP_CRASH_POINTS=0 kv_payments_crash_tests   (every point; 6 by default)
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 
 #include "core/data/operation_fixture.h"
 #include "core/payments/payment_matching.h"
 #include "core/payments/payment_register.h"
-#include "support/dying_env.h"
-#include "support/power_loss_env.h"
 
 namespace kv::data::test {
 namespace {
@@ -84,22 +79,7 @@ TEST_F(PaymentCrashTest, KillOrPowerLossAtAnyWriteLeavesBeforeOrAfter) {
   ASSERT_GT(calls, 3);
   for (int n : PointsOf(calls)) {
     SCOPED_TRACE("killed at call " + std::to_string(n) + " of " + std::to_string(calls));
-    RestoreCompany();
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      DyingEnv dying(&no_flush_);
-      platform::SetCurrentEnv(&dying);
-      NewSession();
-      Start();
-      dying.calls = 0;
-      dying.die_at = n;
-      op.run(s());
-      _exit(3);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_EQ(RunKilledAt(op, n), 0);
     classify(StateAtNextStart());
     if (HasFailure()) return;
   }
@@ -115,21 +95,7 @@ TEST_F(PaymentCrashTest, KillOrPowerLossAtAnyWriteLeavesBeforeOrAfter) {
     for (Tear tear : {Tear::kDropAll, Tear::kTorn, Tear::kKeepAll}) {
       SCOPED_TRACE("power lost at flush " + std::to_string(n) + ", tear " +
                    std::to_string(int(tear)));
-      power.Crash(Tear::kDropAll);
-      power.Reboot();
-      RestoreCompany();
-      platform::SetCurrentEnv(&power);
-      NewSession();
-      Start();
-      power.ResetFlushCount();
-      power.CrashAtFlush(n, tear, uint32_t(n));
-      op.run(s());
-      AbandonOperation();
-      Stop();
-      if (engine::IsamInitialized()) engine::ExitIsam();
-      session_.reset();
-      power.Reboot();
-      platform::SetCurrentEnv(&no_flush_);
+      EXPECT_TRUE(RunWithPowerLostAt(op, power, n, tear));
       classify(StateAtNextStart());
       if (HasFailure()) return;
     }
