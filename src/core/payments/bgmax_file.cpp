@@ -99,6 +99,7 @@ class Reader {
  public:
   PaymentFile Read(std::string_view bytes) {
     Records recs(bytes);
+    file_.payments.reserve(bytes.size() / 240);  // a payment takes 3 records or more
     std::string why;
     if (!recs.Next(why)) {
       return Refused(kFormat,

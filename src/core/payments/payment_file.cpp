@@ -23,10 +23,19 @@ void NumberPayments(PaymentFile& file) {
   std::unordered_map<std::string, int> seen;
   seen.reserve(file.payments.size());
   for (Payment& p : file.payments) {
-    std::string key = p.account + "|" + p.date + "|" + p.deposit + "|" + p.serial + "|" +
-                      std::to_string(p.ore) + "|" + (p.deduction ? "-" : "+") + p.reference;
+    std::string key;
+    key.reserve(64 + p.reference.size() + p.serial.size() + p.deposit.size());
+    for (const std::string* part : {&p.account, &p.date, &p.deposit, &p.serial}) {
+      key += *part;
+      key += '|';
+    }
+    key += std::to_string(p.ore);
+    key += p.deduction ? "|-" : "|+";
+    key += p.reference;
     const int n = ++seen[key];
-    p.id = key + "|" + std::to_string(n);
+    p.id = std::move(key);
+    p.id += '|';
+    p.id += std::to_string(n);
   }
 }
 

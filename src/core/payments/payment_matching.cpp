@@ -105,7 +105,9 @@ MatchPlan MatchPayments(const PaymentFile& file, const std::string& file_name,
                         const std::vector<Invoice>& invoices, const std::string& own_bankgiro,
                         const std::vector<PaymentEntry>& registered) {
   MatchPlan plan;
+  plan.rows.reserve(file.payments.size());
   std::unordered_map<std::string, std::vector<const Invoice*>> by_ocr;
+  by_ocr.reserve(invoices.size());
   for (const Invoice& inv : invoices) {
     if (!inv.ocr.empty()) by_ocr[inv.ocr].push_back(&inv);
   }
