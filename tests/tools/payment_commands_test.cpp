@@ -3,6 +3,7 @@
 // bankgiro 991-2346 (their OCR references 10017, 10025 and 10033).
 #include "kvx/payment_commands.h"
 
+#include "core/invoicing/overdue.h"
 #include "kvx_data_fixture.h"
 
 namespace kv::kvx {
@@ -55,6 +56,18 @@ TEST_F(PaymentCommandsTest, ImportsOnceReportsEachPaymentAndExports) {
   EXPECT_NE(out.find("delbetalning av faktura 1002 (\xC3\xA5r 1), kvar 500.00"), std::string::npos);
   EXPECT_TRUE(Paid(1, 1));
   EXPECT_FALSE(Paid(1, 2));
+
+  // The overdue list counts what remains of 1002, and its interest on that
+  // (the company's 16 %).
+  std::string overdue;
+  ASSERT_EQ(Export({"overdue", dir_, "--company", "1", "--year", "1"}, &overdue), kExitOk);
+  const Table late = Parse(overdue);
+  ASSERT_EQ(late.rows.size(), 1u);
+  EXPECT_EQ(late.rows[0].at("fnr"), "1002");
+  EXPECT_EQ(late.rows[0].at("totals"), "500.00");
+  const int days = std::stoi(late.rows[0].at("days"));
+  EXPECT_EQ(late.rows[0].at("interest"),
+            invoicing::OreText(invoicing::InterestOre(50000, 16, days)));
 
   // The same payments in another file (without line breaks): read before.
   EXPECT_EQ(Run("bgmax_ocr_plain.txt", &out, &err), kExitFailed) << out;

@@ -12,6 +12,7 @@
 #include "core/data/register_ops.h"
 #include "core/invoicing/overdue.h"
 #include "core/invoicing/sie_export.h"
+#include "core/payments/payment_register.h"
 #include "core/platform/atomic_file.h"
 #include "core/platform/codepage.h"
 #include "core/settings/settings_store.h"
@@ -150,7 +151,8 @@ int ExportOverdue(const std::string& dir, int company, int year, std::string* cs
   if (!files.Open(dir, company, err) || !files.OpenYear(year, err)) return kExitFailed;
   DataSession& s = files.s();
   const data::ProgramIni ini = data::ProgramIni::Load(s.PathOf(data::kProgramIniName));
-  const invoicing::OverdueList list = invoicing::CollectOverdue(s, ini);
+  const invoicing::OverdueList list =
+      invoicing::CollectOverdue(s, ini, payments::PartPaymentsOfOpenYear(s));
   std::string text = CsvLine(OverdueColumns());
   for (const auto* part : {&list.overdue, &list.damaged}) {
     for (const invoicing::OverdueInvoice& o : *part) {

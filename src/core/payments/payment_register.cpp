@@ -155,4 +155,18 @@ bool StorePaymentRegister::Add(const PaymentEntry& entry) {
   return true;
 }
 
+invoicing::PartPayments PartPaymentsOfOpenYear(data::DataSession& s) {
+  invoicing::PartPayments paid;
+  if (!s.state().faktOpen) return paid;
+  const int year = s.info().bokfval();
+  StorePaymentRegister reg(s.own_store());
+  if (!reg.Walk([&](const PaymentEntry& e) {
+        if (e.status == Status::kPart && e.year == year) paid[e.fnr] += e.ore;
+      })) {
+    paid.clear();
+  }
+  engine::IsamClearStatus();
+  return paid;
+}
+
 }  // namespace kv::payments

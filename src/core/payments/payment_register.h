@@ -24,7 +24,9 @@
 
 #include <string>
 
+#include "core/data/company_files.h"
 #include "core/data/own_store.h"
+#include "core/invoicing/overdue.h"
 #include "core/payments/payment_matching.h"
 
 namespace kv::payments {
@@ -43,6 +45,11 @@ class StorePaymentRegister : public PaymentRegister {
   data::OwnStore& store_;
   int64_t next_ = -1;  // the order of the next entry, found at the first Add
 };
+
+// What the part payments in the register of the session's company have
+// paid of the invoices of its open year, for the overdue list and the
+// reminders; empty when the register cannot be read.
+invoicing::PartPayments PartPaymentsOfOpenYear(data::DataSession& s);
 
 // An entry's fields and back; false when the fields are not a sound entry.
 data::OwnEntry EncodePaymentEntry(const PaymentEntry& e, int64_t order);
