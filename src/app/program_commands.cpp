@@ -6,6 +6,7 @@
 #include "core/data/backup.h"
 #include "core/data/company_removal.h"
 #include "core/data/index_rebuild.h"
+#include "core/payments/payment_register.h"
 #include "core/printing/customer_lists.h"
 #include "core/printing/invoice_printout.h"
 #include "core/registers/customer_invoice_pick.h"
@@ -139,7 +140,8 @@ ShellCommands ProgramCommands(CompanySession& data) {
   c.overdue_list = [&files](QWidget* owner) { registers::PrintOverdueList(files, owner); };
   c.reminders = [&files](QWidget* owner) {
     const invoicing::OverdueList list = invoicing::CollectOverdue(
-        files, data::ProgramIni::Load(files.PathOf(data::kProgramIniName)));
+        files, data::ProgramIni::Load(files.PathOf(data::kProgramIniName)),
+        payments::PartPaymentsOfOpenYear(files));
     if (list.overdue.empty()) {
       common::MsgBoxPlain(common::kCodeMessageLine, registers::kNoOverdueText);
       return;

@@ -69,8 +69,9 @@ TEST_F(KvxDataTest, BadArgumentsAndMissingFilesChangeNothing) {
     std::vector<std::string> args;
     const char* err;
   } exports[] = {
-      {{}, "ange customers, invoices, overdue, sie eller peppol"},
-      {{"kunder", dir_, "--company", "1"}, "ange customers, invoices, overdue, sie eller peppol"},
+      {{}, "ange customers, invoices, overdue, payments, sie eller peppol"},
+      {{"kunder", dir_, "--company", "1"},
+       "ange customers, invoices, overdue, payments, sie eller peppol"},
       {{"customers", "--company", "1"}, "ange en datamapp"},
       {{"customers", dir_}, "--company saknas"},
       {{"customers", dir_, "--company", "9"}, "--company ska vara ett tal 1 till 8"},

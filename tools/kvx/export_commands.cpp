@@ -13,11 +13,13 @@
 #include "core/data/register_ops.h"
 #include "core/invoicing/overdue.h"
 #include "core/invoicing/sie_export.h"
+#include "core/payments/payment_register.h"
 #include "core/platform/atomic_file.h"
 #include "core/platform/codepage.h"
 #include "core/settings/settings_store.h"
 #include "kvx/arguments.h"
 #include "kvx/csv.h"
+#include "kvx/payment_commands.h"
 #include "kvx/peppol_command.h"
 
 namespace kv::kvx {
@@ -156,7 +158,8 @@ int ExportOverdue(const std::string& dir, int company, int year, std::string* cs
   if (!files.Open(dir, company, err) || !files.OpenYear(year, err)) return kExitFailed;
   DataSession& s = files.s();
   const data::ProgramIni ini = data::ProgramIni::Load(s.PathOf(data::kProgramIniName));
-  const invoicing::OverdueList list = invoicing::CollectOverdue(s, ini);
+  const invoicing::OverdueList list =
+      invoicing::CollectOverdue(s, ini, payments::PartPaymentsOfOpenYear(s));
   std::string text = CsvLine(OverdueColumns());
   for (const auto* part : {&list.overdue, &list.damaged}) {
     for (const invoicing::OverdueInvoice& o : *part) {
@@ -205,8 +208,10 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   const char* command = "export";
   if (!args.empty() && args[0] == "sie") return RunExportSie(args, out, err);
   if (!args.empty() && args[0] == "peppol") return RunExportPeppol(args, out, err);
-  if (args.empty() || (args[0] != "customers" && args[0] != "invoices" && args[0] != "overdue")) {
-    err << "kvx export: ange customers, invoices, overdue, sie eller peppol (se kvx --help)\n";
+  if (args.empty() || (args[0] != "customers" && args[0] != "invoices" && args[0] != "overdue" &&
+                       args[0] != "payments")) {
+    err << "kvx export: ange customers, invoices, overdue, payments, sie eller peppol (se kvx "
+           "--help)\n";
     return kExitFailed;
   }
   const bool overdue = args[0] == "overdue";
@@ -228,9 +233,10 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
   std::string csv;
   const std::string& dir = parsed.positional[0];
-  int status = overdue    ? ExportOverdue(dir, *company, *year, &csv, err)
-               : invoices ? ExportInvoices(dir, *company, *year, &csv, err)
-                          : ExportCustomers(dir, *company, &csv, err);
+  int status = overdue                 ? ExportOverdue(dir, *company, *year, &csv, err)
+               : invoices              ? ExportInvoices(dir, *company, *year, &csv, err)
+               : args[0] == "payments" ? ExportPayments(dir, *company, &csv, err)
+                                       : ExportCustomers(dir, *company, &csv, err);
   if (status != kExitOk) return status;
 
   auto target = parsed.options.find("--out");

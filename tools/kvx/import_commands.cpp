@@ -30,6 +30,7 @@
 #include "core/platform/codepage.h"
 #include "kvx/arguments.h"
 #include "kvx/csv.h"
+#include "kvx/payment_commands.h"
 
 namespace kv::kvx {
 namespace {
@@ -776,8 +777,9 @@ int ImportInvoices(std::string_view csv_text, const std::string& dir, int compan
 
 int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   const char* command = "import";
+  if (!args.empty() && args[0] == "payments") return RunImportPayments(args, out, err);
   if (args.empty() || (args[0] != "customers" && args[0] != "invoices")) {
-    err << "kvx import: ange customers eller invoices (se kvx --help)\n";
+    err << "kvx import: ange customers, invoices eller payments (se kvx --help)\n";
     return kExitFailed;
   }
   const bool invoices = args[0] == "invoices";

@@ -6,9 +6,10 @@
 //   kvx backup ...         maintenance_commands.h
 //   kvx check ...          check_commands.h
 //   kvx credit ...         credit_commands.h
-//   kvx export ...         export_commands.h (customers, invoices, overdue, sie),
-//                          peppol_command.h (peppol)
-//   kvx import ...         import_commands.h
+//   kvx export ...         export_commands.h (customers, invoices, overdue, sie,
+//                          payments), peppol_command.h (peppol)
+//   kvx import ...         import_commands.h (customers, invoices),
+//                          payment_commands.h (payments)
 //   kvx pdf ...            pdf_commands.h
 //   kvx restore ...        maintenance_commands.h
 //   kvx --version          the package's version
@@ -60,6 +61,9 @@ void PrintHelp() {
       "  kvx export overdue DATAMAPP --company N --year ÅR [--out FIL]\n"
       "                           skriv årets förfallna fakturor med dröjsmålsränta till\n"
       "                           i dag som CSV, i förfallodagsordning\n"
+      "  kvx export payments DATAMAPP --company N [--out FIL]\n"
+      "                           skriv företagets betalningsregister som CSV (UTF-8),\n"
+      "                           en rad per betalning och faktura, i inläsningsordning\n"
       "  kvx export sie DATAMAPP --company N --year ÅR UTFIL\n"
       "                           skriv företagets fakturor för året som SIE-fil (typ 4)\n"
       "                           till bokföringen; kontona tas ur KundVX64.ini\n"
@@ -79,6 +83,11 @@ void PrintHelp() {
       "                           kunden anges med Company, KundNr eller kundrec. Utelämnade\n"
       "                           summor räknas ut, angivna som skiljer sig avvisar raden.\n"
       "                           Avvisas någon rad läggs ingen till, utom med --partial\n"
+      "  kvx import payments FIL DATAMAPP --company N [--dry-run]\n"
+      "                           läs in en betalningsfil från banken (BgMax eller\n"
+      "                           camt.054) och markera fakturorna den betalar som\n"
+      "                           betalda (efter OCR-referensen); --dry-run visar bara\n"
+      "                           vad som skulle göras. Rapporten visar varje betalning\n"
       "  kvx pdf invoices DATAMAPP --company N --year ÅR [--number NR]... --out MAPP\n"
       "          [--settings FIL] skriv fakturorna (alla, eller de numrerade) som PDF-filer\n"
       "                           i MAPP, en per faktura, som programmet skriver dem\n"
@@ -97,6 +106,9 @@ void PrintHelp() {
       "Slutstatus för check: 0 allt i ordning, 1 problem hittades, 2 en fil kunde inte öppnas.\n"
       "Slutstatus för export och import: 0 klart, 1 rader avvisades, 2 fel (felaktiga\n"
       "argument, filer som programmet har öppna eller som inte kan öppnas, läsas eller stängas).\n"
+      "Slutstatus för import payments: 0 alla betalningar matchade, 1 några ej matchade\n"
+      "(de matchade är bokade), 2 filen avvisad, redan inläst eller kunde inte läsas (inget\n"
+      "ändrat).\n"
       "Slutstatus för export sie: 0 filen skriven, 1 avvisad (meddelande på standard fel,\n"
       "ingen fil skriven).\n"
       "Slutstatus för export peppol: 0 alla skrivna, 1 några avvisades (var och en på\n"

@@ -47,8 +47,8 @@ std::string OreText(int64_t ore) {
 }
 
 std::optional<OverdueInvoice> OverdueEntry(const data::InfoRec& info,
-                                           const data::FakturaRec& faktura,
-                                           std::string_view today) {
+                                           const data::FakturaRec& faktura, std::string_view today,
+                                           int64_t paid_ore) {
   if (faktura.betald()) return std::nullopt;
   OverdueInvoice entry;
   entry.fnr = faktura.fnr();
@@ -60,6 +60,8 @@ std::optional<OverdueInvoice> OverdueEntry(const data::InfoRec& info,
     entry.damaged = true;  // no amount an invoice can hold
     return entry;
   }
+  if (amount <= 0) return std::nullopt;
+  amount -= std::max<int64_t>(0, paid_ore);
   if (amount <= 0) return std::nullopt;
   entry.amount = amount;
   const std::optional<int32_t> now = common::DayNumber(today);
@@ -84,7 +86,8 @@ std::optional<OverdueInvoice> OverdueEntry(const data::InfoRec& info,
   return entry;
 }
 
-OverdueList CollectOverdue(data::DataSession& s, const data::ProgramIni& ini) {
+OverdueList CollectOverdue(data::DataSession& s, const data::ProgramIni& ini,
+                           const PartPayments& paid) {
   OverdueList list;
   if (!s.state().faktOpen) return list;
   const std::string today = common::NowText(common::kNowDate);
@@ -97,7 +100,9 @@ OverdueList CollectOverdue(data::DataSession& s, const data::ProgramIni& ini) {
   while (!file_end) {
     // FaktSelect has read the invoice's customer (or cleared it) too.
     if (exists) {
-      if (auto entry = OverdueEntry(s.info(), s.faktura(), today)) {
+      const auto part = paid.find(s.faktura().fnr());
+      if (auto entry =
+              OverdueEntry(s.info(), s.faktura(), today, part == paid.end() ? 0 : part->second)) {
         entry->rec = rc;
         if (s.faktura().kundrec() > 0) {
           entry->kundnr = s.kund().KundNr();

@@ -11,6 +11,10 @@
 // pay whose invoice date is no date ("2026-13-45", "", "idag") cannot be
 // placed: it is listed apart, marked damaged, and never counted as overdue.
 //
+// The amount is what remains to pay: the amount to pay less the part
+// payments the company's payments register holds for the invoice (handed in
+// as `PartPayments`); an invoice paid in full by them is not listed.
+//
 // Interest = amount x rate / 100 x days / 365, rounded to whole öre (halves
 // up), in integers: the amount in öre, the company's rate (`frnta`) in whole
 // percent, the days overdue. A year always has 365 days here, leap year or
@@ -27,6 +31,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,12 +70,18 @@ struct OverdueInvoice {
   int reminders = 0;     // reminders printed so far
 };
 
+// What part payments have paid of the open year's invoices, in öre, by
+// invoice number (core/payments/payment_register.h reads it).
+using PartPayments = std::map<std::string, int64_t>;
+
 // What the list shows for one invoice of company `info` on day `today`
-// (yyyy-mm-dd): nothing when the invoice is paid, has nothing to pay or is
-// not yet due; a damaged entry when its invoice date is no date. `rec`,
-// `kundnr`, `customer` and `reminders` are left for the caller.
+// (yyyy-mm-dd), of which part payments have paid `paid_ore`: nothing when the
+// invoice is paid, has nothing left to pay or is not yet due; a damaged entry
+// when its invoice date is no date. `rec`, `kundnr`, `customer` and
+// `reminders` are left for the caller.
 std::optional<OverdueInvoice> OverdueEntry(const data::InfoRec& info,
-                                           const data::FakturaRec& faktura, std::string_view today);
+                                           const data::FakturaRec& faktura, std::string_view today,
+                                           int64_t paid_ore = 0);
 
 struct OverdueList {
   std::vector<OverdueInvoice> overdue;  // by due date, then invoice number
@@ -80,10 +91,12 @@ struct OverdueList {
 };
 
 // Every overdue invoice of the session's open invoice file on today's date
-// (common::NowText), with each one's customer and reminder count from `ini`.
-// The working invoice and customer records hold what the walk read last. An
-// empty list when no year is open.
-OverdueList CollectOverdue(data::DataSession& s, const data::ProgramIni& ini);
+// (common::NowText), with each one's customer and reminder count from `ini`
+// and what remains after the part payments `paid`. The working invoice and
+// customer records hold what the walk read last. An empty list when no year
+// is open.
+OverdueList CollectOverdue(data::DataSession& s, const data::ProgramIni& ini,
+                           const PartPayments& paid = {});
 
 // The reminder settings (see above).
 int64_t ReminderFeeOre(const data::ProgramIni& ini, int company);

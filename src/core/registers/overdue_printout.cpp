@@ -7,6 +7,7 @@
 #include "core/data/ocr_reference.h"
 #include "core/data/program_ini.h"
 #include "core/data/register_ops.h"
+#include "core/payments/payment_register.h"
 #include "core/printing/invoice_printout.h"
 #include "core/settings/settings_store.h"
 
@@ -259,7 +260,8 @@ int32_t PrintOverdueList(data::DataSession& s, PrintEngine& e,
                          const framework::SkrivarProfil& profile, void* owner) {
   if (!s.state().faktOpen) return 0;
   const data::ProgramIni ini = data::ProgramIni::Load(s.PathOf(data::kProgramIniName));
-  const invoicing::OverdueList list = invoicing::CollectOverdue(s, ini);
+  const invoicing::OverdueList list =
+      invoicing::CollectOverdue(s, ini, payments::PartPaymentsOfOpenYear(s));
   if (!PrintOverdueList(e, profile, s.info().Company(), list, owner)) return 0;
   return static_cast<int32_t>(list.overdue.size());
 }
@@ -276,6 +278,7 @@ int32_t PrintReminders(data::DataSession& s, PrintEngine& e,
   const int64_t fee = invoicing::ReminderFeeOre(ini, company);
   const std::string today = common::NowText(common::kNowDate);
   const std::string pay_by = common::AddDays(today, invoicing::kReminderDays).substr(0, 10);
+  const invoicing::PartPayments paid = payments::PartPaymentsOfOpenYear(s);
   const auto n = static_cast<int32_t>(picked.size());
   int32_t i = 0, printed = 0;
   for (int32_t rec : picked) {
@@ -285,7 +288,9 @@ int32_t PrintReminders(data::DataSession& s, PrintEngine& e,
     // Reads the invoice and its customer into the working records.
     data::FaktSelect(s, data::RcRtn, "", rc, exists, file_end);
     if (!exists) continue;
-    const auto entry = invoicing::OverdueEntry(s.info(), s.faktura(), today);
+    const auto part = paid.find(s.faktura().fnr());
+    const auto entry = invoicing::OverdueEntry(s.info(), s.faktura(), today,
+                                               part == paid.end() ? 0 : part->second);
     if (!entry || entry->damaged) continue;
     if (!e.printerinit(kReminderTitle, profile, owner)) break;
     const int count = invoicing::ReminderCount(ini, company, year, entry->fnr);

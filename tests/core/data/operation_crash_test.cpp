@@ -21,20 +21,6 @@
 namespace kv::data::test {
 namespace {
 
-// The points 1..total to try: `points` of them spread evenly, or all.
-std::vector<int> PointsOf(int total) {
-  const char* env = std::getenv("KV_OP_CRASH_POINTS");
-  int points = env ? std::atoi(env) : 6;
-  if (points <= 0 || points > total) points = total;
-  std::vector<int> out;
-  for (int i = 0; i < points; ++i) {
-    int n = 1 + int(int64_t(i) * total / points);
-    if (out.empty() || out.back() != n) out.push_back(n);
-  }
-  if (out.back() != total) out.push_back(total);
-  return out;
-}
-
 struct Figures {
   int operations = 0, points = 0, before = 0, after = 0, lost = 0;
 };
@@ -67,13 +53,6 @@ TEST_F(OperationTest, KillAtAnyWriteLeavesBeforeOrAfter) {
     SCOPED_TRACE(op.name);
     std::map<std::string, std::string> before, after;
     BeforeAndAfter(op, before, after);
-    // The operation in a child that dies at changing call n (0: never).
-    auto run_in_child = [&](int n) {
-      return RunDyingAt(n, [&](DataSession& session) {
-        op.run(session);
-        return engine::IsamSucceeded();
-      });
-    };
     DyingEnv counting(&no_flush_);
     const int total = CountCalls(
         op, &counting, [&] { counting.calls = 0; }, [&] { return counting.calls; });
@@ -81,8 +60,7 @@ TEST_F(OperationTest, KillAtAnyWriteLeavesBeforeOrAfter) {
     ++figures.operations;
     for (int n : PointsOf(total)) {
       SCOPED_TRACE("killed at call " + std::to_string(n) + " of " + std::to_string(total));
-      RestoreCompany();
-      ASSERT_EQ(run_in_child(n), 0);
+      ASSERT_EQ(RunKilledAt(op, n), 0);
       ++figures.points;
       Classify(StateAtNextStart(), before, after, figures);
       if (HasFailure()) break;
@@ -112,25 +90,7 @@ TEST_F(OperationTest, PowerLossAtAnyFlushLeavesBeforeOrAfter) {
       for (Tear tear : {Tear::kDropAll, Tear::kTorn, Tear::kKeepAll}) {
         SCOPED_TRACE("power lost at flush " + std::to_string(n) + " of " + std::to_string(total) +
                      ", tear " + std::to_string(int(tear)));
-        // The Env forgets the last round's files before these are copied in.
-        power.Crash(Tear::kDropAll);
-        power.Reboot();
-        RestoreCompany();
-        platform::SetCurrentEnv(&power);
-        NewSession();
-        Start();
-        power.ResetFlushCount();
-        power.CrashAtFlush(n, tear, uint32_t(n));
-        op.run(s());
-        EXPECT_TRUE(power.crashed());
-        // The program died with the power: what it still holds goes
-        // without reaching the disk.
-        AbandonOperation();
-        Stop();
-        if (engine::IsamInitialized()) engine::ExitIsam();
-        session_.reset();
-        power.Reboot();
-        platform::SetCurrentEnv(&no_flush_);
+        EXPECT_TRUE(RunWithPowerLostAt(op, power, n, tear));
         ++figures.points;
         Classify(StateAtNextStart(), before, after, figures);
         if (HasFailure()) break;

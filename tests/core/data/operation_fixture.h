@@ -6,7 +6,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -16,6 +20,8 @@
 #include "core/data/operation_log.h"
 #include "core/data/own_store.h"
 #include "support/data_dir_fixture.h"
+#include "support/dying_env.h"
+#include "support/power_loss_env.h"
 
 namespace kv::data::test {
 
@@ -130,6 +136,21 @@ inline std::vector<RegisterOperation> RegisterOperations() {
          (void)batch.Commit();  // the outcome is in the engine status
        }},
   };
+}
+
+// The points 1..total of a crash test to try (KV_OP_CRASH_POINTS): `points` of them spread evenly,
+// or all.
+inline std::vector<int> PointsOf(int total) {
+  const char* env = std::getenv("KV_OP_CRASH_POINTS");
+  int points = env ? std::atoi(env) : 6;
+  if (points <= 0 || points > total) points = total;
+  std::vector<int> out;
+  for (int i = 0; i < points; ++i) {
+    int n = 1 + int(int64_t(i) * total / points);
+    if (out.empty() || out.back() != n) out.push_back(n);
+  }
+  if (out.back() != total) out.push_back(total);
+  return out;
 }
 
 // What differs between two states, for a failure's message.
@@ -263,6 +284,54 @@ class OperationTest : public DataDirTest {
     session_.reset();
     platform::SetCurrentEnv(&no_flush_);
     return n;
+  }
+
+  // Runs `op` on the saved company in a child process that dies at its
+  // changing call n (0: never). 0 when it was killed, else its exit code:
+  // 3 when the operation succeeded, 5 when it failed.
+  int RunKilledAt(const RegisterOperation& op, int n) {
+    RestoreCompany();
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      kv::test::DyingEnv dying(&no_flush_);
+      platform::SetCurrentEnv(&dying);
+      NewSession();
+      Start();
+      dying.calls = 0;
+      dying.die_at = n;
+      op.run(s());
+      _exit(engine::IsamSucceeded() ? 3 : 5);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Runs `op` on the saved company under `power`, which fails at flush n
+  // with `tear`; the program dies with the power. True when it crashed.
+  bool RunWithPowerLostAt(const RegisterOperation& op, kv::test::PowerLossEnv& power, int n,
+                          kv::test::PowerLossEnv::Tear tear) {
+    // The Env forgets the last round's files before these are copied in.
+    power.Crash(kv::test::PowerLossEnv::Tear::kDropAll);
+    power.Reboot();
+    RestoreCompany();
+    platform::SetCurrentEnv(&power);
+    NewSession();
+    Start();
+    power.ResetFlushCount();
+    power.CrashAtFlush(n, tear, uint32_t(n));
+    op.run(s());
+    const bool crashed = power.crashed();
+    // What the program still holds goes without reaching the disk.
+    AbandonOperation();
+    Stop();
+    if (engine::IsamInitialized()) engine::ExitIsam();
+    session_.reset();
+    power.Reboot();
+    platform::SetCurrentEnv(&no_flush_);
+    return crashed;
   }
 
   std::string saved_;
