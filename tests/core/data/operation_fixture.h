@@ -291,22 +291,10 @@ class OperationTest : public DataDirTest {
   // 3 when the operation succeeded, 5 when it failed.
   int RunKilledAt(const RegisterOperation& op, int n) {
     RestoreCompany();
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      kv::test::DyingEnv dying(&no_flush_);
-      platform::SetCurrentEnv(&dying);
-      NewSession();
-      Start();
-      dying.calls = 0;
-      dying.die_at = n;
-      op.run(s());
-      _exit(engine::IsamSucceeded() ? 3 : 5);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return 0;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return RunDyingAt(n, [&](DataSession& session) {
+      op.run(session);
+      return engine::IsamSucceeded();
+    });
   }
 
   // Runs `op` on the saved company under `power`, which fails at flush n
