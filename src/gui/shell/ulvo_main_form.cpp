@@ -390,9 +390,12 @@ void TUlvoMainForm::ShowSettingsStatus() {
 
 void TUlvoMainForm::ClearMessage(std::string_view text) {
   const QString shown = FromCp1252(text);
-  if (last_message_ != shown) return;
-  last_message_.clear();
-  if (emainstatusbar1->panelText(0) == shown) emainstatusbar1->setPanelText(0, QString());
+  if (last_message_ == shown) last_message_.clear();
+  // Later messages may have moved it to the right: it goes from every panel.
+  for (int i = 0; i < emainstatusbar1->panelCount(); ++i) {
+    if (emainstatusbar1->panelText(i) == shown.left(160) || emainstatusbar1->panelText(i) == shown)
+      emainstatusbar1->setPanelText(i, QString());
+  }
 }
 
 void TUlvoMainForm::doStatusBar(std::string_view text) {

@@ -62,8 +62,9 @@ class TUlvoMainForm : public QMainWindow {
   void ShowSettingsStatus();
   // Pushes a Windows-1252 text into the message history.
   void doStatusBar(std::string_view text);
-  // Takes `text` (Windows-1252) off the message line when it is the message
-  // shown there: the line is left empty and the history unchanged.
+  // Takes `text` (Windows-1252), a message that no longer holds, off the
+  // status bar: from the message line and from every panel of the history
+  // that later messages moved it to.
   void ClearMessage(std::string_view text);
   void xMyMsgUpdate();
   void closeExecute();

@@ -146,16 +146,24 @@ class MainFormTest : public QObject {
   // client height less one and a half 19-pixel rows and a 28-pixel button,
   // each scaled and halves rounded to the even neighbour.
   // The first steps shown while the directory has no data files leave the
-  // message line once the files are there.
+  // status bar once the files are there: the message line, and the history
+  // panel that a later message ("skapa nya" saying what it made) moved them to.
   void firstStepsGoOnceTheFilesExist() {
     DirA().info_file = false;
     TMainForm& f = Start();
-    QCOMPARE(f.emainstatusbar1->panelText(0), FromCp1252(TMainForm::kFirstStepsText));
+    const QString first_steps = FromCp1252(TMainForm::kFirstStepsText);
+    QCOMPARE(f.emainstatusbar1->panelText(0), first_steps);
+    f.doStatusBar("datafiler skapade");
+    QCOMPARE(f.emainstatusbar1->panelText(1).left(20), first_steps.left(20));
     DirA().info_file = true;
     data_->OpenInfoBase();
     common::MyMsg().Assign(TMainForm::kFirstStepsText);  // the opening said nothing new
     f.RefreshState();
-    QCOMPARE(f.emainstatusbar1->panelText(0), QString());
+    QCOMPARE(f.emainstatusbar1->panelText(0), QString("datafiler skapade"));
+    for (int i = 1; i < f.emainstatusbar1->panelCount(); ++i) {
+      QVERIFY2(!f.emainstatusbar1->panelText(i).startsWith(first_steps.left(20)),
+               qPrintable(QString::number(i)));
+    }
   }
 
   void storedScaleDecidesWhenInRange_data() {
