@@ -56,6 +56,10 @@ TKontaktDlg::TKontaktDlg(QWidget* owner, const data::CustomerContact& contact)
   edEpost->setFocus();
 }
 
+TKontaktDlg::~TKontaktDlg() {
+  for (QLineEdit* f : findChildren<QLineEdit*>()) disconnect(f, nullptr, this, nullptr);
+}
+
 data::CustomerContact TKontaktDlg::Typed() const {
   return TrimmedContact({ToCp1252(edEpost->text()), ToCp1252(edTelefon->text()),
                          ToCp1252(edOrgnr->text()), ToCp1252(edPeppol->text())});

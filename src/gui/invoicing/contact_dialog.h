@@ -18,6 +18,10 @@ class TKontaktDlg : public QDialog {
   Q_OBJECT
  public:
   TKontaktDlg(QWidget* owner, const data::CustomerContact& contact);
+  // The fields' signals are cut first: QDialog's destructor hides the window,
+  // and the focus leaving a field would reach a dialog already half
+  // destroyed.
+  ~TKontaktDlg() override;
 
   // OK: every field checked; a field with a problem is refused (its message
   // on the status line, the field focused) and the dialog stays open.

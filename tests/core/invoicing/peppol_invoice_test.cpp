@@ -7,6 +7,7 @@
 #include "core/invoicing/peppol_invoice.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -283,7 +284,11 @@ TEST(PeppolInvoice, TheOfficialValidationFindsNothingFatal) {
     GTEST_SKIP() << "the Peppol validation is not here (" << validate.string()
                  << "): the documents are not validated";
   const char* keep = std::getenv("KV_PEPPOL_KEEP");
-  const fs::path dir = keep ? fs::path(keep) : fs::temp_directory_path() / "kv_peppol_test";
+  // A folder of this run's own, so that runs side by side (the normal and the
+  // sanitizer build, two checkouts) do not write over each other's files.
+  const fs::path dir =
+      keep ? fs::path(keep)
+           : fs::temp_directory_path() / ("kv_peppol_test-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   std::string command = "'" + validate.string() + "'";
