@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/data/engine_calls.h"
 #include "core/engine/status.h"
 
 namespace kv::payments {
@@ -167,6 +168,24 @@ invoicing::PartPayments PartPaymentsOfOpenYear(data::DataSession& s) {
   }
   engine::IsamClearStatus();
   return paid;
+}
+
+std::string SiePaymentsOfOpenYear(data::DataSession& s,
+                                  std::vector<invoicing::SiePayment>& payments) {
+  payments.clear();
+  if (!s.state().faktOpen) return {};
+  const int year = s.info().bokfval();
+  StorePaymentRegister reg(s.own_store());
+  if (!reg.Walk([&](const PaymentEntry& e) {
+        const bool settled =
+            e.status == Status::kPaid || e.status == Status::kPart || e.status == Status::kExcess;
+        if (settled && e.year == year) payments.push_back({e.date, e.ore, e.fnr, e.payer});
+      })) {
+    payments.clear();
+    return "Betalningsregistret (" + s.own_store().name() +
+           ") kan inte l\xE4sas: " + data::EngineFailureText();
+  }
+  return {};
 }
 
 }  // namespace kv::payments
