@@ -188,4 +188,25 @@ std::string SiePaymentsOfOpenYear(data::DataSession& s,
   return {};
 }
 
+std::vector<invoicing::InvoicePayment> PaymentsOfInvoiceInRegister(data::DataSession& s, int year,
+                                                                   std::string_view fnr) {
+  std::vector<invoicing::InvoicePayment> payments;
+  const auto trimmed = [](std::string_view t) {
+    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    return t;
+  };
+  StorePaymentRegister reg(s.own_store());
+  if (!reg.Walk([&](const PaymentEntry& e) {
+        const bool settled =
+            e.status == Status::kPaid || e.status == Status::kPart || e.status == Status::kExcess;
+        if (settled && e.year == year && trimmed(e.fnr) == trimmed(fnr)) {
+          payments.push_back({e.date, e.ore});
+        }
+      })) {
+    payments.clear();
+  }
+  engine::IsamClearStatus();
+  return payments;
+}
+
 }  // namespace kv::payments
