@@ -170,6 +170,15 @@ invoicing::PartPayments PartPaymentsOfOpenYear(data::DataSession& s) {
   return paid;
 }
 
+namespace {
+
+// An entry that paid an invoice, in full, in part or with an excess.
+bool Settles(const PaymentEntry& e) {
+  return e.status == Status::kPaid || e.status == Status::kPart || e.status == Status::kExcess;
+}
+
+}  // namespace
+
 std::string SiePaymentsOfOpenYear(data::DataSession& s,
                                   std::vector<invoicing::SiePayment>& payments) {
   payments.clear();
@@ -177,9 +186,7 @@ std::string SiePaymentsOfOpenYear(data::DataSession& s,
   const int year = s.info().bokfval();
   StorePaymentRegister reg(s.own_store());
   if (!reg.Walk([&](const PaymentEntry& e) {
-        const bool settled =
-            e.status == Status::kPaid || e.status == Status::kPart || e.status == Status::kExcess;
-        if (settled && e.year == year) payments.push_back({e.date, e.ore, e.fnr, e.payer});
+        if (Settles(e) && e.year == year) payments.push_back({e.date, e.ore, e.fnr, e.payer});
       })) {
     payments.clear();
     return "Betalningsregistret (" + s.own_store().name() +
@@ -197,9 +204,7 @@ std::vector<invoicing::InvoicePayment> PaymentsOfInvoiceInRegister(data::DataSes
   };
   StorePaymentRegister reg(s.own_store());
   if (!reg.Walk([&](const PaymentEntry& e) {
-        const bool settled =
-            e.status == Status::kPaid || e.status == Status::kPart || e.status == Status::kExcess;
-        if (settled && e.year == year && trimmed(e.fnr) == trimmed(fnr)) {
+        if (Settles(e) && e.year == year && trimmed(e.fnr) == trimmed(fnr)) {
           payments.push_back({e.date, e.ore});
         }
       })) {
