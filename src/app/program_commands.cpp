@@ -95,6 +95,8 @@ framework::giro::Tgirotyp GiroType(GiroKind kind) {
 
 ShellCommands ProgramCommands(CompanySession& data) {
   ShellCommands c;
+  // The invoice dialog shows what the payments register holds of its invoice.
+  invoicing::SetInvoicePaymentsSource(payments::PaymentsOfInvoiceInRegister);
   data::DataSession& files = data.files();
   c.backup_files = [&data](QWidget* owner) {
     WindowMaintenanceUi ui(owner);

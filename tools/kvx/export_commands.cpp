@@ -186,8 +186,12 @@ int ExportSie(const std::string& dir, int company, int year, const std::string& 
   if (!files.Open(dir, company, err) || !files.OpenYear(year, err)) return kExitSieRefused;
   std::string bytes;
   invoicing::SieSummary summary;
-  std::string why = invoicing::BuildSieFile(files.s(), {framework::kApplicationName, "kvx"}, {},
-                                            &bytes, &summary);
+  std::vector<invoicing::SiePayment> payments;
+  std::string why = payments::SiePaymentsOfOpenYear(files.s(), payments);
+  if (why.empty()) {
+    why = invoicing::BuildSieFile(files.s(), {framework::kApplicationName, "kvx"}, {}, &bytes,
+                                  &summary, payments);
+  }
   if (!files.Close(&err)) return kExitSieRefused;
   if (why.empty()) why = invoicing::WriteSieFile(path, bytes);
   if (!why.empty()) {

@@ -400,4 +400,41 @@ void InvoiceEditor::Cancel() {
   engine::IsamClearStatus();
 }
 
+namespace {
+
+InvoicePaymentsSource& PaymentsSource() {
+  static InvoicePaymentsSource source;
+  return source;
+}
+
+std::string KronorText(int64_t ore) {
+  std::string t = common::FormatAmount(double(ore) / 100.0, 0);
+  std::replace(t.begin(), t.end(), '.', ',');
+  return t + " kr";
+}
+
+}  // namespace
+
+void SetInvoicePaymentsSource(InvoicePaymentsSource source) {
+  PaymentsSource() = std::move(source);
+}
+
+std::vector<InvoicePayment> PaymentsOfInvoice(data::DataSession& s, int year,
+                                              std::string_view fnr) {
+  if (!PaymentsSource()) return {};
+  return PaymentsSource()(s, year, fnr);
+}
+
+std::string PaymentsLine(const std::vector<InvoicePayment>& payments, double total) {
+  if (payments.empty()) return {};
+  int64_t rest = std::llround(total * 100.0);
+  std::string line = "Inbetalt ";
+  for (size_t i = 0; i < payments.size(); ++i) {
+    if (i > 0) line += ", ";
+    line += KronorText(payments[i].ore) + " (" + payments[i].date + ")";
+    rest -= payments[i].ore;
+  }
+  return line + ", \xE5terst\xE5r " + KronorText(std::max<int64_t>(rest, 0));
+}
+
 }  // namespace kv::invoicing

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -92,6 +93,8 @@ class InvoiceEditor {
   // The texts of the dialog's fields; the window keeps them in step with
   // what is typed before calling the operations below.
   InvoiceFields& fields() { return fields_; }
+  // The session the editor works on.
+  data::DataSession& session() { return s_; }
   const std::vector<CustomerChoice>& customers() const { return customers_; }
   // The name the customer box shows on opening (empty without a customer).
   const std::string& customer_shown() const { return customer_shown_; }
@@ -186,5 +189,22 @@ class InvoiceEditor {
   int file_year_ = -1;
   int first_month_ = 1;
 };
+
+// What an invoice has received from the bank's files (the payments
+// register, core/payments, which sets the source at the program's start:
+// invoicing is below payments).
+struct InvoicePayment {
+  std::string date;  // yyyy-mm-dd
+  int64_t ore = 0;
+};
+using InvoicePaymentsSource = std::function<std::vector<InvoicePayment>(
+    data::DataSession& s, int year, std::string_view fnr)>;
+void SetInvoicePaymentsSource(InvoicePaymentsSource source);
+// The payments of invoice `fnr` of year `year`; none without a source.
+std::vector<InvoicePayment> PaymentsOfInvoice(data::DataSession& s, int year, std::string_view fnr);
+// The dialog's line under the sums (Windows-1252): "Inbetalt 500,00 kr
+// (2027-01-04), återstår 750,00 kr", each payment in turn, the rest never
+// below 0; "" when there are none.
+std::string PaymentsLine(const std::vector<InvoicePayment>& payments, double total);
 
 }  // namespace kv::invoicing

@@ -57,6 +57,7 @@ constexpr AccountRole kRoles[] = {
      "f\xF6rs\xE4kring"},
     {"sie.oresavrundning", &SieAccounts::rounding, "\xD6res- och kronutj\xE4mning",
      "\xF6resavrundning"},
+    {"sie.bank", &SieAccounts::bank, "F\xF6retagskonto/checkkonto/aff\xE4rskonto", "bank"},
 };
 
 std::string Int(int64_t v) {
@@ -275,6 +276,16 @@ SieVerification VerificationOf(const data::FakturaRec& invoice, std::string_view
   return v;
 }
 
+SieVerification VerificationOf(const SiePayment& payment, const SieAccounts& accounts) {
+  SieVerification v;
+  int year = 0;
+  v.date = SieDate(payment.date, &year);
+  v.text = "Inbetalning " + Trimmed(payment.fnr);
+  if (const std::string payer = Trimmed(payment.payer); !payer.empty()) v.text += " " + payer;
+  v.transactions = {{accounts.bank, payment.ore}, {accounts.receivables, -payment.ore}};
+  return v;
+}
+
 std::string SieAmount(int64_t ore) {
   uint64_t magnitude = ore < 0 ? uint64_t(0) - uint64_t(ore) : uint64_t(ore);
   std::string cents = std::to_string(magnitude % 100);
@@ -302,7 +313,8 @@ std::string SieTransLine(const SieTransaction& t) {
 }
 
 std::string BuildSieFile(data::DataSession& s, const SieProgram& program,
-                         const SieProgress& progress, std::string* bytes, SieSummary* summary) {
+                         const SieProgress& progress, std::string* bytes, SieSummary* summary,
+                         const std::vector<SiePayment>& payments) {
   engine::FileBlock* fb = s.fakt_file();
   if (!s.state().faktOpen || !fb) return "Inget \xE5r \xE4r valt: v\xE4lj \xE5r f\xF6rst.";
   const data::InfoRec& info = s.info();
@@ -326,6 +338,15 @@ std::string BuildSieFile(data::DataSession& s, const SieProgram& program,
   const std::string file_name = data::FaktFileName(info.bokfval(), company);
   std::string verifications;
   std::set<int32_t> used;
+  auto write = [&verifications, &used](const SieVerification& v) {
+    verifications += "#VER \"\" \"\" " + v.date + " " + SieText(v.text) + kLineEnd;
+    verifications += std::string("{") + kLineEnd;
+    for (const SieTransaction& t : v.transactions) {
+      verifications += SieTransLine(t) + kLineEnd;
+      used.insert(t.account);
+    }
+    verifications += std::string("}") + kLineEnd;
+  };
   int32_t rc = 0, current = 0;
   bool file_end = false;
   // Clear names no record; the status tells whether the index can be read.
@@ -368,13 +389,7 @@ std::string BuildSieFile(data::DataSession& s, const SieProgram& program,
              " men f\xF6retagets momssats \xE4r 0 %: r\xE4tta fakturan eller momssatsen.";
     }
     SieVerification v = VerificationOf(f, customer, vat_percent, accounts);
-    verifications += "#VER \"\" \"\" " + v.date + " " + SieText(v.text) + kLineEnd;
-    verifications += std::string("{") + kLineEnd;
-    for (const SieTransaction& t : v.transactions) {
-      verifications += SieTransLine(t) + kLineEnd;
-      used.insert(t.account);
-    }
-    verifications += std::string("}") + kLineEnd;
+    write(v);
 
     ++sum.invoices;
     ++(f.betald() ? sum.paid : sum.unpaid);
@@ -386,6 +401,15 @@ std::string BuildSieFile(data::DataSession& s, const SieProgram& program,
       sum.uneven_ore += v.uneven_ore;
     }
     if (progress) progress(sum.invoices, total);
+  }
+  for (const SiePayment& p : payments) {
+    SieVerification v = VerificationOf(p, accounts);
+    if (v.date.empty()) {
+      return "Inbetalningen till faktura " + Trimmed(p.fnr) + " har inget giltigt datum (\"" +
+             p.date + "\"): ingen SIE-fil skriven.";
+    }
+    write(v);
+    ++sum.payments;
   }
   if (sum.invoices == 0) {
     return "F\xF6retaget har inga fakturor f\xF6r \xE5r " + Int(info.bokfval()) +
@@ -443,6 +467,10 @@ std::string SieSummaryText(const SieSummary& summary) {
   std::string text = "SIE-fil skriven: " + Int(summary.invoices) +
                      (summary.invoices == 1 ? " verifikation (" : " verifikationer (") +
                      Int(summary.paid) + " betalda, " + Int(summary.unpaid) + " obetalda fakturor)";
+  if (summary.payments > 0) {
+    text +=
+        "; " + Int(summary.payments) + (summary.payments == 1 ? " inbetalning" : " inbetalningar");
+  }
   if (!summary.outside.empty()) {
     text += "; " + Int(int64_t(summary.outside.size())) +
             (summary.outside.size() == 1 ? " faktura" : " fakturor") +

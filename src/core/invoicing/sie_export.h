@@ -24,8 +24,21 @@
 // the stored rounding, and the summary names the invoice. The VAT rate of every
 // verification is the company's (`momsp`); a rate that is none of 25, 12, 6
 // and 0 % is refused, and so is VAT on an invoice of a company whose rate is
-// 0 % (there is no account for it). The paid flag has no date, so no payment
-// verification is made; the summary counts paid and unpaid invoices.
+// 0 % (there is no account for it). The paid flag has no date, so paying
+// an invoice with the paid box makes no verification; the summary counts
+// paid and unpaid invoices.
+//
+// Payments. Each payment from the bank's files that settled an invoice of
+// the year (in full, in part or with an excess; the payments register,
+// core/payments/payment_register.h, which the caller reads) is a
+// verification of its own after the invoices', in the register's order,
+// dated with its payment date, its text "Inbetalning" and the invoice's
+// number and the payer's name:
+//
+//   bank             + amount
+//   receivables      - amount
+//
+// A payment whose date is no date is refused like an invoice's.
 //
 // The financial year. It begins in the month `sie.forstamanad` of the
 // company's section of KundVX64.ini (1..12, default 1: the calendar year; a
@@ -54,6 +67,7 @@
 //   sie.fakturaavgift=3540      invoice fees
 //   sie.forsakring=3590         insurance (other invoiced costs)
 //   sie.oresavrundning=3740     öre rounding
+//   sie.bank=1930               the bank account payments are paid into
 //
 // The file. Lines of fields separated by one space, each line ended by CR LF
 // (13 10). Text in code page 437, which "#FORMAT PC8" declares
@@ -132,6 +146,7 @@ struct SieAccounts {
   int32_t fee = 3540;
   int32_t insurance = 3590;
   int32_t rounding = 3740;
+  int32_t bank = 1930;
 };
 
 // The accounts of `company` from the program's settings file; `bad_keys`
@@ -189,6 +204,17 @@ struct SieVerification {
 SieVerification VerificationOf(const data::FakturaRec& invoice, std::string_view customer,
                                int vat_percent, const SieAccounts& accounts);
 
+// A payment that settled an invoice of the year, as the export books it.
+struct SiePayment {
+  std::string date;   // the payment date, yyyy-mm-dd
+  int64_t ore = 0;    // the amount settled
+  std::string fnr;    // the invoice's number (Windows-1252)
+  std::string payer;  // the payer's name (Windows-1252), empty for none
+};
+
+// The verification of one payment; empty date when its date is no date.
+SieVerification VerificationOf(const SiePayment& payment, const SieAccounts& accounts);
+
 // The pieces of the file's lines (without line ends): an amount
 // ("-1234.50"), a quoted text field in code page 437 from Windows-1252, a
 // transaction line ("#TRANS 1510 {} 1250.00").
@@ -199,6 +225,7 @@ std::string SieTransLine(const SieTransaction& t);
 // What an export wrote.
 struct SieSummary {
   int invoices = 0;
+  int payments = 0;  // payment verifications
   int paid = 0;
   int unpaid = 0;
   // The financial year declared (#RAR 0): the calendar years it begins
@@ -227,14 +254,14 @@ struct SieProgram {
 using SieProgress = std::function<void(int done, int total)>;
 
 // Makes the file of the invoices of the session's selected company and year
-// (the invoice file must be open) in `bytes`. Returns the empty text, or why
-// the export is refused (Windows-1252): no invoices, a VAT rate without
-// accounts, one account for two purposes, an invoice date that is no date,
-// VAT at a 0 % rate, or an engine
+// (the invoice file must be open), and of `payments` to them, in `bytes`. Returns the empty text,
+// or why the export is refused (Windows-1252): no invoices, a VAT rate without accounts, one
+// account for two purposes, an invoice date that is no date, VAT at a 0 % rate, or an engine
 // failure while the files were read (its message and number). `bytes` and
 // `summary` are filled only on success.
 std::string BuildSieFile(data::DataSession& s, const SieProgram& program,
-                         const SieProgress& progress, std::string* bytes, SieSummary* summary);
+                         const SieProgress& progress, std::string* bytes, SieSummary* summary,
+                         const std::vector<SiePayment>& payments = {});
 
 // Writes the file at `path` (Windows-1252) whole or not at all
 // (platform::WriteFileReplacing). Returns the empty text or why it failed.
@@ -247,10 +274,10 @@ std::string SieFileName(std::string_view company, const SieSummary& summary);
 
 // The summary in one line for the message line (at most 160 characters):
 // "SIE-fil skriven: 12 verifikationer (8 betalda, 4 obetalda fakturor)",
-// then the invoices dated outside the financial year (counted, the first one
-// named), the difference booked on the rounding account for uneven invoices
-// (counted, the first one named), and the keys of KundVX64.ini that could
-// not be read.
+// then the payment verifications among them ("3 inbetalningar"), then the invoices dated outside
+// the financial year (counted, the first one named), the difference booked on the rounding account
+// for uneven invoices (counted, the first one named), and the keys of KundVX64.ini that could not
+// be read.
 std::string SieSummaryText(const SieSummary& summary);
 
 }  // namespace kv::invoicing

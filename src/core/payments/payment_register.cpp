@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/data/engine_calls.h"
 #include "core/engine/status.h"
 
 namespace kv::payments {
@@ -167,6 +168,50 @@ invoicing::PartPayments PartPaymentsOfOpenYear(data::DataSession& s) {
   }
   engine::IsamClearStatus();
   return paid;
+}
+
+namespace {
+
+// An entry that paid an invoice, in full, in part or with an excess.
+bool Settles(const PaymentEntry& e) {
+  return e.status == Status::kPaid || e.status == Status::kPart || e.status == Status::kExcess;
+}
+
+}  // namespace
+
+std::string SiePaymentsOfOpenYear(data::DataSession& s,
+                                  std::vector<invoicing::SiePayment>& payments) {
+  payments.clear();
+  if (!s.state().faktOpen) return {};
+  const int year = s.info().bokfval();
+  StorePaymentRegister reg(s.own_store());
+  if (!reg.Walk([&](const PaymentEntry& e) {
+        if (Settles(e) && e.year == year) payments.push_back({e.date, e.ore, e.fnr, e.payer});
+      })) {
+    payments.clear();
+    return "Betalningsregistret (" + s.own_store().name() +
+           ") kan inte l\xE4sas: " + data::EngineFailureText();
+  }
+  return {};
+}
+
+std::vector<invoicing::InvoicePayment> PaymentsOfInvoiceInRegister(data::DataSession& s, int year,
+                                                                   std::string_view fnr) {
+  std::vector<invoicing::InvoicePayment> payments;
+  const auto trimmed = [](std::string_view t) {
+    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    return t;
+  };
+  StorePaymentRegister reg(s.own_store());
+  if (!reg.Walk([&](const PaymentEntry& e) {
+        if (Settles(e) && e.year == year && trimmed(e.fnr) == trimmed(fnr)) {
+          payments.push_back({e.date, e.ore});
+        }
+      })) {
+    payments.clear();
+  }
+  engine::IsamClearStatus();
+  return payments;
 }
 
 }  // namespace kv::payments

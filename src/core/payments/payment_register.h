@@ -26,7 +26,9 @@
 
 #include "core/data/company_files.h"
 #include "core/data/own_store.h"
+#include "core/invoicing/invoice_editing.h"
 #include "core/invoicing/overdue.h"
+#include "core/invoicing/sie_export.h"
 #include "core/payments/payment_matching.h"
 
 namespace kv::payments {
@@ -50,6 +52,20 @@ class StorePaymentRegister : public PaymentRegister {
 // paid of the invoices of its open year, for the overdue list and the
 // reminders; empty when the register cannot be read.
 invoicing::PartPayments PartPaymentsOfOpenYear(data::DataSession& s);
+
+// The payments in the register of the session's company that settled an
+// invoice of its open year (in full, in part or with an excess), in the
+// register's order, for the SIE export. Returns the empty text, or why the
+// register could not be read (Windows-1252).
+std::string SiePaymentsOfOpenYear(data::DataSession& s,
+                                  std::vector<invoicing::SiePayment>& payments);
+
+// The payments of the register of the session's company that settled
+// invoice `fnr` of year `year`, in the order read (the invoice dialog's
+// source, invoicing::SetInvoicePaymentsSource); none when the register
+// cannot be read.
+std::vector<invoicing::InvoicePayment> PaymentsOfInvoiceInRegister(data::DataSession& s, int year,
+                                                                   std::string_view fnr);
 
 // An entry's fields and back; false when the fields are not a sound entry.
 data::OwnEntry EncodePaymentEntry(const PaymentEntry& e, int64_t order);

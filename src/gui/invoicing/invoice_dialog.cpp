@@ -225,6 +225,15 @@ TFakturaDlgForm::TFakturaDlgForm(QWidget* owner, bool add, data::DataSession& da
   main->addLayout(head);
   main->addWidget(itemGrid);
   main->addLayout(sums);
+  // What the invoice has received from the bank, only when it has.
+  lbPayments = new QLabel(this);
+  lbPayments->setObjectName("lbPayments");
+  if (!add) {
+    data::DataSession& s = editor_.session();
+    payments_ = PaymentsOfInvoice(s, s.info().bokfval(), s.faktura().fnr());
+  }
+  lbPayments->setVisible(!payments_.empty());
+  main->addWidget(lbPayments);
   main->addLayout(shell::OkCancelRow(buttons));
   main->addWidget(statusBar);
 
@@ -279,6 +288,9 @@ void TFakturaDlgForm::ShowSums() {
   edMomskr->setText(FromCp1252(f.momskr));
   edOren->setText(FromCp1252(f.oren));
   edAttbetala->setText(FromCp1252(f.attbetala));
+  if (!payments_.empty()) {
+    lbPayments->setText(FromCp1252(PaymentsLine(payments_, editor_.session().faktura().totals())));
+  }
 }
 
 namespace {

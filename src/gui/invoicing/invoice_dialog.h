@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -93,9 +94,11 @@ class TFakturaDlgForm : public QDialog {
   QPushButton* okButton;
   QPushButton* cancelButton;
   QStatusBar* statusBar;  // object name StatusBar1
+  QLabel* lbPayments;     // the payments received and what remains
 
   InvoiceEditor editor_;
   InvoiceLinesModel* lines_;
+  std::vector<InvoicePayment> payments_;
   // A refusal is being shown: the focus leaving for its box is no commit.
   bool refusing_ = false;
   // Set once OK or Cancel has ended the dialog: a field left while the

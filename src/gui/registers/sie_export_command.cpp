@@ -1,11 +1,13 @@
 #include "gui/registers/sie_export_command.h"
 
 #include <string>
+#include <vector>
 
 #include <QStandardPaths>
 
 #include "core/common/messages.h"
 #include "core/invoicing/sie_export.h"
+#include "core/payments/payment_register.h"
 #include "gui/registers/progress_window.h"
 #include "gui/widgets/links.h"
 #include "gui/widgets/qt_translations.h"
@@ -43,6 +45,11 @@ void SetSieFileChooser(SieFileChooser chooser) {
 void RunSieExport(QWidget* owner, data::DataSession& files) {
   std::string bytes;
   invoicing::SieSummary summary;
+  std::vector<invoicing::SiePayment> payments;
+  if (std::string why = payments::SiePaymentsOfOpenYear(files, payments); !why.empty()) {
+    Refused(why);
+    return;
+  }
   OpenCounterNoCancel(owner, kCounterLines, "SIE-export");
   std::string why = invoicing::BuildSieFile(
       files, {shell::kAppName, shell::kVersionText},
@@ -50,7 +57,7 @@ void RunSieExport(QWidget* owner, data::DataSession& files) {
         SetCounterLine(kCounterLine,
                        "faktura " + std::to_string(done) + " av " + std::to_string(total));
       },
-      &bytes, &summary);
+      &bytes, &summary, payments);
   CloseCounter();
   if (!why.empty()) {
     Refused(why);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -489,6 +490,94 @@ TEST_F(SieExportTest, AccountsOfKundVX64IniAreUsed) {
   EXPECT_EQ(summary.bad_keys, std::vector<std::string>{"sie.frakt"});
   EXPECT_NE(SieSummaryText(summary).find("ogiltigt v\xE4rde i KundVX64.ini: sie.frakt"),
             std::string::npos);
+}
+
+// Payments to the year's invoices: one verification each after the
+// invoices', bank debited and receivables credited, on the payment date; the
+// bank account from KundVX64.ini; the file passes an independent reader.
+TEST_F(SieExportTest, PaymentsAreVerificationsOfTheirOwn) {
+  AddInvoices();
+  struct Case {
+    SiePayment payment;
+    std::string head;  // the verification's text (UTF-8)
+    std::string date;
+  } cases[] = {
+      {{"2024-05-02", 41200, "FKT93-0003", W("Ågren, \"Kalle\" É")},
+       "Inbetalning FKT93-0003 Ågren, \"Kalle\" É",
+       "20240502"},                                                                       // in full
+      {{"2024-05-03", 5000, "FKT93-0004   ", ""}, "Inbetalning FKT93-0004", "20240503"},  // part
+      {{"2025-01-04", 15000, "FKT93-0004", "Berg AB  "},
+       "Inbetalning FKT93-0004 Berg AB",
+       "20250104"},  // the rest with an excess, after the year's end
+  };
+  std::vector<SiePayment> payments;
+  for (const Case& c : cases) payments.push_back(c.payment);
+  for (const char* bank : {"", "1920"}) {
+    SCOPED_TRACE(bank);
+    const int32_t account = *bank ? 1920 : 1930;
+    if (*bank) {
+      data::ProgramIni ini = data::ProgramIni::Load(Path(data::kProgramIniName));
+      ini.Set(company_, "sie.bank", bank);
+      ASSERT_EQ(ini.Save(), 0u);
+    }
+    std::string bytes;
+    SieSummary summary;
+    ASSERT_EQ(BuildSieFile(s(), {"KundVX64", ".2024"}, {}, &bytes, &summary, payments), "");
+    ReadFile file = ReadSie(bytes);
+    ASSERT_EQ(file.verifications.size(), 5u + std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const ReadVerification& v = file.verifications[5 + i];
+      EXPECT_EQ(v.head, (std::vector<std::string>{"", "", cases[i].date, cases[i].head}));
+      std::vector<std::pair<int32_t, int64_t>> want = {{account, cases[i].payment.ore},
+                                                       {1510, -cases[i].payment.ore}};
+      EXPECT_EQ(v.trans, want);
+    }
+    bool named = false;
+    for (const Item& item : file.header) {
+      if (item.label == "#KONTO" && item.fields.at(0) == std::to_string(account)) named = true;
+    }
+    EXPECT_TRUE(named);
+    EXPECT_EQ(summary.payments, 3);
+    EXPECT_EQ(summary.invoices, 5);
+    EXPECT_NE(SieSummaryText(summary).find("; 3 inbetalningar"), std::string::npos);
+  }
+
+  // Without payments nothing is said of them and the bank has no #KONTO.
+  SieSummary summary;
+  EXPECT_EQ(Build(&summary).find("#KONTO 1920"), std::string::npos);
+  EXPECT_EQ(SieSummaryText(summary).find("inbetalning"), std::string::npos);
+
+  // A payment date that is no date, and the bank given as receivables.
+  std::string bytes;
+  EXPECT_EQ(platform::Cp1252ToUtf8(BuildSieFile(s(), {"KundVX64", ".2024"}, {}, &bytes, &summary,
+                                                {{"2024-02-30", 100, "FKT93-0004", ""}})),
+            "Inbetalningen till faktura FKT93-0004 har inget giltigt datum (\"2024-02-30\"): "
+            "ingen SIE-fil skriven.");
+  data::ProgramIni ini = data::ProgramIni::Load(Path(data::kProgramIniName));
+  ini.Set(company_, "sie.bank", "1510");
+  ASSERT_EQ(ini.Save(), 0u);
+  EXPECT_NE(Refusal().find("Kontot 1510 anges både som kundfordringar och bank"),
+            std::string::npos);
+}
+
+TEST_F(SieExportTest, AFileWithPaymentsPassesAnIndependentReader) {
+  const fs::path check = KV_SIE_CHECK;
+  if (!fs::exists(check))
+    GTEST_SKIP() << "the SIE reader is not here (" << check.string() << "): the file is not read";
+  AddInvoices();
+  std::string bytes;
+  SieSummary summary;
+  ASSERT_EQ(BuildSieFile(s(), {"KundVX64", ".2024"}, {}, &bytes, &summary,
+                         {{"2024-05-02", 41200, "FKT93-0003", W("Ågren, \"Kalle\" É")},
+                          {"2024-05-03", 5000, "FKT93-0004", ""}}),
+            "");
+  const std::string path = Path("Betalt 2024.se");
+  ASSERT_EQ(WriteSieFile(path, bytes), "");
+  const std::string command = "'" + check.string() + "' '" + path + "' > '" + path + ".txt' 2>&1";
+  const int rc = std::system(command.c_str());
+  EXPECT_EQ(rc, 0) << FileText(path + ".txt");
+  fs::remove(path);
+  fs::remove(path + ".txt");
 }
 
 // The financial year: the company's first month, #RAR 0 the one year that

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/data/register_ops.h"
+#include "core/payments/payment_register.h"
 #include "support/data_dir_fixture.h"
 
 namespace kv::payments {
@@ -197,6 +198,54 @@ TEST_F(PaymentMatchingTest, AFailedRegisterWriteChangesNothing) {
     EXPECT_FALSE(PaidOnDisk(c_));
     EXPECT_EQ(s().info().bokfval(), 1);
   }
+}
+
+// What the SIE export and the invoice dialog read of the register: the
+// settlements of the open year's invoices (in full, in part, with an
+// excess), never the unmatched ones or another year's.
+TEST_F(PaymentMatchingTest, TheRegisterGivesTheSettlementsOfAnInvoiceAndAYear) {
+  const std::string fnr_a = InvoiceOnDisk(a_.rec).fnr();
+  const std::string fnr_b = InvoiceOnDisk(b_.rec).fnr();
+  struct Row {
+    const char* id;
+    int year;
+    std::string fnr;
+    Status status;
+    int64_t ore;
+  } rows[] = {
+      {"1", 1, fnr_a, Status::kPart, 50000},   {"2", 1, fnr_b, Status::kPaid, 100000},
+      {"3", 1, fnr_a, Status::kExcess, 80000}, {"4", 0, "", Status::kUnmatched, 999},
+      {"5", 3, fnr_a, Status::kPaid, 80000},
+  };
+  {
+    StorePaymentRegister reg(s().own_store());
+    for (const Row& r : rows) {
+      PaymentEntry e;
+      e.id = r.id;
+      e.date = std::string("2024-05-0") + r.id;
+      e.ore = r.ore;
+      e.currency = "SEK";
+      e.year = r.year;
+      e.fnr = r.fnr;
+      e.status = r.status;
+      e.payer = "Berg AB";
+      ASSERT_TRUE(reg.Add(e));
+    }
+  }
+  std::vector<invoicing::SiePayment> sie;
+  ASSERT_EQ(SiePaymentsOfOpenYear(s(), sie), "");
+  ASSERT_EQ(sie.size(), 3u);
+  EXPECT_EQ(sie[0].ore, 50000);
+  EXPECT_EQ(sie[1].fnr, fnr_b);
+  EXPECT_EQ(sie[2].date, "2024-05-03");
+  EXPECT_EQ(sie[2].payer, "Berg AB");
+
+  const std::vector<invoicing::InvoicePayment> of_a = PaymentsOfInvoiceInRegister(s(), 1, fnr_a);
+  ASSERT_EQ(of_a.size(), 2u);
+  EXPECT_EQ(of_a[0].date, "2024-05-01");
+  EXPECT_EQ(of_a[1].ore, 80000);
+  EXPECT_EQ(PaymentsOfInvoiceInRegister(s(), 3, fnr_a).size(), 1u);
+  EXPECT_TRUE(PaymentsOfInvoiceInRegister(s(), 2, fnr_a).empty());
 }
 
 }  // namespace

@@ -232,6 +232,44 @@ class InvoicingDialogsTest : public QObject {
     QCOMPARE(s().faktura().fDatum(), std::string("2024-02-11"));
   }
 
+  // The payments an invoice has received and what remains, under the sums,
+  // only when there are any: a new invoice or one without payments shows
+  // the dialog as it always was.
+  void paymentsReceivedShowUnderTheSums() {
+    data::PrepareNewFaktura(s());
+    s().faktura().set_fnr("F-7");
+    s().faktura().set_tDatum("2024-01-10");
+    s().faktura().set_totals(1250.00);
+    int32_t rec = 0;
+    data::FaktAdd(s(), data::RecordEdit::kNew, rec);
+    const int year = s().info().bokfval();
+    struct Case {
+      std::vector<InvoicePayment> payments;
+      const char* line;  // nullptr: no line
+    } cases[] = {
+        {{}, nullptr},
+        {{{"2027-01-04", 50000}}, "Inbetalt 500,00 kr (2027-01-04), återstår 750,00 kr"},
+        {{{"2027-01-04", 50000}, {"2027-01-10", 80000}},
+         "Inbetalt 500,00 kr (2027-01-04), 800,00 kr (2027-01-10), återstår 0,00 kr"},
+    };
+    BeginChange(rec);
+    for (const Case& c : cases) {
+      SetInvoicePaymentsSource([&](data::DataSession&, int y, std::string_view fnr) {
+        return y == year && fnr.substr(0, 3) == "F-7" ? c.payments : std::vector<InvoicePayment>{};
+      });
+      TFakturaDlgForm d_form(nullptr, false, s());
+      auto* label = d_form.findChild<QLabel*>("lbPayments");
+      QVERIFY(label);
+      QCOMPARE(!label->isHidden(), c.line != nullptr);
+      if (c.line) QCOMPARE(label->text(), U(c.line));
+    }
+    // A new invoice asks for none.
+    data::PrepareNewFaktura(s());
+    TFakturaDlgForm d_new(nullptr, true, s());
+    QVERIFY(d_new.findChild<QLabel*>("lbPayments")->isHidden());
+    SetInvoicePaymentsSource({});
+  }
+
   // A quantity or a price recalculates the line and the sums when its cell
   // is ended, not while it is typed; the stored sums at OK are those shown,
   // and the register books them to the customer looked up by name.
