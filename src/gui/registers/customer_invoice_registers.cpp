@@ -8,6 +8,7 @@
 #include "core/common/messages.h"
 #include "core/data/customer_invoices.h"
 #include "core/data/engine_calls.h"
+#include "core/data/operation_log.h"
 #include "core/data/own_store.h"
 #include "core/data/register_ops.h"
 #include "core/engine/status.h"
@@ -117,14 +118,26 @@ void TKundRegForm::PutRecSelect(int32_t dRec) {
 }
 
 void TKundRegForm::AddRecSelect(data::RecordEdit edit, int32_t& dRec) {
+  // The customer and the contact fields changed through "mer..." are one
+  // operation: a kill between the two leaves neither. A contact that cannot
+  // be stored is told, and the customer stands.
+  data::OperationBatch batch(s_);
   data::KundAdd(s_, edit, dRec);
-  // The contact fields changed through "mer..." follow the customer into
-  // the company's own store; a failure there is told, the customer stands.
-  if (!pending_contact_ || !engine::IsamSucceeded() || dRec <= 0) return;
-  if (!data::PutCustomerContact(s_.own_store(), dRec, *pending_contact_)) {
+  if (!engine::IsamSucceeded()) {
+    // KundAdd has taken back its own part; its failure is the caller's.
+    const data::EngineFailure failure = data::EngineFailure::Latest();
+    batch.RollBack();
+    failure.Restore();
+    return;
+  }
+  if (pending_contact_ && dRec > 0 &&
+      !data::PutCustomerContact(s_.own_store(), dRec, *pending_contact_)) {
     common::MsgBox(common::kCodeInfoBox,
                    platform::Utf8ToCp1252("Kontaktuppgifterna kunde inte sparas: ") +
                        data::EngineFailureText());
+  }
+  if (!batch.Commit()) {
+    common::MsgBox(common::kCodeInfoBox, data::EngineFailureText());
   }
   engine::IsamClearStatus();
 }
