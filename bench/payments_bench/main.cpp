@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench_support/bench_company.h"
+#include "bench_support/bench_figures.h"
 #include "core/data/company_files.h"
 #include "core/data/engine_calls.h"
 #include "core/data/ocr_reference.h"
@@ -39,10 +40,6 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
-}
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 std::string Rec(std::string s) {
@@ -179,7 +176,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "payments_bench: the plan could not be applied\n");
     return 1;
   }
-  const double f = Median(floor), m = Median(import);
+  const double f = kv::bench::Median(floor), m = kv::bench::Median(import);
   std::printf("payments_bench: 10000 payments (BgMax), 1998 unpaid invoices, %d rounds (medians)\n",
               rounds);
   std::printf("  file and invoice file read alone   %8.1f ms\n", f * 1e3);
